@@ -1,0 +1,264 @@
+#include "archive/Datenbank.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+
+const char* const schema[] = {
+    "PRAGMA journal_mode=WAL;",
+    "PRAGMA busy_timeout=60000;",
+    "PRAGMA foreign_keys=ON;",
+    "CREATE TABLE IF NOT EXISTS dokumente ("
+    "id INTEGER PRIMARY KEY, "
+    "pfad TEXT UNIQUE, "
+    "dateiname TEXT, "
+    "alt_ordner TEXT, "
+    "groesse INTEGER, "
+    "sha256 TEXT, "
+    "seiten INTEGER, "
+    "status TEXT DEFAULT 'neu', "
+    "hat_textebene INTEGER DEFAULT 0, "
+    "text_hash TEXT, "
+    "skizze TEXT, "
+    "datum TEXT, "
+    "gegenueber TEXT, "
+    "titel TEXT, "
+    "zweig TEXT, "
+    "ablage TEXT, "
+    "rubrik TEXT, "
+    "jahr TEXT, "
+    "konfidenz REAL DEFAULT 0, "
+    "vorschlag TEXT, "
+    "dublette_von INTEGER, "
+    "aehnlich_zu INTEGER, "
+    "aehnlichkeit REAL, "
+    "fehler TEXT, "
+    "zeit TEXT, "
+    "modell_zweig TEXT, "
+    "modell_ablage TEXT, "
+    "modell_rubrik TEXT, "
+    "ort_quelle TEXT, "
+    "zweitmeinung INTEGER"
+    ");"
+    "CREATE INDEX IF NOT EXISTS i_status ON dokumente(status);"
+    "CREATE INDEX IF NOT EXISTS i_sha ON dokumente(sha256);"
+    "CREATE INDEX IF NOT EXISTS i_thash ON dokumente(text_hash);"
+    "CREATE TABLE IF NOT EXISTS texte (dokument_id INTEGER PRIMARY KEY, text TEXT);"
+    "CREATE TABLE IF NOT EXISTS protokoll ("
+    "id INTEGER PRIMARY KEY, "
+    "dokument_id INTEGER, "
+    "zeit TEXT, "
+    "aktion TEXT, "
+    "von_pfad TEXT, "
+    "nach_pfad TEXT, "
+    "alt_status TEXT, "
+    "rueckgaengig INTEGER DEFAULT 0, "
+    "kopiert INTEGER DEFAULT 0"
+    ");",
+    "ALTER TABLE protokoll ADD COLUMN kopiert INTEGER DEFAULT 0;",
+    "ALTER TABLE dokumente ADD COLUMN ausgenommen INTEGER DEFAULT 0;",
+    "ALTER TABLE dokumente ADD COLUMN gelernt_von TEXT;",
+    "CREATE TABLE IF NOT EXISTS namen (von TEXT PRIMARY KEY, nach TEXT, anzahl INTEGER DEFAULT 1, zeit TEXT);",
+    "CREATE TABLE IF NOT EXISTS gelernt (schluessel TEXT PRIMARY KEY, anzeige TEXT, zweig TEXT, ablage TEXT, "
+    "rubrik TEXT, anzahl INTEGER DEFAULT 1, zeit TEXT);",
+    "CREATE INDEX IF NOT EXISTS i_ausgenommen ON dokumente(ausgenommen);",
+};
+
+void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)
+{
+    int stelle = 1;
+    for (const auto& p : werte) {
+        std::visit(
+            [&](const auto& w) {
+                using T = std::decay_t<decltype(w)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    const QByteArray utf8 = w.toUtf8();
+                    sqlite3_bind_text(anweisung, stelle, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                } else if constexpr (std::is_same_v<T, qint64>) {
+                    sqlite3_bind_int64(anweisung, stelle, w);
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    sqlite3_bind_int64(anweisung, stelle, w ? 1 : 0);
+                } else if constexpr (std::is_same_v<T, double>) {
+                    sqlite3_bind_double(anweisung, stelle, w);
+                } else {
+                    sqlite3_bind_null(anweisung, stelle);
+                }
+            },
+            p.wert());
+        ++stelle;
+    }
+}
+
+bool ganzeZahl(const QString& s)
+{
+    static const QRegularExpression muster(QStringLiteral("^[+-]?[0-9]+\\z"));
+    return muster.match(s).hasMatch();
+}
+
+bool kommaZahl(const QString& s)
+{
+    static const QRegularExpression muster(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
+    return muster.match(s).hasMatch();
+}
+
+} // namespace
+
+Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
+{
+    const QString ordner = QFileInfo(pfad).absolutePath();
+    if (!QDir().mkpath(ordner))
+        throw Fehler(QStringLiteral("Ordner lässt sich nicht anlegen: ") + ordner);
+
+    const QByteArray datei = pfad.toUtf8();
+    const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
+    if (sqlite3_open(datei.constData(), &griff_) != SQLITE_OK) {
+        sqlite3_close(griff_);
+        griff_ = nullptr;
+        throw Fehler(nichtZuOeffnen);
+    }
+    for (const char* schritt : schema)
+        ausfuehren(QString::fromUtf8(schritt));
+
+    // A file that is not a database, or one that is read-only, must not
+    // count as opened.
+    sqlite3_stmt* probe = nullptr;
+    const bool lesbar = sqlite3_prepare_v2(griff_, "SELECT id FROM dokumente LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!lesbar || sqlite3_db_readonly(griff_, "main") != 0) {
+        sqlite3_close(griff_);
+        griff_ = nullptr;
+        throw Fehler(nichtZuOeffnen);
+    }
+}
+
+Datenbank::~Datenbank()
+{
+    if (griff_)
+        sqlite3_close(griff_);
+}
+
+int Datenbank::ausfuehren(const QString& sql, const Werte& werte)
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    const QByteArray text = sql.toUtf8();
+    if (werte.empty())
+        return sqlite3_exec(griff_, text.constData(), nullptr, nullptr, nullptr);
+
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+        || !anweisung) {
+        sqlite3_finalize(anweisung);
+        return 1;
+    }
+    binden(anweisung, werte);
+    const int schritt = sqlite3_step(anweisung);
+    sqlite3_finalize(anweisung);
+    return (schritt == SQLITE_ROW || schritt == SQLITE_DONE) ? 0 : schritt;
+}
+
+std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    std::vector<Zeile> zeilen;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+        || !anweisung) {
+        sqlite3_finalize(anweisung);
+        return zeilen;
+    }
+    binden(anweisung, werte);
+    const int spalten = sqlite3_column_count(anweisung);
+    while (sqlite3_step(anweisung) == SQLITE_ROW) {
+        Zeile zeile;
+        for (int i = 0; i < spalten; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(anweisung, i));
+            Wert wert;
+            switch (sqlite3_column_type(anweisung, i)) {
+            case SQLITE_INTEGER:
+                wert = Wert::ganz(sqlite3_column_int64(anweisung, i));
+                break;
+            case SQLITE_FLOAT:
+                wert = Wert::komma(sqlite3_column_double(anweisung, i));
+                break;
+            case SQLITE_NULL:
+                break;
+            default: {
+                const unsigned char* t = sqlite3_column_text(anweisung, i);
+                if (t)
+                    wert = Wert::text(QString::fromUtf8(reinterpret_cast<const char*>(t)));
+                break;
+            }
+            }
+            zeile.felder.insert(name, wert);
+        }
+        zeilen.push_back(std::move(zeile));
+    }
+    sqlite3_finalize(anweisung);
+    return zeilen;
+}
+
+QString Datenbank::Zeile::text(const QString& spalte) const
+{
+    const auto it = felder.constFind(spalte);
+    if (it == felder.cend())
+        return QString();
+    const QString* t = it->alsText();
+    return t ? *t : QString();
+}
+
+std::optional<QString> Datenbank::Zeile::textOderNil(const QString& spalte) const
+{
+    const QString t = text(spalte);
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+qint64 Datenbank::Zeile::ganz(const QString& spalte) const
+{
+    const auto it = felder.constFind(spalte);
+    if (it == felder.cend())
+        return 0;
+    if (const qint64* g = it->alsGanz())
+        return *g;
+    if (const double* k = it->alsKomma()) {
+        // Out of range or not a number: 0 (the cast would be undefined).
+        if (!std::isfinite(*k) || *k >= 9223372036854775808.0 || *k < -9223372036854775808.0)
+            return 0;
+        return static_cast<qint64>(*k);
+    }
+    if (const QString* t = it->alsText()) {
+        if (!ganzeZahl(*t))
+            return 0;
+        bool ok = false;
+        const qint64 wert = t->toLongLong(&ok);
+        return ok ? wert : 0;
+    }
+    return 0;
+}
+
+double Datenbank::Zeile::komma(const QString& spalte) const
+{
+    const auto it = felder.constFind(spalte);
+    if (it == felder.cend())
+        return 0.0;
+    if (const double* k = it->alsKomma())
+        return *k;
+    if (const qint64* g = it->alsGanz())
+        return static_cast<double>(*g);
+    if (const QString* t = it->alsText()) {
+        if (!kommaZahl(*t))
+            return 0.0;
+        bool ok = false;
+        const double wert = t->toDouble(&ok);
+        return ok ? wert : 0.0;
+    }
+    return 0.0;
+}

@@ -1,0 +1,109 @@
+// One profile's SQLite database: opening with the schema, and the two
+// operations every other unit uses (execute a statement, run a query).
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+class Datenbank {
+public:
+    // The program's one error type: a German message that is its description.
+    class Fehler : public std::exception {
+    public:
+        explicit Fehler(QString text) : text_(std::move(text)), utf8_(text_.toStdString()) {}
+        const QString& text() const { return text_; }
+        const char* what() const noexcept override { return utf8_.c_str(); }
+
+    private:
+        QString text_;
+        std::string utf8_;
+    };
+
+    // The value of one column in one result row.
+    class Wert {
+    public:
+        Wert() = default; // leer
+        static Wert text(QString s) { Wert w; w.v_ = std::move(s); return w; }
+        static Wert ganz(qint64 i) { Wert w; w.v_ = i; return w; }
+        static Wert komma(double d) { Wert w; w.v_ = d; return w; }
+        bool istLeer() const { return std::holds_alternative<std::monostate>(v_); }
+        const QString* alsText() const { return std::get_if<QString>(&v_); }
+        const qint64* alsGanz() const { return std::get_if<qint64>(&v_); }
+        const double* alsKomma() const { return std::get_if<double>(&v_); }
+        bool operator==(const Wert&) const = default;
+
+    private:
+        std::variant<std::monostate, QString, qint64, double> v_;
+    };
+
+    // One result row: column name to value, read through tolerant accessors.
+    struct Zeile {
+        QHash<QString, Wert> felder;
+
+        QString text(const QString& spalte) const;
+        std::optional<QString> textOderNil(const QString& spalte) const;
+        qint64 ganz(const QString& spalte) const;
+        double komma(const QString& spalte) const;
+    };
+
+    // A statement parameter: absent, text, 64-bit integer, truth value or
+    // real. Every integer width binds as a 64-bit integer and every floating
+    // type as a real; only an absent value binds NULL.
+    class Parameter {
+    public:
+        Parameter() = default;
+        Parameter(std::nullopt_t) {}
+        Parameter(const QString& s) : v_(s) {}
+        Parameter(const char* s) : v_(QString::fromUtf8(s)) {}
+        Parameter(const char16_t* s) : v_(QString::fromUtf16(s)) {}
+        template <std::integral T>
+            requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+        Parameter(T i) : v_(static_cast<qint64>(i)) {}
+        Parameter(bool b) : v_(b) {}
+        template <std::floating_point T>
+        Parameter(T d) : v_(static_cast<double>(d)) {}
+        template <class T>
+        Parameter(const std::optional<T>& o) { if (o) *this = Parameter(*o); }
+
+        const std::variant<std::monostate, QString, qint64, bool, double>& wert() const { return v_; }
+
+    private:
+        std::variant<std::monostate, QString, qint64, bool, double> v_;
+    };
+    using Werte = std::vector<Parameter>;
+
+    // Opens or creates the file and runs the schema statements.
+    // Throws Fehler when the folder cannot be made or the file cannot be
+    // opened as a writable database.
+    explicit Datenbank(const QString& pfad);
+    ~Datenbank();
+    Datenbank(const Datenbank&) = delete;
+    Datenbank& operator=(const Datenbank&) = delete;
+
+    static std::shared_ptr<Datenbank> oeffnen(const QString& pfad) { return std::make_shared<Datenbank>(pfad); }
+
+    const QString& pfad() const { return pfad_; }
+
+    // Without values the whole text runs (several statements allowed); with
+    // values only its first statement. 0 on success, else SQLite's code
+    // (1 when preparing fails).
+    int ausfuehren(const QString& sql, const Werte& werte = {});
+    // The rows of the first statement; none when it cannot be prepared.
+    std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
+
+private:
+    sqlite3* griff_ = nullptr;
+    std::mutex schlange_; // serial queue: one call at a time
+    QString pfad_;
+};

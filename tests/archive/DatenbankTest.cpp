@@ -1,0 +1,210 @@
+#include "archive/Datenbank.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList spalten(Datenbank& db, const QString& tabelle)
+{
+    QStringList namen;
+    for (const auto& z : db.abfragen(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {tabelle}))
+        namen << z.text(QStringLiteral("name"));
+    return namen;
+}
+
+QStringList objekte(Datenbank& db, const char* typ)
+{
+    QStringList namen;
+    for (const auto& z : db.abfragen(
+             QStringLiteral("SELECT name FROM sqlite_master WHERE type=? AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+             {typ}))
+        namen << z.text(QStringLiteral("name"));
+    return namen;
+}
+
+TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
+{
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("neu/unter/ABC.db"));
+    {
+        Datenbank db(pfad);
+        const QStringList dok = spalten(db, QStringLiteral("dokumente"));
+        ASSERT_EQ(dok.size(), 32);
+        EXPECT_EQ(dok.first(), QStringLiteral("id"));
+        EXPECT_EQ(dok.at(29), QStringLiteral("zweitmeinung"));
+        EXPECT_EQ(dok.at(30), QStringLiteral("ausgenommen"));
+        EXPECT_EQ(dok.at(31), QStringLiteral("gelernt_von"));
+        EXPECT_EQ(spalten(db, QStringLiteral("protokoll")),
+                  QStringList({"id", "dokument_id", "zeit", "aktion", "von_pfad", "nach_pfad", "alt_status",
+                               "rueckgaengig", "kopiert"}));
+        EXPECT_EQ(spalten(db, QStringLiteral("namen")), QStringList({"von", "nach", "anzahl", "zeit"}));
+        EXPECT_EQ(spalten(db, QStringLiteral("gelernt")),
+                  QStringList({"schluessel", "anzeige", "zweig", "ablage", "rubrik", "anzahl", "zeit"}));
+        EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
+        EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_status", "i_thash"}));
+        EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA journal_mode")).front().text(QStringLiteral("journal_mode")),
+                  QStringLiteral("wal"));
+        db.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/q/a.pdf"});
+    }
+    Datenbank wieder(pfad);
+    EXPECT_EQ(spalten(wieder, QStringLiteral("dokumente")).size(), 32);
+    const auto zeilen = wieder.abfragen(QStringLiteral("SELECT status, ausgenommen, konfidenz FROM dokumente"));
+    ASSERT_EQ(zeilen.size(), 1u);
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("status")), QStringLiteral("neu"));
+    EXPECT_EQ(zeilen[0].ganz(QStringLiteral("ausgenommen")), 0);
+}
+
+TEST(Datenbank, AlteDatenbankBekommtNeueSpalten)
+{
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("alt.db"));
+    {
+        sqlite3* roh = nullptr;
+        ASSERT_EQ(sqlite3_open(pfad.toUtf8().constData(), &roh), SQLITE_OK);
+        const char* alt = "CREATE TABLE dokumente (id INTEGER PRIMARY KEY, pfad TEXT UNIQUE, status TEXT DEFAULT 'neu');"
+                          "CREATE TABLE protokoll (id INTEGER PRIMARY KEY, dokument_id INTEGER, aktion TEXT);"
+                          "INSERT INTO dokumente (pfad) VALUES ('/a.pdf');"
+                          "INSERT INTO protokoll (dokument_id, aktion) VALUES (1, 'einsortiert');";
+        ASSERT_EQ(sqlite3_exec(roh, alt, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(roh);
+    }
+    Datenbank db(pfad);
+    const auto dok = db.abfragen(QStringLiteral("SELECT ausgenommen, gelernt_von FROM dokumente"));
+    ASSERT_EQ(dok.size(), 1u);
+    EXPECT_EQ(*dok[0].felder.value(QStringLiteral("ausgenommen")).alsGanz(), 0);
+    EXPECT_TRUE(dok[0].felder.value(QStringLiteral("gelernt_von")).istLeer());
+    const auto prot = db.abfragen(QStringLiteral("SELECT kopiert FROM protokoll"));
+    ASSERT_EQ(prot.size(), 1u);
+    EXPECT_EQ(*prot[0].felder.value(QStringLiteral("kopiert")).alsGanz(), 0);
+}
+
+TEST(Datenbank, OeffnenScheitert)
+{
+    QTemporaryDir dir;
+    const QString ordner = dir.filePath(QStringLiteral("ordner.db"));
+    QDir().mkpath(ordner);
+    const QString keine = dir.filePath(QStringLiteral("kaputt.db"));
+    testhilfe::schreiben(keine, QByteArray("das ist keine Datenbank, sondern Text ").repeated(200));
+    const QByteArray vorher = testhilfe::lesen(keine);
+    for (const QString& pfad : {ordner, keine}) {
+        try {
+            Datenbank db(pfad);
+            ADD_FAILURE() << "geöffnet: " << pfad.toStdString();
+        } catch (const Datenbank::Fehler& f) {
+            EXPECT_EQ(f.text(), QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad);
+        }
+    }
+    EXPECT_EQ(testhilfe::lesen(keine), vorher);
+
+    // A folder that cannot be created.
+    const QString datei = dir.filePath(QStringLiteral("datei"));
+    testhilfe::schreiben(datei, "x");
+    EXPECT_THROW(Datenbank(datei + QStringLiteral("/unter/x.db")), Datenbank::Fehler);
+}
+
+TEST(Datenbank, NurLesbareDateiZaehltNichtAlsGeoeffnet)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write to read-only files";
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("ro.db"));
+    { Datenbank db(pfad); }
+    QFile::remove(pfad + QStringLiteral("-wal"));
+    QFile::remove(pfad + QStringLiteral("-shm"));
+    QFile::setPermissions(pfad, QFileDevice::ReadOwner);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_THROW(Datenbank db(pfad), Datenbank::Fehler);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(Datenbank, AusfuehrenMitUndOhneWerte)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath(QStringLiteral("x.db")));
+    db.ausfuehren(QStringLiteral("CREATE TABLE t (a)"));
+    const QString zwei = QStringLiteral("INSERT INTO t VALUES (?); INSERT INTO t VALUES (99);");
+    EXPECT_EQ(db.ausfuehren(zwei, {1}), 0);
+    EXPECT_EQ(db.abfragen(QStringLiteral("SELECT COUNT(*) n FROM t")).front().ganz(QStringLiteral("n")), 1);
+    EXPECT_EQ(db.ausfuehren(QStringLiteral("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3);")), 0);
+    EXPECT_EQ(db.abfragen(QStringLiteral("SELECT COUNT(*) n FROM t")).front().ganz(QStringLiteral("n")), 3);
+    // Multi-statement execution stops at the first failure.
+    EXPECT_NE(db.ausfuehren(QStringLiteral("INSERT INTO t VALUES (4); INSERT INTO fehlt VALUES (1); INSERT INTO t VALUES (5);")), 0);
+    EXPECT_EQ(db.abfragen(QStringLiteral("SELECT COUNT(*) n FROM t")).front().ganz(QStringLiteral("n")), 4);
+    EXPECT_EQ(db.ausfuehren(QStringLiteral("INSERT INTO fehlt VALUES (?)"), {1}), 1);
+    EXPECT_TRUE(db.abfragen(QStringLiteral("SELEC kaputt")).empty());
+    EXPECT_TRUE(db.abfragen(QStringLiteral("SELECT a FROM t WHERE a=?"), {12345}).empty());
+}
+
+TEST(Datenbank, BindenNachArt)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath(QStringLiteral("x.db")));
+    db.ausfuehren(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, a)"));
+    const std::optional<QString> keiner;
+    const std::optional<int> sieben = 7;
+    const Datenbank::Werte werte[] = {
+        {1, "literal"}, {2, QStringLiteral("\u00e4")}, {3, 5}, {4, qint64(1) << 40}, {5, true}, {6, false},
+        {7, 2.5}, {8, 1.5f}, {9, std::nullopt}, {10, keiner}, {11, sieben}, {12, short(3)}, {13, 4u},
+    };
+    for (const auto& w : werte)
+        db.ausfuehren(QStringLiteral("INSERT INTO t VALUES (?, ?)"), w);
+    const auto zeilen = db.abfragen(QStringLiteral("SELECT n, a, typeof(a) art FROM t ORDER BY n"));
+    ASSERT_EQ(zeilen.size(), std::size(werte));
+    const char* arten[] = {"text", "text", "integer", "integer", "integer", "integer", "real",
+                           "real", "null", "null", "integer", "integer", "integer"};
+    for (size_t i = 0; i < zeilen.size(); ++i)
+        EXPECT_EQ(zeilen[i].text(QStringLiteral("art")), QString::fromLatin1(arten[i])) << i;
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("a")), QStringLiteral("literal"));
+    EXPECT_EQ(zeilen[1].text(QStringLiteral("a")), QStringLiteral("\u00e4"));
+    EXPECT_EQ(zeilen[3].ganz(QStringLiteral("a")), qint64(1) << 40);
+    EXPECT_EQ(zeilen[4].ganz(QStringLiteral("a")), 1);
+    EXPECT_EQ(zeilen[5].ganz(QStringLiteral("a")), 0);
+    EXPECT_DOUBLE_EQ(zeilen[7].komma(QStringLiteral("a")), 1.5);
+}
+
+TEST(Datenbank, ZeileLesen)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath(QStringLiteral("x.db")));
+    const auto z = db.abfragen(QStringLiteral(
+        "SELECT 1 a, 2 a, '+7' p, '-7' m, ' 7' b, '7.0' f, '' e, 2.9 r, -2.9 nr, 3 i, '0.75' k, 'abc' x, NULL n, "
+        "'9223372036854775808' gross, 1e300 riesig, x'41004243' blob"));
+    ASSERT_EQ(z.size(), 1u);
+    const auto& zeile = z[0];
+    EXPECT_EQ(zeile.ganz(QStringLiteral("a")), 2); // the later column of a name wins
+    struct Ganz { const char* spalte; qint64 wert; };
+    for (const Ganz& g : {Ganz{"p", 7}, {"m", -7}, {"b", 0}, {"f", 0}, {"e", 0}, {"r", 2}, {"nr", -2}, {"x", 0},
+                          {"n", 0}, {"fehlt", 0}, {"gross", 0}, {"riesig", 0}})
+        EXPECT_EQ(zeile.ganz(QString::fromLatin1(g.spalte)), g.wert) << g.spalte;
+    struct Komma { const char* spalte; double wert; };
+    for (const Komma& k : {Komma{"i", 3.0}, {"k", 0.75}, {"x", 0.0}, {"n", 0.0}, {"r", 2.9}, {"e", 0.0}, {"p", 7.0}})
+        EXPECT_DOUBLE_EQ(zeile.komma(QString::fromLatin1(k.spalte)), k.wert) << k.spalte;
+    EXPECT_EQ(zeile.text(QStringLiteral("i")), QString());
+    EXPECT_EQ(zeile.text(QStringLiteral("fehlt")), QString());
+    EXPECT_FALSE(zeile.textOderNil(QStringLiteral("e")).has_value());
+    EXPECT_FALSE(zeile.textOderNil(QStringLiteral("i")).has_value());
+    EXPECT_EQ(zeile.textOderNil(QStringLiteral("x")).value_or(QString()), QStringLiteral("abc"));
+    EXPECT_EQ(zeile.text(QStringLiteral("blob")), QStringLiteral("A"));
+}
+
+TEST(Datenbank, ZweiVerbindungenTeilenDieDatei)
+{
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("x.db"));
+    Datenbank a(pfad);
+    Datenbank b(pfad);
+    a.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/x.pdf"});
+    EXPECT_EQ(b.abfragen(QStringLiteral("SELECT pfad FROM dokumente")).size(), 1u);
+}
+
+} // namespace
