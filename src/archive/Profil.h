@@ -1,0 +1,86 @@
+// Profiles: every setting of one archive, the archive's structure, the
+// lookups on it, its JSON form, and the profile list "profile.json".
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+// One filing kind below a branch.
+struct Ablageart {
+    QString name;
+    bool mitJahr = false;
+    QStringList rubriken;
+
+    bool operator==(const Ablageart& o) const; // canonical equivalence of texts
+};
+
+// One top-level branch of the archive tree.
+struct Zweig {
+    QString name;
+    QList<Ablageart> ablagen;
+
+    bool operator==(const Zweig& o) const;
+};
+
+size_t qHash(const Ablageart& a, size_t seed = 0);
+size_t qHash(const Zweig& z, size_t seed = 0);
+
+struct Profil {
+    QUuid id;
+    QString name;
+    QString quelle;
+    bool mitUnterordnern;
+    QStringList ausnahmen;
+    QString zielWurzel;
+    bool kopieren;
+    QString protokollOrdner;
+    QString namensVorlage;
+    QString pfadVorlage;
+    QString auffangOrdner;
+    QString dublettenOrdner;
+    QList<Zweig> zweige;
+    QString eigentuemer;
+    QString modell;
+    QString modellGross;
+    QString ocrSprache;
+    qint64 seiten;
+    qint64 maxZeichen;
+    bool zweitmeinung;
+    QStringList eigeneAnschriften;
+    QStringList eigeneNamen;
+    QString rubrikAusgang;
+    QString rubrikEingang;
+
+    // The defaults, with a fresh random id.
+    Profil();
+
+    // The id in its standard upper-case text form (names the database file).
+    QString idText() const;
+
+    std::optional<Zweig> zweig(const QString& name) const;
+    std::optional<Ablageart> ablageart(const QString& zweigName, const QString& ablageName) const;
+
+    struct Zerlegung {
+        QString zweig;
+        QString ablage;
+        QString rubrik;
+        QString jahr;
+        bool operator==(const Zerlegung&) const = default;
+    };
+    // The place in the structure that a folder relative to the source stands for.
+    std::optional<Zerlegung> zerlegen(const QString& relativerOrdner) const;
+    // The exclusion rule for a folder the user chose.
+    QString regelFuer(const QString& ordner) const;
+    // The owner's identifiers.
+    QStringList eigenkennungen() const;
+    // The folder of the session protocol files, if any.
+    std::optional<QString> protokollURL() const;
+
+    // Reads the archive structure from the target tree.
+    static QList<Zweig> struktureinlesen(const QString& ziel, int tiefe);
+};
