@@ -84,3 +84,14 @@ struct Profil {
     // Reads the archive structure from the target tree.
     static QList<Zweig> struktureinlesen(const QString& ziel, int tiefe);
 };
+
+// The profile list "profile.json" in the program folder.
+namespace Profilspeicher {
+// The program folder "Quillo" in the user's application-support directory
+// (resolved, moved from a legacy name and created at each call).
+QString ordner();
+// The stored profiles; the empty list when the file is missing or unreadable.
+QList<Profil> laden();
+// Writes the whole list; failures are ignored.
+void sichern(const QList<Profil>& profile);
+} // namespace Profilspeicher
