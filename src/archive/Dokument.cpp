@@ -58,7 +58,11 @@ size_t qHash(const Dokument& d, size_t seed)
     return seed;
 }
 
-Ablagewerk::Ablagewerk(std::shared_ptr<Datenbank> db) : db(std::move(db)) {}
+Ablagewerk::Ablagewerk(std::shared_ptr<Datenbank> db, Profil profil, std::shared_ptr<Protokollbuch> buch,
+                       std::shared_ptr<Zaehler> mitgezogen)
+    : db(std::move(db)), profil(std::move(profil)), buch(std::move(buch)), mitgezogen(std::move(mitgezogen))
+{
+}
 
 Zaehlwerk Ablagewerk::zaehlen() const
 {

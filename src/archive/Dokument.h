@@ -3,6 +3,8 @@
 #pragma once
 
 #include "archive/Datenbank.h"
+#include "archive/Profil.h"
+#include "archive/Protokoll.h"
 
 #include <QString>
 
@@ -49,10 +51,19 @@ struct Zaehlwerk {
     bool operator==(const Zaehlwerk&) const = default;
 };
 
-// The filing engine: a short-lived value built for each action.
+// The filing engine: a short-lived value built for each action from the
+// database, a copy of the profile and the session's protocol book.
 class Ablagewerk {
 public:
-    explicit Ablagewerk(std::shared_ptr<Datenbank> db);
+    // Shared by reference: after an accept, how many waiting documents the
+    // learned memory changed.
+    struct Zaehler {
+        qint64 wert = 0;
+    };
+
+    explicit Ablagewerk(std::shared_ptr<Datenbank> db, Profil profil = Profil(),
+                        std::shared_ptr<Protokollbuch> buch = nullptr,
+                        std::shared_ptr<Zaehler> mitgezogen = std::make_shared<Zaehler>());
 
     Zaehlwerk zaehlen() const;
     // The next waiting document after `nach` in the direction "weiter" or
@@ -60,6 +71,30 @@ public:
     std::optional<Dokument> naechstes(std::optional<qint64> nach, const QString& richtung) const;
     std::optional<Dokument> dokument(qint64 id) const;
 
-private:
+    // Target folder and new file name of a document.
+    QString zielordner(const QString& zweig, const QString& ablage, const QString& rubrik, const QString& jahr) const;
+    QString dateiname(const Dokument& dok) const;
+    // A location where nothing exists yet: " (2)", " (3)" ... before the extension.
+    static QString eindeutig(const QString& ort);
+
+    // Moves (or in copy mode copies) a document's file; returns the new location.
+    // Throws Datenbank::Fehler.
+    QString verschieben(qint64 id, const QString& nach, const QString& name, const QString& status,
+                        const QString& aktion);
+    QString uebernehmen(const Dokument& dok);
+    QString aussortieren(qint64 id);
+    // Undoes the newest movement; returns the document's id.
+    qint64 rueckgaengig();
+
+    struct Ausnahmebilanz {
+        qint64 aus = 0;
+        qint64 zurueck = 0;
+        bool operator==(const Ausnahmebilanz&) const = default;
+    };
+    static Ausnahmebilanz ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil);
+
     std::shared_ptr<Datenbank> db;
+    Profil profil;
+    std::shared_ptr<Protokollbuch> buch;
+    std::shared_ptr<Zaehler> mitgezogen;
 };

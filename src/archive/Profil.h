@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,11 @@ struct Ablageart {
     QStringList rubriken;
 
     bool operator==(const Ablageart& o) const; // canonical equivalence of texts
+
+    // JSON form {"mitJahr", "name", "rubriken"}; decoding is strict: every
+    // key present with its exact type, else no value.
+    QJsonObject alsJson() const;
+    static std::optional<Ablageart> ausJson(const QJsonValue& wert);
 };
 
 // One top-level branch of the archive tree.
@@ -25,6 +31,11 @@ struct Zweig {
     QList<Ablageart> ablagen;
 
     bool operator==(const Zweig& o) const;
+
+    // JSON form {"ablagen", "name"}; strict like Ablageart: one bad filing
+    // kind fails the branch.
+    QJsonObject alsJson() const;
+    static std::optional<Zweig> ausJson(const QJsonValue& wert);
 };
 
 size_t qHash(const Ablageart& a, size_t seed = 0);
@@ -81,8 +92,20 @@ struct Profil {
     // The folder of the session protocol files, if any.
     std::optional<QString> protokollURL() const;
 
-    // Reads the archive structure from the target tree.
+    // JSON form with all 24 keys.
+    QJsonObject alsJson() const;
+    // Tolerant decoding key by key: a key that is absent, null, mistyped or
+    // fails to decode keeps its default (the id a fresh one). *ganzGelesen
+    // becomes false when a present key did not decode, so the stored value
+    // would not survive a save.
+    static Profil ausJson(const QJsonObject& objekt, bool* ganzGelesen = nullptr);
+
+    // Reads the archive structure from the target tree (never fails; folders
+    // that cannot be listed count as empty).
     static QList<Zweig> struktureinlesen(const QString& ziel, int tiefe);
+    // Category names sorted, with the spellings of one category merged
+    // (umlaut, "ae" form, blanks and punctuation; the umlaut form wins).
+    static QStringList vereinheitlichen(const QStringList& namen);
 };
 
 // The profile list "profile.json" in the program folder.
@@ -92,6 +115,8 @@ namespace Profilspeicher {
 QString ordner();
 // The stored profiles; the empty list when the file is missing or unreadable.
 QList<Profil> laden();
-// Writes the whole list; failures are ignored.
+// Writes the whole list; failures are ignored. A stored file that was not
+// read whole is first kept beside it as "profile.json.ungelesen-<hash>";
+// when that copy cannot be made the file is left as it is.
 void sichern(const QList<Profil>& profile);
 } // namespace Profilspeicher

@@ -118,6 +118,18 @@ QString fuellen(const QString& vorlage, const QStringList& werte)
     return ergebnis;
 }
 
+QString umlauteFalten(QString t)
+{
+    t.replace(u'ä', u'a');
+    t.replace(u'ö', u'o');
+    t.replace(u'ü', u'u');
+    t.replace(QStringLiteral("ß"), QStringLiteral("ss"));
+    t.replace(QStringLiteral("ae"), QStringLiteral("a"));
+    t.replace(QStringLiteral("oe"), QStringLiteral("o"));
+    t.replace(QStringLiteral("ue"), QStringLiteral("u"));
+    return t;
+}
+
 bool istAlphabetisch(char32_t c)
 {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);

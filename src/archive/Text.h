@@ -45,6 +45,10 @@ QByteArray jsonMitSchraegstrich(const QJsonDocument& doc, QJsonDocument::JsonFor
 // every other "%" stays as it is. The only way looked-up texts get values.
 QString fuellen(const QString& vorlage, const QStringList& werte = {});
 
+// Folds umlauts of a lower-case text: "ä" "ö" "ü" to "a" "o" "u", "ß" to
+// "ss", then "ae" "oe" "ue" to "a" "o" "u", each over the whole text.
+QString umlauteFalten(QString text);
+
 // Unicode character properties (ICU).
 bool istAlphabetisch(char32_t c);
 bool istNumerisch(char32_t c);

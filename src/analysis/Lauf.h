@@ -1,0 +1,40 @@
+// Internal: the state one analysis run shares between its worker thread and
+// the Analyse object on the main thread.
+#pragma once
+
+#include "analysis/Analyse.h"
+
+#include <QPointer>
+
+class Analyse::Lauf {
+public:
+    Lauf(std::shared_ptr<Datenbank> db, Profil profil, Analyse* ziel);
+
+    const std::shared_ptr<Datenbank> db;
+
+    // The current profile (a copy; the main thread may replace it).
+    Profil profil() const;
+    void setProfil(const Profil& profil);
+
+    // The stop flag.
+    bool abbrechen() const { return abbrechen_.load(); }
+    void setAbbrechen(bool ja) { abbrechen_.store(ja); }
+
+    // The model server's base address for this run.
+    QUrl ollamaBasis() const;
+    void setOllamaBasis(const QUrl& basis);
+
+    // Publishing from the worker: each call reaches the main thread in order;
+    // dropped when the Analyse object is gone.
+    void stufe(const QString& text);
+    void meldung(const QString& text);
+    void anteil(double wert);
+    void restzeit(const QString& text);
+
+private:
+    mutable std::mutex sperre_;
+    Profil profil_;
+    QUrl basis_;
+    std::atomic<bool> abbrechen_{false};
+    QPointer<Analyse> ziel_;
+};

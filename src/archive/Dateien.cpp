@@ -1,0 +1,393 @@
+#include "archive/Dateien.h"
+
+#include "archive/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+using Fehler = Datenbank::Fehler;
+
+[[noreturn]] void fehler(const QString& was, int nummer)
+{
+    throw Fehler(was + QStringLiteral(" (") + qt_error_string(nummer) + QLatin1Char(')'));
+}
+
+QByteArray roh(const QString& pfad) { return QFile::encodeName(pfad); }
+
+bool vorhanden(const QByteArray& pfad)
+{
+    struct stat st;
+    return ::lstat(pfad.constData(), &st) == 0;
+}
+
+QString verbinden(const QString& ordner, const QString& name)
+{
+    if (ordner.isEmpty())
+        return name;
+    return ordner.endsWith(QLatin1Char('/')) ? ordner + name : ordner + QLatin1Char('/') + name;
+}
+
+// The entry of the folder whose name is canonically equal to `name`; the
+// empty text when there is none. Of several, the first in byte order.
+QString eintragSuchen(const QString& ordner, const QString& name)
+{
+    DIR* d = ::opendir(roh(ordner.isEmpty() ? QStringLiteral(".") : ordner).constData());
+    if (!d)
+        return QString();
+    const QString gesucht = Text::nfc(name);
+    QByteArray bester;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray eintrag(e->d_name);
+        if (eintrag == "." || eintrag == "..")
+            continue;
+        const QString text = QFile::decodeName(eintrag);
+        if (QFile::encodeName(text) != eintrag) // not representable as text
+            continue;
+        if (Text::nfc(text) == gesucht && (bester.isEmpty() || eintrag < bester))
+            bester = eintrag;
+    }
+    ::closedir(d);
+    return bester.isEmpty() ? QString() : QFile::decodeName(bester);
+}
+
+int umbenennenOhneErsetzen(const QByteArray& von, const QByteArray& nach)
+{
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 28)
+    return ::renameat2(AT_FDCWD, von.constData(), AT_FDCWD, nach.constData(), RENAME_NOREPLACE);
+#else
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, von.constData(), AT_FDCWD, nach.constData(),
+                                      RENAME_NOREPLACE));
+#endif
+}
+
+// Writes all bytes; 0 or the error number.
+int allesSchreiben(int fd, const char* daten, qsizetype laenge)
+{
+    while (laenge > 0) {
+        const ssize_t n = ::write(fd, daten, static_cast<size_t>(laenge));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        daten += n;
+        laenge -= n;
+    }
+    return 0;
+}
+
+// Creates the folder and the missing ones above it; 0 or the error number.
+int ordnerAnlegenRoh(const QByteArray& pfad)
+{
+    if (pfad.isEmpty())
+        return ENOENT;
+    for (qsizetype i = 1; i <= pfad.size(); ++i) {
+        if (i < pfad.size() && pfad[i] != '/')
+            continue;
+        const QByteArray teil = pfad.left(i);
+        if (teil.endsWith('/'))
+            continue;
+        struct stat st;
+        if (::stat(teil.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+            continue;
+        }
+        if (errno != ENOENT)
+            return errno;
+        if (::mkdir(teil.constData(), 0777) != 0) {
+            const int e = errno;
+            if (e == EEXIST && ::stat(teil.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                continue; // made meanwhile by someone else
+            return e;
+        }
+    }
+    return 0;
+}
+
+// Flushes a folder's entries to disk (best effort).
+void ordnerSichern(const QByteArray& datei)
+{
+    const qsizetype schnitt = datei.lastIndexOf('/');
+    const QByteArray ordner = schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : datei.left(schnitt);
+    const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Copies the regular file `von` into a new file `nach` (never an existing
+// one), with its permission bits and times, flushed to disk. On failure the
+// new file is removed again and the error thrown.
+void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
+{
+    const int ein = ::open(von.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (ein < 0)
+        fehler(was, errno);
+    struct stat st;
+    if (::fstat(ein, &st) != 0) {
+        const int e = errno;
+        ::close(ein);
+        fehler(was, e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(ein);
+        fehler(was, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    const int aus = ::open(nach.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+    if (aus < 0) {
+        const int e = errno;
+        ::close(ein);
+        fehler(was, e);
+    }
+    int e = 0;
+    std::vector<char> puffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(ein, puffer.data(), puffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            e = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        e = allesSchreiben(aus, puffer.data(), n);
+        if (e)
+            break;
+    }
+    const struct timespec zeiten[2] = {st.st_atim, st.st_mtim};
+    if (!e && ::futimens(aus, zeiten) != 0)
+        e = errno;
+    if (!e && ::fsync(aus) != 0)
+        e = errno;
+    if (::close(aus) != 0 && !e)
+        e = errno;
+    ::close(ein);
+    if (e) {
+        ::unlink(nach.constData());
+        fehler(was, e);
+    }
+    ordnerSichern(nach);
+}
+
+} // namespace
+
+namespace Dateien {
+
+QString aufloesen(const QString& pfad)
+{
+    if (pfad.isEmpty() || vorhanden(roh(pfad)))
+        return pfad;
+    const QStringList teile = pfad.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString ergebnis = pfad.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    bool geaendert = false;
+    bool suchen = true; // false once a folder on the way does not exist
+    for (const QString& teil : teile) {
+        QString weiter = verbinden(ergebnis, teil);
+        if (suchen && !vorhanden(roh(weiter))) {
+            const QString gefunden = eintragSuchen(ergebnis, teil);
+            if (gefunden.isEmpty()) {
+                suchen = false;
+            } else {
+                weiter = verbinden(ergebnis, gefunden);
+                geaendert = true;
+            }
+        }
+        ergebnis = weiter;
+    }
+    return geaendert ? ergebnis : pfad;
+}
+
+bool belegt(const QString& pfad)
+{
+    return !pfad.isEmpty() && vorhanden(roh(aufloesen(pfad)));
+}
+
+bool istDatei(const QString& pfad)
+{
+    struct stat st;
+    return !pfad.isEmpty() && ::stat(roh(aufloesen(pfad)).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+QString ordnerAnlegen(const QString& pfad)
+{
+    const QString ordner = aufloesen(pfad);
+    if (const int e = ordnerAnlegenRoh(roh(ordner)))
+        fehler(QStringLiteral("Ordner lässt sich nicht anlegen: ") + pfad, e);
+    return ordner;
+}
+
+QString verschieben(const QString& von, const QString& nach)
+{
+    const QString quelle = aufloesen(von);
+    const QString ziel = aufloesen(nach);
+    const QString was = QStringLiteral("Datei lässt sich nicht verschieben: ") + von + QStringLiteral(" → ") + nach;
+    const QByteArray q = roh(quelle);
+    const QByteArray z = roh(ziel);
+    if (q.isEmpty() || z.isEmpty())
+        fehler(was, ENOENT);
+    if (umbenennenOhneErsetzen(q, z) == 0)
+        return ziel;
+    const int e = errno;
+    // Another file system (or one that cannot rename without replacing):
+    // a regular file is copied and the source removed after the copy is safe.
+    struct stat st;
+    if ((e == EXDEV || e == EINVAL || e == ENOSYS) && ::lstat(q.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        kopie(q, z, was);
+        if (::unlink(q.constData()) != 0) {
+            const int e2 = errno;
+            ::unlink(z.constData()); // the source stays: take the copy back
+            fehler(was, e2);
+        }
+        ordnerSichern(q);
+        return ziel;
+    }
+    fehler(was, e);
+}
+
+QString kopieren(const QString& von, const QString& nach)
+{
+    const QString quelle = aufloesen(von);
+    const QString ziel = aufloesen(nach);
+    const QString was = QStringLiteral("Datei lässt sich nicht kopieren: ") + von + QStringLiteral(" → ") + nach;
+    if (quelle.isEmpty() || ziel.isEmpty())
+        fehler(was, ENOENT);
+    kopie(roh(quelle), roh(ziel), was);
+    return ziel;
+}
+
+QString inPapierkorb(const QString& pfad)
+{
+    const QString quelle = aufloesen(pfad);
+    const QString was = QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + pfad;
+    const QByteArray q = roh(quelle);
+    struct stat st;
+    if (q.isEmpty() || ::lstat(q.constData(), &st) != 0)
+        fehler(was, q.isEmpty() ? ENOENT : errno);
+
+    // Without an existing data folder Qt "trashes" into ./files/ below the
+    // current folder and reports success: make sure the folder is there.
+    const QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (daten.isEmpty() || !QDir::isAbsolutePath(daten))
+        throw Fehler(was + QStringLiteral(" (kein Datenordner)"));
+    if (const int e = ordnerAnlegenRoh(roh(daten)))
+        throw Fehler(was + QStringLiteral(" (Datenordner ") + daten + QStringLiteral(": ") + qt_error_string(e) +
+                     QLatin1Char(')'));
+
+    QFile datei(quelle);
+    if (!datei.moveToTrash())
+        throw Fehler(was + QStringLiteral(" (") + datei.errorString() + QLatin1Char(')'));
+    const QString imKorb = datei.fileName();
+    if (!QDir::isAbsolutePath(imKorb)) {
+        // Without a usable Trash folder Qt moves the file to ./files/ below
+        // the current folder and reports success: bring it back.
+        const QString verirrt = QDir::current().absoluteFilePath(imKorb);
+        if (umbenennenOhneErsetzen(roh(verirrt), q) != 0)
+            throw Fehler(was + QStringLiteral(" (kein Papierkorb verfügbar; die Datei liegt jetzt unter ") +
+                         QDir::cleanPath(verirrt) + QLatin1Char(')'));
+        const QString info = QDir::current().absoluteFilePath(
+            QStringLiteral("info/") + QFileInfo(imKorb).fileName() + QStringLiteral(".trashinfo"));
+        ::unlink(roh(info).constData());
+        throw Fehler(was + QStringLiteral(" (kein Papierkorb verfügbar)"));
+    }
+    if (vorhanden(q) || !vorhanden(roh(imKorb)))
+        throw Fehler(was + QStringLiteral(" (die Datei ist nicht im Papierkorb angekommen)"));
+    return imKorb;
+}
+
+QByteArray lesen(const QString& pfad)
+{
+    const QString was = QStringLiteral("Datei lässt sich nicht lesen: ") + pfad;
+    const QByteArray p = roh(aufloesen(pfad));
+    const int fd = p.isEmpty() ? -1 : ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fehler(was, p.isEmpty() ? ENOENT : errno);
+    QByteArray inhalt;
+    char puffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, puffer, sizeof puffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int e = errno;
+            ::close(fd);
+            fehler(was, e);
+        }
+        if (n == 0)
+            break;
+        inhalt.append(puffer, n);
+    }
+    ::close(fd);
+    return inhalt;
+}
+
+bool anlegen(const QString& pfad, const QByteArray& inhalt)
+{
+    const QString was = QStringLiteral("Datei lässt sich nicht anlegen: ") + pfad;
+    const QByteArray p = roh(aufloesen(pfad));
+    if (p.isEmpty())
+        fehler(was, ENOENT);
+    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        fehler(was, errno);
+    }
+    int e = allesSchreiben(fd, inhalt.constData(), inhalt.size());
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    if (e) {
+        ::unlink(p.constData());
+        fehler(was, e);
+    }
+    return true;
+}
+
+void anhaengen(const QString& pfad, const QByteArray& inhalt)
+{
+    const QString was = QStringLiteral("In die Datei lässt sich nicht schreiben: ") + pfad;
+    const QByteArray p = roh(aufloesen(pfad));
+    const int fd = p.isEmpty() ? -1 : ::open(p.constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fehler(was, p.isEmpty() ? ENOENT : errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        fehler(was, e);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fehler(was, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    }
+    int e = allesSchreiben(fd, inhalt.constData(), inhalt.size());
+    if (e && ::ftruncate(fd, st.st_size) != 0) {
+        // nothing more can be done; the write error is reported
+    }
+    if (::close(fd) != 0 && !e)
+        e = errno;
+    if (e)
+        fehler(was, e);
+}
+
+} // namespace Dateien

@@ -1,0 +1,59 @@
+// The file layer: every file operation of filing, undo, rollback and the
+// protocol files goes through these functions. None of them ever replaces an
+// existing file, and each one starts from a stored or computed path: paths are
+// stored in NFC, while the disk may hold a decomposed spelling of the same
+// name, so every path is first resolved to its spelling on disk (aufloesen).
+// Failures throw Datenbank::Fehler with a German text that names the path and
+// the system's reason; a failed operation leaves the source as it was and no
+// partial target behind.
+#pragma once
+
+#include "archive/Datenbank.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Dateien {
+
+// The path as it is spelled on disk: the path itself when something is there
+// (lstat); otherwise each component is looked up among its folder's entries by
+// canonical equality (NFC). Components that find no entry stay as given.
+QString aufloesen(const QString& pfad);
+
+// True when anything at all is at the path, also a folder or a dangling
+// symbolic link (lstat semantics): a place that must not be written to.
+bool belegt(const QString& pfad);
+
+// True when the path leads to a regular file (symbolic links followed).
+bool istDatei(const QString& pfad);
+
+// Creates the folder with every missing folder above it; an existing folder
+// (also one spelled decomposed on disk) is used as it is. Gives the folder's
+// path on disk.
+QString ordnerAnlegen(const QString& pfad);
+
+// Moves a file or folder to `nach`, never replacing anything there. Across
+// file systems a regular file is copied (exclusive create, modification time
+// kept, flushed to disk) and then the source removed. Gives the target path
+// on disk.
+QString verschieben(const QString& von, const QString& nach);
+
+// Copies a regular file to `nach`, never replacing anything there; keeps the
+// modification time and flushes the copy to disk. Gives the target path.
+QString kopieren(const QString& von, const QString& nach);
+
+// Moves the file to the user's Trash and gives its absolute path there.
+QString inPapierkorb(const QString& pfad);
+
+// The whole content of a file.
+QByteArray lesen(const QString& pfad);
+
+// Creates a new file with the given content, exclusively: false, and nothing
+// written, when the place is taken. Other failures throw and leave no file.
+bool anlegen(const QString& pfad, const QByteArray& inhalt);
+
+// Appends the bytes at the end of an existing file (never creates it); a
+// failed write leaves the file at its former length.
+void anhaengen(const QString& pfad, const QByteArray& inhalt);
+
+} // namespace Dateien

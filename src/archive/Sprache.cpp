@@ -1,0 +1,242 @@
+#include "archive/Sprache.h"
+
+#include "archive/Profil.h"
+#include "archive/Ressourcen.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QMap>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QSettings>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString schluesselSprache = QStringLiteral("sprache");
+const QString schluesselSystemsprachen = QStringLiteral("AppleLanguages");
+const QString schluesselName = QStringLiteral("_sprache");
+
+// The user settings store is QSettings("Quillo", "Quillo"), the same in
+// window and command-line mode.
+const QString einstellungenName = QStringLiteral("Quillo");
+
+// A language file as an object whose members are all texts; none when the
+// file cannot be read, is no JSON object or has a member of another kind.
+std::optional<QJsonObject> textObjekt(const QString& pfad)
+{
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError fehler;
+    const QJsonDocument dokument = QJsonDocument::fromJson(datei.readAll(), &fehler);
+    if (fehler.error != QJsonParseError::NoError || !dokument.isObject())
+        return std::nullopt;
+    const QJsonObject objekt = dokument.object();
+    for (auto it = objekt.begin(); it != objekt.end(); ++it)
+        if (!it.value().isString())
+            return std::nullopt;
+    return objekt;
+}
+
+// The files of one folder in file-name order, so that two files giving the
+// same code (EN.json, en.json) always resolve the same way.
+QFileInfoList dateienIn(const QString& ordner)
+{
+    QDir verzeichnis(ordner);
+    if (ordner.isEmpty() || !verzeichnis.exists())
+        return {};
+    QFileInfoList dateien = verzeichnis.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    std::sort(dateien.begin(), dateien.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return Text::vergleichen(a.fileName(), b.fileName()) < 0;
+    });
+    return dateien;
+}
+
+} // namespace
+
+size_t qHash(const Sprachsatz& s, size_t seed)
+{
+    return qHashMulti(seed, s.kennung, s.name, s.eigen, s.ort);
+}
+
+Sprache& Sprache::sitzung()
+{
+    // Never destroyed: lookups may still happen while the process ends.
+    static Sprache* const instanz = [] {
+        auto* neu = new Sprache;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            neu->moveToThread(app->thread());
+        return neu;
+    }();
+    return *instanz;
+}
+
+QString Sprache::text(const QString& deutsch)
+{
+    QMutexLocker sperrhalter(&sperre);
+    if (!geladen) {
+        geladen = true;
+        ladenUnterSperre();
+    }
+    const auto treffer = eintraege.constFind(Text::nfc(deutsch));
+    if (treffer != eintraege.constEnd() && !treffer->isEmpty())
+        return *treffer;
+    return deutsch;
+}
+
+void Sprache::ladenUnterSperre()
+{
+    const QString kennung = wirksameKennung();
+    for (const Sprachsatz& satz : verfuegbare()) {
+        if (satz.kennung != kennung)
+            continue;
+        const std::optional<QJsonObject> objekt = textObjekt(satz.ort);
+        if (!objekt)
+            return; // stays as it is; tried again only after neuLaden()
+        QHash<QString, QString> tabelle;
+        for (auto it = objekt->begin(); it != objekt->end(); ++it) {
+            const QString uebersetzung = it.value().toString();
+            // An empty translation means "German"; it must not hide a
+            // non-empty one under a canonically equivalent key.
+            if (!uebersetzung.isEmpty())
+                tabelle.insert(Text::nfc(it.key()), uebersetzung);
+        }
+        eintraege = tabelle;
+        return;
+    }
+}
+
+void Sprache::neuLaden()
+{
+    {
+        QMutexLocker sperrhalter(&sperre);
+        geladen = false;
+        eintraege.clear();
+    }
+    Q_EMIT geaendert();
+}
+
+QList<Sprachsatz> Sprache::verfuegbare()
+{
+    struct Ordner { QString pfad; bool eigen; };
+    const Ordner ordner[] = {{mitgelieferterOrdner(), false}, {eigenerOrdner(), true}};
+
+    QMap<QString, Sprachsatz> nachKennung;
+    for (const Ordner& o : ordner) {
+        for (const QFileInfo& datei : dateienIn(o.pfad)) {
+            if (datei.suffix().toLower() != QLatin1String("json"))
+                continue;
+            const QString kennung = Text::nfc(datei.completeBaseName()).toLower();
+            if (kennung.isEmpty() || kennung.startsWith(u'_'))
+                continue;
+            QString name = kennung.toUpper();
+            if (const std::optional<QJsonObject> objekt = textObjekt(datei.filePath());
+                objekt && !objekt->isEmpty()) {
+                const QString eigenerName = objekt->value(schluesselName).toString();
+                if (!eigenerName.isEmpty())
+                    name = eigenerName;
+            }
+            nachKennung.insert(kennung, Sprachsatz{kennung, name, o.eigen, datei.filePath()});
+        }
+    }
+
+    QList<Sprachsatz> liste = nachKennung.values();
+    std::stable_sort(liste.begin(), liste.end(), [](const Sprachsatz& a, const Sprachsatz& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return liste;
+}
+
+QString Sprache::wirksameKennung()
+{
+    return wirksameKennung(QLocale::system().uiLanguages());
+}
+
+QString Sprache::wirksameKennung(const QStringList& bevorzugteSprachen)
+{
+    {
+        QSettings einstellungen(einstellungenName, einstellungenName);
+        const QString gewaehlt = einstellungen.value(schluesselSprache).toString();
+        if (!gewaehlt.isEmpty())
+            return gewaehlt;
+    }
+    const QList<Sprachsatz> saetze = verfuegbare();
+    for (const QString& sprache : bevorzugteSprachen) {
+        const QString kurz = sprache.left(2).toLower();
+        for (const Sprachsatz& satz : saetze)
+            if (satz.kennung == kurz)
+                return kurz;
+    }
+    return QStringLiteral("de");
+}
+
+void Sprache::gewaehlteKennung(const QString& kennung)
+{
+    {
+        QSettings einstellungen(einstellungenName, einstellungenName);
+        einstellungen.setValue(schluesselSprache, kennung);
+        if (kennung.isEmpty())
+            einstellungen.remove(schluesselSystemsprachen);
+        else
+            einstellungen.setValue(schluesselSystemsprachen, QStringList{kennung});
+        einstellungen.sync();
+    }
+    sitzung().neuLaden();
+}
+
+QString Sprache::eigenerOrdner()
+{
+    const QString ordner = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Sprachen"));
+    QDir().mkpath(ordner); // a failure is passed over
+    return ordner;
+}
+
+QString Sprache::mitgelieferterOrdner()
+{
+    const QString ressourcen = Ressourcen::ordner();
+    if (ressourcen.isEmpty())
+        return QString();
+    return QDir(ressourcen).filePath(QStringLiteral("Sprachen"));
+}
+
+void Sprache::vorbereiten()
+{
+    const QString eigener = eigenerOrdner();
+
+    // The single translation file of earlier versions becomes the language
+    // "eigene", but never replaces a file of that name (nor writes through a
+    // dangling link of that name).
+    const QString alt = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Texte.json"));
+    const QString neu = QDir(eigener).filePath(QStringLiteral("eigene.json"));
+    const QFileInfo altInfo(alt);
+    const QFileInfo neuInfo(neu);
+    if (altInfo.isFile() && !neuInfo.exists() && !neuInfo.isSymLink())
+        QFile::rename(alt, neu); // a failure is passed over
+
+    QJsonObject vorlage;
+    vorlage.insert(schluesselName, QStringLiteral("Name dieser Sprache"));
+    for (const QString& text : Textkatalog::alle())
+        vorlage.insert(text, QString());
+    const QByteArray inhalt = QJsonDocument(vorlage).toJson(QJsonDocument::Indented);
+
+    QSaveFile datei(QDir(eigener).filePath(QStringLiteral("_Vorlage.json")));
+    datei.setDirectWriteFallback(false);
+    if (!datei.open(QIODevice::WriteOnly))
+        return;
+    if (datei.write(inhalt) != inhalt.size()) {
+        datei.cancelWriting();
+        return;
+    }
+    datei.commit(); // a failure leaves the old template in place
+}

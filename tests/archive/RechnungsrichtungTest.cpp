@@ -1,0 +1,98 @@
+#include "archive/Profil.h"
+#include "archive/Rechnungsrichtung.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Richtung = Rechnungsrichtung::Richtung;
+
+const QString erika = QStringLiteral("Erika Beispiel, Lindenweg 5, 12345 Musterdorf");
+
+TEST(Rechnungsrichtung, Vereinheitlichen)
+{
+    struct Fall { QString text; QString erwartet; };
+    const Fall faelle[] = {
+        {QStringLiteral("M\u00fcller-L\u00fcdenscheidt GmbH & Co. KG"), QStringLiteral("muller ludenscheidt gmbh co kg")},
+        {QStringLiteral("  Stra\u00dfe  "), QStringLiteral("strasse")},
+        {QStringLiteral("Caf\u00e9"), QStringLiteral("caf")},
+        {QStringLiteral("\u00c4RZTEKAMMER"), QStringLiteral("arztekammer")},
+        {QString(), QString()},
+        {QStringLiteral("Mueller"), QStringLiteral("muller")},
+        {QStringLiteral("Mu\u0308ller"), QStringLiteral("muller")},
+        {QStringLiteral("Steuer"), QStringLiteral("steur")},
+        {QStringLiteral("GRO\u1e9e"), QStringLiteral("gross")},
+        {QStringLiteral("a\t-\n b  .  c"), QStringLiteral("a b c")},
+        {QStringLiteral("& - ."), QString()},
+        {QStringLiteral("Nr. 12\u00b734"), QStringLiteral("nr 1234")},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Rechnungsrichtung::vereinheitlichen(f.text), f.erwartet) << f.text.toStdString();
+}
+
+TEST(Rechnungsrichtung, AnschriftenVorbereiten)
+{
+    const Rechnungsrichtung r({erika, QStringLiteral("Erika Beispiel"), QStringLiteral("Erika Beispiel, DE"),
+                               QStringLiteral("Erika Beispiel; Postfach 12 | 99999 Irgendwo \u00b7 Land"),
+                               QStringLiteral(",,;")});
+    const QList<QStringList> erwartet{
+        {QStringLiteral("erika beispiel"), QStringLiteral("lindenweg 5"), QStringLiteral("12345 musterdorf")},
+        {QStringLiteral("erika beispiel"), QStringLiteral("postfach 12"), QStringLiteral("99999 irgendwo"),
+         QStringLiteral("land")},
+    };
+    EXPECT_EQ(r.anschriften, erwartet);
+}
+
+TEST(Rechnungsrichtung, Erkennen)
+{
+    const Rechnungsrichtung r({erika});
+    struct Fall { const char* name; QString text; std::optional<Richtung> erwartet; };
+    const Fall faelle[] = {
+        {"Absenderzeile",
+         QStringLiteral("Erika Beispiel \u00b7 Lindenweg 5 \u00b7 12345 Musterdorf\nRechnung Nr. 7"), Richtung::ausgang},
+        // The outgoing test looks at all lines before the incoming one.
+        {"Absenderzeile unten",
+         QStringLiteral("Lindenweg 5\nRechnung\n\nErika Beispiel \u00b7 Lindenweg 5 \u00b7 12345 Musterdorf"),
+         Richtung::ausgang},
+        {"Anschriftenfeld",
+         QStringLiteral("Stadtwerke\nFrau\nErika Beispiel\nLindenweg 5\n12345 Musterdorf\nRechnung"), Richtung::eingang},
+        {"nur Ort", QStringLiteral("Lieferung nach 12345 MUSTERDORF"), Richtung::eingang},
+        {"nur Name", QStringLiteral("Sehr geehrte Erika Beispiel,\nanbei"), std::nullopt},
+        {"leer", QString(), std::nullopt},
+        {"fremd", QStringLiteral("Hans Muster, Weg 1, 54321 Anderswo"), std::nullopt},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(r.erkennen(f.text), f.erwartet) << f.name;
+
+    EXPECT_EQ(Rechnungsrichtung({}).erkennen(faelle[0].text), std::nullopt);
+}
+
+TEST(Rechnungsrichtung, Berichtigen)
+{
+    Profil profil;
+    profil.eigeneAnschriften = {erika};
+    const Rechnungsrichtung r(profil.eigeneAnschriften);
+    const QString ausgang = QStringLiteral("Erika Beispiel \u00b7 Lindenweg 5 \u00b7 12345 Musterdorf");
+    const QString eingang = QStringLiteral("Erika Beispiel\nLindenweg 5\n12345 Musterdorf");
+
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Eingangsrechnungen"), eingang, profil), std::nullopt);
+    EXPECT_EQ(r.berichtigen(QStringLiteral("eingangsrechnungen"), eingang, profil), QStringLiteral("Eingangsrechnungen"));
+    EXPECT_EQ(r.berichtigen(QStringLiteral("EINGANGSRECHNUNGEN."), eingang, profil), QStringLiteral("Eingangsrechnungen"));
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Eingangsrechnungen"), ausgang, profil), QStringLiteral("Ausgangsrechnungen"));
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Ausgangsrechnungen"), eingang, profil), QStringLiteral("Eingangsrechnungen"));
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Versicherung"), ausgang, profil), std::nullopt);
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Eingangsrechnungen"), QStringLiteral("kein Bezug"), profil), std::nullopt);
+
+    Profil ohneAnschrift;
+    EXPECT_EQ(Rechnungsrichtung(ohneAnschrift.eigeneAnschriften)
+                  .berichtigen(QStringLiteral("Eingangsrechnungen"), ausgang, ohneAnschrift),
+              std::nullopt);
+
+    Profil ohneEingang = profil;
+    ohneEingang.rubrikEingang.clear();
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Eingangsrechnungen"), ausgang, ohneEingang), std::nullopt);
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Ausgangsrechnungen"), eingang, ohneEingang), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "archive/Profil.h"
+#include "archive/Ressourcen.h"
+#include "archive/Sprache.h"
+#include "archive/Textkatalog.h"
+#include "archive/Vorlage.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Each test gets its own program folder (below XDG_DATA_HOME) and resource
+// folder, and starts with no stored language choice.
+class SpracheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(wurzel.isValid());
+        altDaten = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QDir(wurzel.path()).filePath(QStringLiteral("daten")).toUtf8());
+        QDir().mkpath(QDir(wurzel.path()).filePath(QStringLiteral("daten")));
+        ressourcen = QDir(wurzel.path()).filePath(QStringLiteral("resources"));
+        geliefert = QDir(ressourcen).filePath(QStringLiteral("Sprachen"));
+        QDir().mkpath(geliefert);
+        Ressourcen::fuerTestsSetzen(ressourcen);
+        einstellungenLeeren();
+        Sprache::sitzung().neuLaden();
+    }
+
+    void TearDown() override
+    {
+        einstellungenLeeren();
+        Ressourcen::fuerTestsSetzen(QString());
+        qputenv("XDG_DATA_HOME", altDaten);
+        Sprache::sitzung().neuLaden();
+    }
+
+    static void einstellungenLeeren()
+    {
+        QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+        s.remove(QStringLiteral("sprache"));
+        s.remove(QStringLiteral("AppleLanguages"));
+        s.sync();
+    }
+
+    static void datei(const QString& ordner, const QString& name, const QJsonObject& inhalt)
+    {
+        ASSERT_TRUE(testhilfe::schreiben(QDir(ordner).filePath(name), QJsonDocument(inhalt).toJson()));
+    }
+
+    QString eigen() const { return QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Sprachen")); }
+
+    QTemporaryDir wurzel;
+    QByteArray altDaten;
+    QString ressourcen;
+    QString geliefert;
+};
+
+TEST_F(SpracheTest, NachschlagenMitRueckfall)
+{
+    datei(geliefert, QStringLiteral("en.json"),
+          {{QStringLiteral("_sprache"), QStringLiteral("English")},
+           {T::nochKeinProfil, QStringLiteral("No profile yet")},
+           {T::kopieren, QString()},
+           {QStringLiteral("Ha\u0308lften gleich gro\u00df"), QStringLiteral("Equal halves")},
+           {T::ueberQuillo, QStringLiteral("About Quillo")},
+           {T::ablageart, QStringLiteral("Filing kind")}});
+
+    int meldungen = 0;
+    const auto verbindung = QObject::connect(&Sprache::sitzung(), &Sprache::geaendert, [&] { ++meldungen; });
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+    EXPECT_EQ(meldungen, 1);
+    QObject::disconnect(verbindung);
+
+    EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("No profile yet"));
+    EXPECT_EQ(tr_(T::kopieren), T::kopieren);     // empty translation
+    EXPECT_EQ(tr_(T::abbrechen), T::abbrechen);   // none at all
+    EXPECT_EQ(tr_(T::haelftenGleichGross), QStringLiteral("Equal halves")); // NFD key in the file
+    EXPECT_EQ(tr_(QStringLiteral("U\u0308ber Quillo")), QStringLiteral("About Quillo")); // NFD lookup
+    EXPECT_EQ(Baustein(Baustein::ablage).anzeige(), QStringLiteral("Filing kind"));
+
+    // A file of the same code in the user's folder wins.
+    datei(eigen(), QStringLiteral("en.json"), {{T::nochKeinProfil, QStringLiteral("Nothing here yet")}});
+    Sprache::sitzung().neuEinlesen();
+    EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("Nothing here yet"));
+    EXPECT_EQ(tr_(T::ueberQuillo), T::ueberQuillo);
+}
+
+TEST_F(SpracheTest, DeutschOhneUndMitDatei)
+{
+    Sprache::gewaehlteKennung(QStringLiteral("de"));
+    EXPECT_EQ(Sprache::wirksameKennung(), QStringLiteral("de"));
+    EXPECT_EQ(tr_(T::abbrechen), T::abbrechen);
+
+    datei(geliefert, QStringLiteral("de.json"), {{T::abbrechen, QStringLiteral("Abbruch")}});
+    EXPECT_EQ(tr_(T::abbrechen), T::abbrechen); // a failed load waits for the next reset
+    Sprache::sitzung().neuLaden();
+    EXPECT_EQ(tr_(T::abbrechen), QStringLiteral("Abbruch"));
+}
+
+TEST_F(SpracheTest, VerfuegbareSprachen)
+{
+    datei(geliefert, QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("English")}});
+    datei(geliefert, QStringLiteral("FR.JSON"), {{T::abbrechen, QStringLiteral("Annuler")}});
+    datei(geliefert, QStringLiteral("_intern.json"), {{QStringLiteral("_sprache"), QStringLiteral("Intern")}});
+    datei(geliefert, QStringLiteral("it.txt"), {{QStringLiteral("_sprache"), QStringLiteral("Italiano")}});
+    datei(geliefert, QStringLiteral(".json"), {{QStringLiteral("_sprache"), QStringLiteral("Leer")}});
+    QDir().mkpath(QDir(geliefert).filePath(QStringLiteral("nl.json")));
+    datei(eigen(), QStringLiteral("zahl.json"),
+          {{QStringLiteral("_sprache"), QStringLiteral("Zahlen")}, {T::abbrechen, 3}});
+    datei(eigen(), QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("Englisch (eigen)")}});
+
+    const QList<Sprachsatz> liste = Sprache::verfuegbare();
+    const QList<Sprachsatz> erwartet{
+        {QStringLiteral("en"), QStringLiteral("Englisch (eigen)"), true, QDir(eigen()).filePath(QStringLiteral("en.json"))},
+        {QStringLiteral("fr"), QStringLiteral("FR"), false, QDir(geliefert).filePath(QStringLiteral("FR.JSON"))},
+        {QStringLiteral("zahl"), QStringLiteral("ZAHL"), true, QDir(eigen()).filePath(QStringLiteral("zahl.json"))},
+    };
+    EXPECT_EQ(liste, erwartet);
+
+    // Offered, but not readable as a table: everything stays German.
+    Sprache::gewaehlteKennung(QStringLiteral("zahl"));
+    EXPECT_EQ(tr_(T::abbrechen), T::abbrechen);
+    // The file of code "fr" is found although written in capitals.
+    Sprache::gewaehlteKennung(QStringLiteral("fr"));
+    EXPECT_EQ(tr_(T::abbrechen), QStringLiteral("Annuler"));
+}
+
+TEST_F(SpracheTest, GleicheKennungInEinemOrdnerNachDateinamen)
+{
+    datei(geliefert, QStringLiteral("EN.json"), {{QStringLiteral("_sprache"), QStringLiteral("Gross")}});
+    datei(geliefert, QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("Klein")}});
+    const QList<Sprachsatz> liste = Sprache::verfuegbare();
+    ASSERT_EQ(liste.size(), 1);
+    EXPECT_EQ(liste[0].name, QStringLiteral("Klein")); // "EN.json" < "en.json": the later one wins
+}
+
+TEST_F(SpracheTest, WahlUndSystemsprachen)
+{
+    datei(geliefert, QStringLiteral("en.json"), {{T::abbrechen, QStringLiteral("Cancel")}});
+    const QStringList frEn{QStringLiteral("fr-FR"), QStringLiteral("en-US"), QStringLiteral("de-DE")};
+
+    EXPECT_EQ(Sprache::wirksameKennung(frEn), QStringLiteral("en"));
+    EXPECT_EQ(Sprache::wirksameKennung({QStringLiteral("FR"), QStringLiteral("EN")}), QStringLiteral("en"));
+    EXPECT_EQ(Sprache::wirksameKennung({QStringLiteral("fr-FR"), QStringLiteral("it")}), QStringLiteral("de"));
+    EXPECT_EQ(Sprache::wirksameKennung(QStringList{}), QStringLiteral("de"));
+
+    // A chosen code without a file stays chosen, and every text stays German.
+    Sprache::gewaehlteKennung(QStringLiteral("xx"));
+    EXPECT_EQ(Sprache::wirksameKennung(frEn), QStringLiteral("xx"));
+    EXPECT_EQ(tr_(T::abbrechen), T::abbrechen);
+    {
+        QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+        EXPECT_EQ(s.value(QStringLiteral("sprache")).toString(), QStringLiteral("xx"));
+        EXPECT_EQ(s.value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("xx")});
+    }
+
+    // The very next lookup after a new choice reads the new file.
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+    EXPECT_EQ(tr_(T::abbrechen), QStringLiteral("Cancel"));
+
+    // The system choice stores an empty code and removes "AppleLanguages".
+    Sprache::gewaehlteKennung(QString());
+    {
+        QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+        EXPECT_TRUE(s.contains(QStringLiteral("sprache")));
+        EXPECT_EQ(s.value(QStringLiteral("sprache")).toString(), QString());
+        EXPECT_FALSE(s.contains(QStringLiteral("AppleLanguages")));
+    }
+    EXPECT_EQ(Sprache::wirksameKennung({QStringLiteral("it")}), QStringLiteral("de"));
+}
+
+TEST_F(SpracheTest, GleichzeitigeErsteNachschlagen)
+{
+    datei(geliefert, QStringLiteral("en.json"), {{T::abbrechen, QStringLiteral("Cancel")}});
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+    std::atomic<int> richtig = 0;
+    std::vector<std::thread> faeden;
+    for (int i = 0; i < 8; ++i)
+        faeden.emplace_back([&] {
+            for (int k = 0; k < 200; ++k)
+                if (tr_(T::abbrechen) == QStringLiteral("Cancel"))
+                    ++richtig;
+        });
+    for (std::thread& f : faeden)
+        f.join();
+    EXPECT_EQ(richtig.load(), 8 * 200);
+}
+
+TEST_F(SpracheTest, VorbereitenSchreibtVorlage)
+{
+    const QString vorlagePfad = QDir(eigen()).filePath(QStringLiteral("_Vorlage.json"));
+    ASSERT_TRUE(testhilfe::schreiben(vorlagePfad, "{\"alt\": \"x\"}"));
+    Sprache::vorbereiten();
+
+    const QByteArray roh = testhilfe::lesen(vorlagePfad);
+    const QJsonObject vorlage = QJsonDocument::fromJson(roh).object();
+    EXPECT_EQ(vorlage.size(), 392);
+    EXPECT_EQ(vorlage.value(QStringLiteral("_sprache")).toString(), QStringLiteral("Name dieser Sprache"));
+    EXPECT_FALSE(vorlage.contains(QStringLiteral("alt")));
+    for (const QString& text : Textkatalog::alle()) {
+        ASSERT_TRUE(vorlage.value(text).isString()) << text.toStdString();
+        EXPECT_TRUE(vorlage.value(text).toString().isEmpty());
+    }
+    EXPECT_TRUE(roh.contains("privat/2019/Fotos")); // "/" not escaped
+    EXPECT_TRUE(roh.contains("Hälften gleich groß")); // raw UTF-8
+    EXPECT_EQ(QDir(eigen()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("_Vorlage.json")});
+    // The template itself is no language.
+    EXPECT_TRUE(Sprache::verfuegbare().isEmpty());
+}
+
+TEST_F(SpracheTest, VorbereitenVerschiebtAlteTexte)
+{
+    const QString alt = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Texte.json"));
+    const QString neu = QDir(eigen()).filePath(QStringLiteral("eigene.json"));
+
+    // "eigene.json" taken: nothing moves, both stay as they are.
+    ASSERT_TRUE(testhilfe::schreiben(alt, "{\"Abbrechen\": \"alt\"}"));
+    ASSERT_TRUE(testhilfe::schreiben(neu, "{\"Abbrechen\": \"schon da\"}"));
+    Sprache::vorbereiten();
+    EXPECT_EQ(testhilfe::lesen(alt), QByteArray("{\"Abbrechen\": \"alt\"}"));
+    EXPECT_EQ(testhilfe::lesen(neu), QByteArray("{\"Abbrechen\": \"schon da\"}"));
+
+    // A dangling link of that name counts as taken; nothing is written through it.
+    ASSERT_TRUE(QFile::remove(neu));
+    const QString linkZiel = QDir(wurzel.path()).filePath(QStringLiteral("anderswo.json"));
+    ASSERT_TRUE(QFile::link(linkZiel, neu));
+    Sprache::vorbereiten();
+    EXPECT_TRUE(QFileInfo::exists(alt));
+    EXPECT_FALSE(QFileInfo::exists(linkZiel));
+    ASSERT_TRUE(QFile::remove(neu));
+
+    // Free: moved, and then the language "eigene".
+    Sprache::vorbereiten();
+    EXPECT_FALSE(QFileInfo::exists(alt));
+    EXPECT_EQ(testhilfe::lesen(neu), QByteArray("{\"Abbrechen\": \"alt\"}"));
+    Sprache::gewaehlteKennung(QStringLiteral("eigene"));
+    EXPECT_EQ(tr_(T::abbrechen), QStringLiteral("alt"));
+}
+
+TEST_F(SpracheTest, Ordner)
+{
+    EXPECT_EQ(Sprache::mitgelieferterOrdner(), geliefert);
+    const QString eigener = Sprache::eigenerOrdner();
+    EXPECT_EQ(eigener, eigen());
+    EXPECT_TRUE(QFileInfo(eigener).isDir());
+    ASSERT_TRUE(QDir(eigener).removeRecursively());
+    EXPECT_TRUE(QFileInfo(Sprache::eigenerOrdner()).isDir()); // created again on access
+
+    Ressourcen::fuerTestsSetzen(QDir(wurzel.path()).filePath(QStringLiteral("fehlt")));
+    EXPECT_EQ(Sprache::mitgelieferterOrdner(), QString());
+    datei(eigen(), QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("English")}});
+    EXPECT_EQ(Sprache::verfuegbare().size(), 1);
+}
+
+} // namespace
