@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "archive/Datenbank.h"
+
+#include <functional>
 #include <ostream>
 
 // gtest prints QString as UTF-8 text.
@@ -17,5 +20,16 @@ namespace testhilfe {
 bool schreiben(const QString& pfad, const QByteArray& inhalt);
 // Reads a whole file ("" when it cannot be read).
 QByteArray lesen(const QString& pfad);
+
+// The message of the Datenbank::Fehler that f throws, or "<kein Fehler>".
+inline QString fehlerVon(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Datenbank::Fehler& e) {
+        return e.text();
+    }
+    return QStringLiteral("<kein Fehler>");
+}
 
 } // namespace testhilfe

@@ -1,0 +1,273 @@
+#include "analysis/Ollama.h"
+
+#include "archive/Datenbank.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double zeitVersion = 4;
+constexpr double zeitMarken = 10;
+constexpr double zeitLaden = 3600;
+
+int millisekunden(double sekunden)
+{
+    if (std::isnan(sekunden) || sekunden <= 0)
+        return 1;
+    const double ms = std::ceil(sekunden * 1000.0);
+    return ms >= double(INT_MAX) ? INT_MAX : std::max(1, static_cast<int>(ms));
+}
+
+// Qt reports HTTP 4xx/5xx as errors too; only a failure of the transfer
+// itself (refused, reset, time-out, refused redirect, broken framing) counts.
+bool transportFehler(const QNetworkReply& antwort)
+{
+    const QNetworkReply::NetworkError fehler = antwort.error();
+    if (fehler == QNetworkReply::NoError)
+        return false;
+    const QVariant status = antwort.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return true;
+    if (fehler >= 1 && fehler <= 99)
+        return true;
+    if (fehler == QNetworkReply::ProtocolFailure || fehler == QNetworkReply::ProtocolUnknownError)
+        return true;
+    return status.toInt() < 400;
+}
+
+QString fehlerText(const QNetworkReply& antwort)
+{
+    if (antwort.error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("Zeitüberschreitung: der Modellserver antwortet nicht");
+    return antwort.errorString();
+}
+
+// One request with its own access manager and a local event loop.
+class Anfrage {
+public:
+    Anfrage(const QUrl& url, double zeitgrenze, const QByteArray* rumpf)
+    {
+        manager_.setProxy(QNetworkProxy::NoProxy);
+        manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        QNetworkRequest anfrage(url);
+        anfrage.setTransferTimeout(60000);
+        anfrage.setTransferTimeout(millisekunden(zeitgrenze));
+        if (rumpf) {
+            anfrage.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            antwort_.reset(manager_.post(anfrage, *rumpf));
+        } else {
+            antwort_.reset(manager_.get(anfrage));
+        }
+    }
+
+    QNetworkReply& antwort() { return *antwort_; }
+
+    void warten()
+    {
+        if (antwort_->isFinished())
+            return;
+        QEventLoop schleife;
+        QObject::connect(antwort_.get(), &QNetworkReply::finished, &schleife, &QEventLoop::quit);
+        schleife.exec();
+    }
+
+    // The whole body; throws on a transport error.
+    QByteArray rumpf()
+    {
+        warten();
+        if (transportFehler(*antwort_))
+            throw Datenbank::Fehler(fehlerText(*antwort_));
+        return antwort_->readAll();
+    }
+
+private:
+    QNetworkAccessManager manager_;
+    std::unique_ptr<QNetworkReply> antwort_;
+};
+
+QJsonObject jsonObjekt(const QByteArray& text, bool* ok)
+{
+    QJsonParseError fehler;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &fehler);
+    *ok = fehler.error == QJsonParseError::NoError && doc.isObject();
+    return doc.object();
+}
+
+bool aufHauptfaden()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+QUrl Ollama::standardBasis()
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:11434/"));
+}
+
+Ollama::Ollama() : basis_(standardBasis()) {}
+
+Ollama::Ollama(QUrl basis) : basis_(std::move(basis)) {}
+
+QUrl Ollama::endpunkt(const QString& pfad) const
+{
+    QUrl url = basis_;
+    QString weg = url.path();
+    if (!weg.endsWith(QLatin1Char('/')))
+        weg += QLatin1Char('/');
+    url.setPath(weg + pfad);
+    return url;
+}
+
+QJsonObject Ollama::objektAus(const QString& antwort)
+{
+    QString text = antwort;
+    const qsizetype auf = text.indexOf(QLatin1String("<think>"));
+    const qsizetype zu = text.indexOf(QLatin1String("</think>"));
+    if (auf >= 0 && zu > auf)
+        text.remove(auf, zu + 8 - auf);
+
+    const qsizetype anfang = text.indexOf(QLatin1Char('{'));
+    const qsizetype ende = text.lastIndexOf(QLatin1Char('}'));
+    if (anfang < 0 || ende < 0 || ende < anfang)
+        throw Datenbank::Fehler(QStringLiteral("Antwort des Modells nicht lesbar"));
+
+    QJsonParseError fehler;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.mid(anfang, ende - anfang + 1).toUtf8(), &fehler);
+    if (fehler.error != QJsonParseError::NoError)
+        throw Datenbank::Fehler(fehler.errorString());
+    if (!doc.isObject())
+        throw Datenbank::Fehler(QStringLiteral("Antwort des Modells nicht lesbar"));
+    return doc.object();
+}
+
+QJsonObject Ollama::fragen(const QString& modell, const QString& prompt, double zeitgrenze) const
+{
+    const QJsonObject optionen{{QStringLiteral("temperature"), 0}, {QStringLiteral("num_ctx"), 8192}};
+    const QJsonObject inhalt{
+        {QStringLiteral("model"), modell},   {QStringLiteral("prompt"), prompt},
+        {QStringLiteral("stream"), false},   {QStringLiteral("format"), QStringLiteral("json")},
+        {QStringLiteral("think"), false},    {QStringLiteral("options"), optionen},
+    };
+    const QByteArray rumpf = QJsonDocument(inhalt).toJson(QJsonDocument::Compact);
+    Anfrage anfrage(endpunkt(QStringLiteral("api/generate")), zeitgrenze, &rumpf);
+    const QByteArray antwort = anfrage.rumpf();
+
+    QJsonParseError fehler;
+    const QJsonDocument doc = QJsonDocument::fromJson(antwort, &fehler);
+    if (fehler.error != QJsonParseError::NoError)
+        throw Datenbank::Fehler(fehler.errorString());
+    const QJsonValue text = doc.object().value(QStringLiteral("response"));
+    if (!doc.isObject() || !text.isString()) {
+        const QJsonValue meldung = doc.object().value(QStringLiteral("error"));
+        throw Datenbank::Fehler(meldung.isString()
+                                    ? QStringLiteral("Modellserver: ") + meldung.toString()
+                                    : QStringLiteral("Antwort des Modellservers ohne \"response\""));
+    }
+    return objektAus(text.toString());
+}
+
+bool Ollama::erreichbar() const
+{
+    Anfrage anfrage(endpunkt(QStringLiteral("api/version")), zeitVersion, nullptr);
+    anfrage.warten();
+    return !transportFehler(anfrage.antwort());
+}
+
+QStringList Ollama::modelle() const
+{
+    Anfrage anfrage(endpunkt(QStringLiteral("api/tags")), zeitMarken, nullptr);
+    QByteArray rumpf;
+    try {
+        rumpf = anfrage.rumpf();
+    } catch (const Datenbank::Fehler&) {
+        return {};
+    }
+    bool ok = false;
+    const QJsonObject marken = jsonObjekt(rumpf, &ok);
+    const QJsonValue liste = marken.value(QStringLiteral("models"));
+    if (!ok || !liste.isArray())
+        return {};
+    QStringList namen;
+    for (const QJsonValue& marke : liste.toArray()) {
+        const QJsonValue name = marke.toObject().value(QStringLiteral("name"));
+        if (!marke.isObject() || !name.isString())
+            return {};
+        namen << name.toString();
+    }
+    return namen;
+}
+
+std::optional<QString> Ollama::fortschritt(const QByteArray& zeile)
+{
+    bool ok = false;
+    const QJsonObject objekt = jsonObjekt(zeile, &ok);
+    const QJsonValue status = objekt.value(QStringLiteral("status"));
+    if (!ok || !status.isString())
+        return std::nullopt;
+    QString text = status.toString();
+    const QJsonValue gesamt = objekt.value(QStringLiteral("total"));
+    const QJsonValue fertig = objekt.value(QStringLiteral("completed"));
+    if (gesamt.isDouble() && fertig.isDouble() && gesamt.toDouble() > 0) {
+        const double prozent = fertig.toDouble() / gesamt.toDouble() * 100.0;
+        // Only a finite value inside the integer range can be cut safely;
+        // anything else shows the status alone.
+        if (std::isfinite(prozent) && prozent > -9.0e18 && prozent < 9.0e18)
+            text += QLatin1Char(' ') + QString::number(static_cast<qint64>(prozent)) + QStringLiteral(" Prozent");
+    }
+    return text;
+}
+
+void Ollama::laden(const QString& modell, const std::function<void(const QString&)>& meldung) const
+{
+    const QJsonObject inhalt{{QStringLiteral("model"), modell}, {QStringLiteral("stream"), true}};
+    const QByteArray rumpf = QJsonDocument(inhalt).toJson(QJsonDocument::Compact);
+    Anfrage anfrage(endpunkt(QStringLiteral("api/pull")), zeitLaden, &rumpf);
+    QNetworkReply& antwort = anfrage.antwort();
+
+    QObject* ziel = QCoreApplication::instance();
+    auto zeile = [&](const QByteArray& bytes) {
+        const std::optional<QString> text = fortschritt(bytes);
+        if (!text)
+            return;
+        if (!ziel) {
+            meldung(*text);
+            return;
+        }
+        QMetaObject::invokeMethod(ziel, [meldung, text = *text] { meldung(text); }, Qt::QueuedConnection);
+    };
+    auto zeilenLesen = [&] {
+        while (antwort.canReadLine())
+            zeile(antwort.readLine());
+    };
+    QObject::connect(&antwort, &QNetworkReply::readyRead, &antwort, zeilenLesen);
+    zeilenLesen();
+    anfrage.warten();
+    zeilenLesen();
+
+    const bool fehlgeschlagen = transportFehler(antwort);
+    // The last line may come without a line break; after a failed transfer
+    // such an unfinished line is dropped.
+    const QByteArray rest = antwort.readAll();
+    if (!fehlgeschlagen && !rest.isEmpty())
+        zeile(rest);
+
+    if (aufHauptfaden())
+        QCoreApplication::sendPostedEvents(ziel, QEvent::MetaCall);
+    if (fehlgeschlagen)
+        throw Datenbank::Fehler(fehlerText(antwort));
+}

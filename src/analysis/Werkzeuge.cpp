@@ -1,0 +1,259 @@
+#include "analysis/Werkzeuge.h"
+
+#include "archive/Datenbank.h"
+#include "archive/Ressourcen.h"
+#include "archive/Text.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+QMutex sperre;
+std::optional<QStringList> testSuchorte;
+std::optional<int> testNachfrist;
+
+constexpr int nachfristStandard = 5000; // ms between SIGTERM and SIGKILL
+constexpr qsizetype mindestZeichen = 120;
+
+QStringList aktuelleSuchorte()
+{
+    QMutexLocker l(&sperre);
+    return testSuchorte ? *testSuchorte : Werkzeuge::suchorte();
+}
+
+int nachfrist()
+{
+    QMutexLocker l(&sperre);
+    return testNachfrist.value_or(nachfristStandard);
+}
+
+bool ausfuehrbar(const QString& pfad)
+{
+    const QFileInfo info(pfad);
+    return info.isFile() && info.isExecutable();
+}
+
+// Strict UTF-8: invalid or truncated input gives the empty text.
+QString utf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// User-perceived characters that are not white space (a cluster counts as
+// white space when its first code point is).
+qsizetype sichtbareZeichen(const QString& text)
+{
+    qsizetype anzahl = 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype anfang = 0;
+    for (qsizetype ende = finder.toNextBoundary(); ende != -1; ende = finder.toNextBoundary()) {
+        if (ende > anfang) {
+            char32_t c = text.at(anfang).unicode();
+            if (QChar::isHighSurrogate(c) && anfang + 1 < text.size() && text.at(anfang + 1).isLowSurrogate())
+                c = QChar::surrogateToUcs4(text.at(anfang), text.at(anfang + 1));
+            if (!QChar::isSpace(c))
+                ++anzahl;
+        }
+        anfang = ende;
+    }
+    return anzahl;
+}
+
+// The folder for page images, private to the user, removed on every way out.
+class Bildordner {
+public:
+    Bildordner()
+    {
+        const QString name = QStringLiteral("ablage-")
+            + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        pfad_ = QDir(QDir::tempPath()).absoluteFilePath(name);
+        const QByteArray nativ = QFile::encodeName(pfad_);
+        if (::mkdir(nativ.constData(), 0700) != 0) {
+            const int fehler = errno;
+            throw Datenbank::Fehler(QStringLiteral("Ordner %1 nicht angelegt: %2")
+                                        .arg(pfad_, QString::fromLocal8Bit(std::strerror(fehler))));
+        }
+    }
+    ~Bildordner() { QDir(pfad_).removeRecursively(); }
+    Bildordner(const Bildordner&) = delete;
+    Bildordner& operator=(const Bildordner&) = delete;
+
+    const QString& pfad() const { return pfad_; }
+
+private:
+    QString pfad_;
+};
+
+bool istPng(const QFileInfo& info)
+{
+    const QString name = info.fileName();
+    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+    return punkt > 0 && name.mid(punkt + 1) == QLatin1String("png");
+}
+
+} // namespace
+
+namespace Werkzeuge {
+
+QStringList namen()
+{
+    return {QStringLiteral("pdftotext"), QStringLiteral("pdftoppm"), QStringLiteral("tesseract")};
+}
+
+QStringList suchorte()
+{
+    return {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"),
+            QStringLiteral("/bin")};
+}
+
+QString eigenerBinOrdner()
+{
+    return Ressourcen::unterordner(QStringLiteral("bin"));
+}
+
+std::optional<QString> pfad(const QString& name)
+{
+    const QString eigener = eigenerBinOrdner();
+    if (!eigener.isEmpty()) {
+        const QString kandidat = eigener + QLatin1Char('/') + name;
+        if (ausfuehrbar(kandidat))
+            return kandidat;
+    }
+    for (const QString& ordner : aktuelleSuchorte()) {
+        const QString kandidat = ordner + QLatin1Char('/') + name;
+        if (ausfuehrbar(kandidat))
+            return kandidat;
+    }
+    return std::nullopt;
+}
+
+bool vollstaendig()
+{
+    for (const QString& name : namen())
+        if (!pfad(name))
+            return false;
+    return true;
+}
+
+QStringList fehlende()
+{
+    QStringList liste;
+    for (const QString& name : namen())
+        if (!pfad(name))
+            liste << name;
+    return liste;
+}
+
+QByteArray starten(const QString& name, const QStringList& argumente, double zeitgrenze)
+{
+    const std::optional<QString> programm = pfad(name);
+    if (!programm)
+        throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gefunden"));
+
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    const QString tessdata = Ressourcen::unterordner(QStringLiteral("tessdata"));
+    if (!tessdata.isEmpty())
+        umgebung.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
+    umgebung.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+
+    QProcess prozess;
+    prozess.setProgram(*programm);
+    prozess.setArguments(argumente);
+    prozess.setProcessEnvironment(umgebung);
+    prozess.setProcessChannelMode(QProcess::SeparateChannels);
+    prozess.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // Standard error is read while the child runs and dropped at once, so a
+    // chatty tool never blocks on a full pipe and nothing piles up here.
+    QObject::connect(&prozess, &QProcess::readyReadStandardError, &prozess,
+                     [&prozess] { prozess.readAllStandardError(); }, Qt::DirectConnection);
+    prozess.start(QIODevice::ReadOnly);
+    if (!prozess.waitForStarted(-1))
+        throw Datenbank::Fehler(prozess.errorString());
+
+    // The watchdog: wait up to the limit, then SIGTERM, after the grace
+    // period SIGKILL. waitForFinished drains both pipes while it waits.
+    const qint64 grenze = std::isfinite(zeitgrenze) && zeitgrenze > 0
+        ? static_cast<qint64>(std::min(zeitgrenze * 1000.0, double(INT_MAX)))
+        : 0;
+    const QDeadlineTimer frist(grenze);
+    while (prozess.state() != QProcess::NotRunning && !frist.hasExpired())
+        prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(frist.remainingTime(), 1, INT_MAX)));
+    if (prozess.state() != QProcess::NotRunning) {
+        prozess.terminate();
+        const QDeadlineTimer gnade(nachfrist());
+        while (prozess.state() != QProcess::NotRunning && !gnade.hasExpired())
+            prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(gnade.remainingTime(), 1, INT_MAX)));
+        if (prozess.state() != QProcess::NotRunning) {
+            prozess.kill();
+            prozess.waitForFinished(-1);
+        }
+    }
+    return prozess.readAllStandardOutput();
+}
+
+Gelesen text(const QString& pdf, int seiten, const QString& sprache)
+{
+    // Absolute paths only, so no file name is ever read as an option.
+    const QString datei = QFileInfo(pdf).absoluteFilePath();
+    const QString anzahl = QString::number(seiten);
+
+    const QByteArray ebene = starten(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-l"), anzahl, QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                      datei, QStringLiteral("-")},
+                                     180);
+    const QString schicht = utf8(ebene).trimmed();
+    if (sichtbareZeichen(schicht) >= mindestZeichen)
+        return {schicht, true};
+
+    const Bildordner ordner;
+    starten(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), anzahl, QStringLiteral("-png"), datei, ordner.pfad() + QStringLiteral("/s")},
+            900);
+
+    QStringList bilder;
+    const QFileInfoList eintraege =
+        QDir(ordner.pfad()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& info : eintraege)
+        if (istPng(info))
+            bilder << info.absoluteFilePath();
+    std::sort(bilder.begin(), bilder.end(), Text::kleiner);
+
+    QStringList seitentexte;
+    for (const QString& bild : bilder)
+        seitentexte << utf8(starten(QStringLiteral("tesseract"),
+                                    {bild, QStringLiteral("stdout"), QStringLiteral("-l"), sprache}, 900));
+    return {seitentexte.join(QLatin1Char('\n')).trimmed(), false};
+}
+
+void suchorteFuerTestsSetzen(std::optional<QStringList> ordner)
+{
+    QMutexLocker l(&sperre);
+    testSuchorte = std::move(ordner);
+}
+
+void nachfristFuerTestsSetzen(std::optional<int> millisekunden)
+{
+    QMutexLocker l(&sperre);
+    testNachfrist = millisekunden;
+}
+
+} // namespace Werkzeuge

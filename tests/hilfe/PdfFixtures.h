@@ -1,0 +1,26 @@
+// PDF files made at test time.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace testhilfe {
+
+// A PDF 1.4 (A4 pages) whose text layer holds exactly these lines, one page
+// per entry, in the standard Helvetica font (11 pt, no font embedded, fully
+// deterministic). WinAnsiEncoding: ASCII, äöüÄÖÜß, € and the rest of
+// Windows-1252; other characters throw std::invalid_argument. Lines are not
+// wrapped, so keep them below about 80 characters. pdftotext (poppler 22)
+// gives each page as its lines joined by "\n", then "\n\n\f".
+QByteArray textPdf(const QList<QStringList>& seiten);
+
+// An image-only PDF, a "scan": each page is one grey image of its lines set
+// in large type, without any text layer (pdftotext gives only "\f" per page),
+// readable by tesseract. The pixels are rendered by the system's pdftoppm
+// (no GUI application is needed); without it the result is empty and
+// `grund` (when given) tells why.
+QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund = nullptr);
+
+} // namespace testhilfe
