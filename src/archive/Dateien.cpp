@@ -390,4 +390,18 @@ void anhaengen(const QString& pfad, const QByteArray& inhalt)
         fehler(was, e);
 }
 
+QString letzterTeil(const QString& pfad)
+{
+    const qsizetype schnitt = pfad.lastIndexOf(QLatin1Char('/'));
+    return schnitt < 0 ? pfad : pfad.mid(schnitt + 1);
+}
+
+QString ordnerVon(const QString& pfad)
+{
+    const qsizetype schnitt = pfad.lastIndexOf(QLatin1Char('/'));
+    if (schnitt < 0)
+        return QStringLiteral(".");
+    return schnitt == 0 ? QStringLiteral("/") : pfad.left(schnitt);
+}
+
 } // namespace Dateien

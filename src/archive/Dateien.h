@@ -15,6 +15,10 @@
 
 namespace Dateien {
 
+// The last component of a path; the folder of a path ("." without one).
+QString letzterTeil(const QString& pfad);
+QString ordnerVon(const QString& pfad);
+
 // The path as it is spelled on disk: the path itself when something is there
 // (lstat); otherwise each component is looked up among its folder's entries by
 // canonical equality (NFC). Components that find no entry stay as given.

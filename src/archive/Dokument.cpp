@@ -1,5 +1,12 @@
 #include "archive/Dokument.h"
 
+#include "archive/Ausnahme.h"
+#include "archive/Dateien.h"
+#include "archive/Lernen.h"
+#include "archive/Text.h"
+#include "archive/Vorlage.h"
+
+#include <QDir>
 #include <QHashFunctions>
 
 Dokument::Dokument(const Datenbank::Zeile& z)
@@ -116,4 +123,231 @@ std::optional<Dokument> Ablagewerk::dokument(qint64 id) const
     if (zeilen.empty())
         return std::nullopt;
     return Dokument(zeilen.front());
+}
+
+// ---------------------------------------------------------------------------
+// Filing
+
+namespace {
+
+QString verbinden(const QString& ordner, const QString& teil)
+{
+    if (teil.isEmpty())
+        return ordner;
+    if (ordner.isEmpty())
+        return teil;
+    return ordner.endsWith(QLatin1Char('/')) ? ordner + teil : ordner + QLatin1Char('/') + teil;
+}
+
+// A relative path that would climb out of the folder it is put below.
+bool steigtHinaus(const QString& relativ)
+{
+    const QStringList teile = relativ.split(QLatin1Char('/'));
+    return teile.contains(QStringLiteral(".."));
+}
+
+[[noreturn]] void scheitern(const char* text)
+{
+    throw Datenbank::Fehler(QString::fromUtf8(text));
+}
+
+} // namespace
+
+QString Ablagewerk::zielordner(const QString& zweig, const QString& ablage, const QString& rubrik,
+                               const QString& jahr) const
+{
+    if (profil.zielWurzel.isEmpty())
+        return QDir::tempPath();
+    const std::optional<Ablageart> art = profil.ablageart(zweig, ablage);
+    if (art && !rubrik.isEmpty() && (!art->mitJahr || Text::graphemAnzahl(jahr) == 4)) {
+        Vorlage::Werte werte;
+        werte.insert(Baustein::zweig, zweig);
+        werte.insert(Baustein::ablage, ablage);
+        werte.insert(Baustein::rubrik, rubrik);
+        werte.insert(Baustein::jahr, art->mitJahr ? jahr : QString());
+        werte.insert(Baustein::datum, QString());
+        werte.insert(Baustein::monat, QString());
+        werte.insert(Baustein::gegenueber, QString());
+        werte.insert(Baustein::titel, QString());
+        const QString relativ = Vorlage::fuellen(werte, profil.pfadVorlage);
+        // Category and year come from a model's answer or the user's typing:
+        // they never lead out of the archive.
+        if (!steigtHinaus(relativ))
+            return verbinden(profil.zielWurzel, relativ);
+    }
+    QString erster = zweig.isEmpty() ? profil.auffangOrdner : zweig;
+    if (steigtHinaus(erster))
+        erster = profil.auffangOrdner;
+    return verbinden(verbinden(profil.zielWurzel, erster), profil.auffangOrdner);
+}
+
+QString Ablagewerk::dateiname(const Dokument& dok) const
+{
+    QString monat;
+    if (Text::graphemAnzahl(dok.datum) >= 7)
+        monat = Text::graphemAnfang(dok.datum, 7).mid(Text::graphemAnfang(dok.datum, 5).size());
+    QString altname = dok.dateiname;
+    const qsizetype punkt = altname.lastIndexOf(QLatin1Char('.'));
+    if (punkt >= 0)
+        altname.truncate(punkt);
+
+    Vorlage::Werte werte;
+    werte.insert(Baustein::datum, Vorlage::saeubern(dok.datum, 10));
+    werte.insert(Baustein::jahr, dok.jahr);
+    werte.insert(Baustein::monat, monat);
+    werte.insert(Baustein::gegenueber, Vorlage::saeubern(dok.gegenueber, 60));
+    werte.insert(Baustein::titel, Vorlage::saeubern(dok.titel, 90));
+    werte.insert(Baustein::zweig, dok.zweig);
+    werte.insert(Baustein::ablage, dok.ablage);
+    werte.insert(Baustein::rubrik, dok.rubrik);
+    werte.insert(Baustein::altname, altname);
+    QString name = Vorlage::fuellen(werte, profil.namensVorlage);
+    // A file name is one path component: a "/" from the template or from an
+    // unchanged value must not make folders or lead elsewhere.
+    name.replace(QLatin1Char('/'), QLatin1Char(' '));
+    name = Text::ohneLeerzeichen(name);
+    if (name.isEmpty())
+        name = QStringLiteral("unbenannt");
+    return name + QStringLiteral(".pdf");
+}
+
+QString Ablagewerk::eindeutig(const QString& ort)
+{
+    if (!Dateien::belegt(ort))
+        return ort;
+    const qsizetype schnitt = ort.lastIndexOf(QLatin1Char('/'));
+    const QString ordner = schnitt < 0 ? QString() : ort.left(schnitt + 1);
+    const QString name = ort.mid(schnitt + 1);
+    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+    const bool mitEndung = punkt > 0 && punkt < name.size() - 1;
+    const QString stamm = mitEndung ? name.left(punkt) : name;
+    const QString endung = mitEndung ? name.mid(punkt) : QString();
+    for (qint64 n = 2;; ++n) {
+        const QString kandidat = ordner + stamm + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + endung;
+        if (!Dateien::belegt(kandidat))
+            return kandidat;
+    }
+}
+
+QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& name, const QString& status,
+                                const QString& aktion)
+{
+    const std::optional<Dokument> dok = dokument(id);
+    if (!dok)
+        scheitern("Dokument unbekannt");
+    if (!Dateien::istDatei(dok->pfad)) {
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='fehlt' WHERE id=?"), {id});
+        scheitern("Die Datei liegt nicht mehr am erwarteten Ort");
+    }
+    // The folder as spelled on disk, so an existing folder of a decomposed
+    // name is used and not given a look-alike twin.
+    const QString ordner = Dateien::ordnerAnlegen(nach);
+    QString ziel = eindeutig(verbinden(ordner, name));
+    if (!Text::gleich(ziel, dok->pfad))
+        ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
+
+    const QString zeit = Text::isoJetzt();
+    db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
+                                  "kopiert)\nVALUES (?,?,?,?,?,?,?)"),
+                   {id, zeit, aktion, dok->pfad, ziel, dok->status, profil.kopieren ? 1 : 0});
+    if (buch) {
+        Protokollzeile zeile;
+        zeile.zeit = zeit;
+        zeile.aktion = aktion;
+        zeile.dokument = id;
+        zeile.von = dok->pfad;
+        zeile.nach = ziel;
+        zeile.altStatus = dok->status;
+        zeile.kopiert = profil.kopieren;
+        buch->anhaengen(zeile);
+    }
+    if (profil.kopieren) {
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=? WHERE id=?"), {status, id});
+    } else {
+        const QString pfad = Text::nfc(ziel);
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                       {status, pfad, Dateien::letzterTeil(pfad), id});
+    }
+    return ziel;
+}
+
+QString Ablagewerk::uebernehmen(const Dokument& dok)
+{
+    // Without a target root the file would land in the temporary folder.
+    if (profil.zielWurzel.isEmpty())
+        scheitern("Kein Zielordner eingestellt");
+    const std::optional<Dokument> gespeichert = dokument(dok.id);
+    const QString vorher = gespeichert ? gespeichert->gegenueber : QString();
+    db->ausfuehren(QStringLiteral("UPDATE dokumente SET datum=?, gegenueber=?, titel=?, zweig=?, ablage=?, rubrik=?, "
+                                  "jahr=?\nWHERE id=?"),
+                   {dok.datum, dok.gegenueber, dok.titel, dok.zweig, dok.ablage, dok.rubrik, dok.jahr, dok.id});
+    const qint64 geaendert = Lernspeicher(db).merken(dok, vorher);
+    if (geaendert >= 1 && mitgezogen)
+        mitgezogen->wert = geaendert;
+    const QString ordner = zielordner(dok.zweig, dok.ablage, dok.rubrik, dok.jahr);
+    return verschieben(dok.id, ordner, dateiname(dok), QStringLiteral("erledigt"), QStringLiteral("einsortiert"));
+}
+
+QString Ablagewerk::aussortieren(qint64 id)
+{
+    const std::optional<Dokument> dok = dokument(id);
+    if (!dok || profil.zielWurzel.isEmpty())
+        scheitern("Dokument unbekannt");
+    if (profil.kopieren) {
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='aussortiert' WHERE id=?"), {id});
+        return dok->pfad;
+    }
+    const QString ordner = verbinden(verbinden(profil.zielWurzel, profil.dublettenOrdner), dok->altOrdner);
+    return verschieben(id, ordner, dok->dateiname, QStringLiteral("aussortiert"), QStringLiteral("dublette"));
+}
+
+qint64 Ablagewerk::rueckgaengig()
+{
+    const auto zeilen =
+        db->abfragen(QStringLiteral("SELECT * FROM protokoll WHERE rueckgaengig=0 ORDER BY id DESC LIMIT 1"));
+    if (zeilen.empty())
+        scheitern("Es gibt nichts rückgängig zu machen");
+    const Datenbank::Zeile& b = zeilen.front();
+    const QString von = b.text(QStringLiteral("von_pfad"));
+    const QString nach = b.text(QStringLiteral("nach_pfad"));
+    if (!Dateien::belegt(nach))
+        scheitern("Die Datei liegt nicht mehr am Zielort");
+    if (b.ganz(QStringLiteral("kopiert")) == 1) {
+        // A copy that is the original itself is never trashed.
+        if (!Text::gleich(nach, von))
+            Dateien::inPapierkorb(nach);
+    } else {
+        Dateien::ordnerAnlegen(Dateien::ordnerVon(von));
+        if (!Text::gleich(nach, von))
+            Dateien::verschieben(nach, von);
+    }
+    const qint64 dokumentId = b.ganz(QStringLiteral("dokument_id"));
+    db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=?"), {b.ganz(QStringLiteral("id"))});
+    const QString altStatus = b.text(QStringLiteral("alt_status"));
+    const QString pfad = Text::nfc(von);
+    db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                   {altStatus.isEmpty() ? QStringLiteral("bereit") : altStatus, pfad, Dateien::letzterTeil(pfad), dokumentId});
+    return dokumentId;
+}
+
+Ablagewerk::Ausnahmebilanz Ablagewerk::ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil)
+{
+    Ausnahmebilanz bilanz;
+    const Ausnahmefilter filter(profil.ausnahmen);
+    const auto zeilen = db->abfragen(QStringLiteral("SELECT id, alt_ordner, dateiname, ausgenommen FROM dokumente"));
+    for (const auto& zeile : zeilen) {
+        const bool getroffen =
+            !filter.regeln.isEmpty() &&
+            filter.erste(zeile.text(QStringLiteral("alt_ordner")), zeile.text(QStringLiteral("dateiname"))).has_value();
+        const bool ausgenommen = zeile.ganz(QStringLiteral("ausgenommen")) == 1;
+        if (getroffen == ausgenommen)
+            continue;
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=? WHERE id=?"),
+                       {getroffen ? 1 : 0, zeile.ganz(QStringLiteral("id"))});
+        if (getroffen)
+            ++bilanz.aus;
+        else
+            ++bilanz.zurueck;
+    }
+    return bilanz;
 }

@@ -1,0 +1,273 @@
+#include "archive/Lernen.h"
+
+#include "archive/Rechnungsrichtung.h"
+#include "archive/Text.h"
+
+#include <QHashFunctions>
+#include <QStringList>
+
+namespace {
+
+// Keys shorter than this are too unspecific to learn from or to match by
+// containment.
+constexpr qsizetype kMindestlaenge = 4;
+
+// The legal-form endings in the order they are cut, each in normalised form.
+const QStringList& rechtsformen()
+{
+    static const QStringList formen = [] {
+        const char* roh[] = {"gmbh & co kg", "gmbh und co kg", "gmbh", "mbh", "ag", "kg", "ohg", "se",
+                             "ev", "e v", "ug", "gbr", "ltd", "inc", "co", "aktiengesellschaft"};
+        QStringList liste;
+        for (const char* r : roh)
+            liste.push_back(Rechnungsrichtung::vereinheitlichen(QString::fromUtf8(r)));
+        return liste;
+    }();
+    return formen;
+}
+
+QString ohneBlanks(const QString& s)
+{
+    qsizetype anfang = 0;
+    qsizetype ende = s.size();
+    while (anfang < ende && s[anfang] == u' ')
+        ++anfang;
+    while (ende > anfang && s[ende - 1] == u' ')
+        --ende;
+    return s.mid(anfang, ende - anfang);
+}
+
+Lernspeicher::Eintrag eintragAus(const Datenbank::Zeile& z)
+{
+    Lernspeicher::Eintrag e;
+    e.schluessel = z.text(QStringLiteral("schluessel"));
+    e.anzeige = z.text(QStringLiteral("anzeige"));
+    e.zweig = z.text(QStringLiteral("zweig"));
+    e.ablage = z.text(QStringLiteral("ablage"));
+    e.rubrik = z.text(QStringLiteral("rubrik"));
+    e.anzahl = z.ganz(QStringLiteral("anzahl"));
+    return e;
+}
+
+const QString& wartendeSql(bool mitOrt)
+{
+    static const QString nurName = QStringLiteral(
+        "SELECT id, gegenueber FROM dokumente\nWHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+    static const QString mitAblage = QStringLiteral(
+        "SELECT id, gegenueber, zweig, ablage, rubrik FROM dokumente\n"
+        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+    return mitOrt ? mitAblage : nurName;
+}
+
+} // namespace
+
+QString Lernspeicher::Eintrag::ziel() const
+{
+    QStringList teile;
+    for (const QString* t : {&zweig, &ablage, &rubrik})
+        if (!t->isEmpty())
+            teile.push_back(*t);
+    return teile.join(QStringLiteral(" / "));
+}
+
+size_t qHash(const Lernspeicher::Eintrag& e, size_t seed)
+{
+    QtPrivate::QHashCombine h;
+    seed = h(seed, e.schluessel);
+    seed = h(seed, e.anzeige);
+    seed = h(seed, e.zweig);
+    seed = h(seed, e.ablage);
+    seed = h(seed, e.rubrik);
+    seed = h(seed, e.anzahl);
+    return seed;
+}
+
+size_t qHash(const Lernspeicher::Gleichung& g, size_t seed)
+{
+    QtPrivate::QHashCombine h;
+    seed = h(seed, g.von);
+    seed = h(seed, g.nach);
+    seed = h(seed, g.anzahl);
+    return seed;
+}
+
+Lernspeicher::Lernspeicher(std::shared_ptr<Datenbank> db) : db(std::move(db)) {}
+
+QString Lernspeicher::schluessel(const QString& name)
+{
+    QString text = Rechnungsrichtung::vereinheitlichen(name);
+    // Each ending once, in order, and only after a blank: a name that is
+    // nothing but a legal form keeps it.
+    for (const QString& form : rechtsformen()) {
+        const QString endung = QLatin1Char(' ') + form;
+        if (text.endsWith(endung))
+            text.chop(endung.size());
+    }
+    return ohneBlanks(text);
+}
+
+bool Lernspeicher::passt(const QString& a, const QString& b)
+{
+    if (a.size() >= kMindestlaenge && b.size() >= kMindestlaenge)
+        return a == b || a.contains(b) || b.contains(a);
+    return a == b;
+}
+
+bool Lernspeicher::darfErsetzen(const QString& gelernt, const QString& vorhanden)
+{
+    const QString kg = schluessel(gelernt);
+    if (kg.size() < kMindestlaenge)
+        return false;
+    if (Text::gleich(gelernt, vorhanden))
+        return false;
+    const QString kv = schluessel(vorhanden);
+    // Same party in another spelling, or a shorter spelling completed; a
+    // longer existing name is never shortened, a foreign one never replaced.
+    return kg == kv || kg.contains(kv);
+}
+
+std::optional<QString> Lernspeicher::gleichwertig(const QString& name) const
+{
+    const QString k = schluessel(name);
+    if (k.size() < kMindestlaenge)
+        return std::nullopt;
+    const auto zeilen = db->abfragen(QStringLiteral("SELECT nach FROM namen WHERE von=?"), {k});
+    if (zeilen.empty())
+        return std::nullopt;
+    const QString nach = zeilen.front().text(QStringLiteral("nach"));
+    if (Text::gleich(nach, name))
+        return std::nullopt;
+    return nach;
+}
+
+std::optional<Lernspeicher::Eintrag> Lernspeicher::vorschlag(const QString& fuer) const
+{
+    const QString k = schluessel(fuer);
+    if (k.size() < kMindestlaenge)
+        return std::nullopt;
+    std::optional<Eintrag> bester;
+    for (const Eintrag& e : alle()) {
+        if (!passt(e.schluessel, k))
+            continue;
+        if (!bester || e.anzahl > bester->anzahl ||
+            (e.anzahl == bester->anzahl && e.schluessel.size() > bester->schluessel.size()))
+            bester = e;
+    }
+    return bester;
+}
+
+qint64 Lernspeicher::merken(const Dokument& dok, const QString& vorher) const
+{
+    qint64 gleichungen = 0;
+    const QString alt = schluessel(vorher);
+    if (alt.size() >= kMindestlaenge && !dok.gegenueber.isEmpty() && schluessel(dok.gegenueber) != alt) {
+        const auto zeilen = db->abfragen(QStringLiteral("SELECT anzahl, nach FROM namen WHERE von=?"), {alt});
+        qint64 anzahl = 1;
+        if (!zeilen.empty() && Text::gleich(zeilen.front().text(QStringLiteral("nach")), dok.gegenueber))
+            anzahl = zeilen.front().ganz(QStringLiteral("anzahl")) + 1;
+        db->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl, zeit) VALUES (?,?,?,?)\n"
+                                      "ON CONFLICT(von) DO UPDATE SET nach=excluded.nach,\n"
+                                      "  anzahl=excluded.anzahl, zeit=excluded.zeit"),
+                       {alt, dok.gegenueber, anzahl, Text::isoJetzt()});
+        gleichungen = namenAngleichen(alt, dok.gegenueber, dok.id);
+    }
+
+    qint64 orte = 0;
+    const QString k = schluessel(dok.gegenueber);
+    if (k.size() >= kMindestlaenge && !dok.rubrik.isEmpty()) {
+        const auto zeilen = db->abfragen(QStringLiteral("SELECT * FROM gelernt WHERE schluessel=?"), {k});
+        qint64 anzahl = 1;
+        if (!zeilen.empty()) {
+            const Eintrag e = eintragAus(zeilen.front());
+            if (Text::gleich(e.zweig, dok.zweig) && Text::gleich(e.ablage, dok.ablage) &&
+                Text::gleich(e.rubrik, dok.rubrik))
+                anzahl = e.anzahl + 1;
+        }
+        db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit)\n"
+                                      "VALUES (?,?,?,?,?,?,?)\n"
+                                      "ON CONFLICT(schluessel) DO UPDATE SET\n"
+                                      "  anzeige=excluded.anzeige, zweig=excluded.zweig, ablage=excluded.ablage,\n"
+                                      "  rubrik=excluded.rubrik, anzahl=excluded.anzahl, zeit=excluded.zeit"),
+                       {k, dok.gegenueber, dok.zweig, dok.ablage, dok.rubrik, anzahl, Text::isoJetzt()});
+        orte = anwenden(k, dok.gegenueber, dok.zweig, dok.ablage, dok.rubrik, dok.id);
+    }
+    return gleichungen + orte;
+}
+
+qint64 Lernspeicher::namenAngleichen(const QString& von, const QString& nach, qint64 ausser) const
+{
+    qint64 anzahl = 0;
+    for (const auto& zeile : db->abfragen(wartendeSql(false))) {
+        const qint64 id = zeile.ganz(QStringLiteral("id"));
+        const QString gegenueber = zeile.text(QStringLiteral("gegenueber"));
+        if (id == ausser || Text::gleich(gegenueber, nach) || schluessel(gegenueber) != von)
+            continue;
+        db->ausfuehren(
+            QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
+            {nach, von, id});
+        ++anzahl;
+    }
+    return anzahl;
+}
+
+qint64 Lernspeicher::anwenden(const QString& schluessel, const QString& name, const QString& zweig,
+                              const QString& ablage, const QString& rubrik, qint64 ausser) const
+{
+    qint64 anzahl = 0;
+    for (const auto& zeile : db->abfragen(wartendeSql(true))) {
+        const qint64 id = zeile.ganz(QStringLiteral("id"));
+        if (id == ausser)
+            continue;
+        const QString g = zeile.text(QStringLiteral("gegenueber"));
+        const QString kg = Lernspeicher::schluessel(g);
+        if (kg.size() < kMindestlaenge || !passt(kg, schluessel))
+            continue;
+        const QString neu = darfErsetzen(name, g) ? name : g;
+        if (Text::gleich(zeile.text(QStringLiteral("zweig")), zweig) &&
+            Text::gleich(zeile.text(QStringLiteral("ablage")), ablage) &&
+            Text::gleich(zeile.text(QStringLiteral("rubrik")), rubrik) && Text::gleich(neu, g))
+            continue;
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
+                                      "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
+                       {neu, zweig, ablage, rubrik, schluessel, id});
+        ++anzahl;
+    }
+    return anzahl;
+}
+
+qint64 Lernspeicher::allesAnwenden() const
+{
+    qint64 summe = 0;
+    for (const Gleichung& g : gleichungen())
+        summe += namenAngleichen(g.von, g.nach, 0);
+    for (const Eintrag& e : alle())
+        summe += anwenden(e.schluessel, e.anzeige, e.zweig, e.ablage, e.rubrik, 0);
+    return summe;
+}
+
+QList<Lernspeicher::Eintrag> Lernspeicher::alle() const
+{
+    QList<Eintrag> liste;
+    for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM gelernt ORDER BY anzahl DESC, anzeige")))
+        liste.push_back(eintragAus(zeile));
+    return liste;
+}
+
+QList<Lernspeicher::Gleichung> Lernspeicher::gleichungen() const
+{
+    QList<Gleichung> liste;
+    for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM namen ORDER BY anzahl DESC, nach"))) {
+        Gleichung g;
+        g.von = zeile.text(QStringLiteral("von"));
+        g.nach = zeile.text(QStringLiteral("nach"));
+        g.anzahl = zeile.ganz(QStringLiteral("anzahl"));
+        liste.push_back(g);
+    }
+    return liste;
+}
+
+void Lernspeicher::leeren() const
+{
+    db->ausfuehren(QStringLiteral("DELETE FROM gelernt"));
+    db->ausfuehren(QStringLiteral("DELETE FROM namen"));
+}

@@ -1,0 +1,350 @@
+#include "archive/Protokoll.h"
+
+#include "archive/Dateien.h"
+#include "archive/Text.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHashFunctions>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kArt = QStringLiteral("art");
+const QString kZeit = QStringLiteral("zeit");
+
+bool textFeld(const QJsonObject& o, const QString& schluessel, QString& ziel)
+{
+    const QJsonValue v = o.value(schluessel);
+    if (!v.isString())
+        return false;
+    ziel = v.toString();
+    return true;
+}
+
+bool wahrheitFeld(const QJsonObject& o, const QString& schluessel, bool& ziel)
+{
+    const QJsonValue v = o.value(schluessel);
+    if (!v.isBool())
+        return false;
+    ziel = v.toBool();
+    return true;
+}
+
+// A JSON integer: a number without fraction that fits 64 bits.
+bool ganzFeld(const QJsonObject& o, const QString& schluessel, qint64& ziel)
+{
+    const QJsonValue v = o.value(schluessel);
+    if (!v.isDouble())
+        return false;
+    const QVariant roh = v.toVariant();
+    if (roh.typeId() == QMetaType::LongLong) {
+        ziel = roh.toLongLong();
+        return true;
+    }
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -9.2e18 || d > 9.2e18)
+        return false;
+    ziel = static_cast<qint64>(d);
+    return true;
+}
+
+// The lines of a protocol file, empty ones dropped; nothing when the file
+// cannot be read or is not valid UTF-8.
+std::optional<QStringList> zeilenLesen(const QString& datei)
+{
+    QByteArray roh;
+    try {
+        roh = Dateien::lesen(datei);
+    } catch (const Datenbank::Fehler&) {
+        return std::nullopt;
+    }
+    QStringDecoder dekodierer(QStringDecoder::Utf8);
+    const QString text = dekodierer(roh);
+    if (dekodierer.hasError())
+        return std::nullopt;
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+std::optional<QJsonObject> objekt(const QString& zeile)
+{
+    QJsonParseError fehler;
+    const QJsonDocument doc = QJsonDocument::fromJson(zeile.toUtf8(), &fehler);
+    if (fehler.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+QJsonObject Protokollkopf::json() const
+{
+    QJsonObject o;
+    o.insert(kArt, art);
+    o.insert(kZeit, zeit);
+    o.insert(QStringLiteral("profil"), profil);
+    o.insert(QStringLiteral("quelle"), quelle);
+    o.insert(QStringLiteral("ziel"), ziel);
+    o.insert(QStringLiteral("kopieren"), kopieren);
+    o.insert(QStringLiteral("namensVorlage"), namensVorlage);
+    o.insert(QStringLiteral("pfadVorlage"), pfadVorlage);
+    o.insert(QStringLiteral("rechner"), rechner);
+    return o;
+}
+
+std::optional<Protokollkopf> Protokollkopf::ausJson(const QJsonObject& o)
+{
+    Protokollkopf k;
+    if (textFeld(o, kArt, k.art) && textFeld(o, kZeit, k.zeit) && textFeld(o, QStringLiteral("profil"), k.profil) &&
+        textFeld(o, QStringLiteral("quelle"), k.quelle) && textFeld(o, QStringLiteral("ziel"), k.ziel) &&
+        wahrheitFeld(o, QStringLiteral("kopieren"), k.kopieren) &&
+        textFeld(o, QStringLiteral("namensVorlage"), k.namensVorlage) &&
+        textFeld(o, QStringLiteral("pfadVorlage"), k.pfadVorlage) && textFeld(o, QStringLiteral("rechner"), k.rechner))
+        return k;
+    return std::nullopt;
+}
+
+QJsonObject Protokollzeile::json() const
+{
+    QJsonObject o;
+    o.insert(kArt, art);
+    o.insert(kZeit, zeit);
+    o.insert(QStringLiteral("aktion"), aktion);
+    o.insert(QStringLiteral("dokument"), dokument);
+    o.insert(QStringLiteral("von"), von);
+    o.insert(QStringLiteral("nach"), nach);
+    o.insert(QStringLiteral("altStatus"), altStatus);
+    o.insert(QStringLiteral("kopiert"), kopiert);
+    return o;
+}
+
+std::optional<Protokollzeile> Protokollzeile::ausJson(const QJsonObject& o)
+{
+    Protokollzeile z;
+    if (textFeld(o, kArt, z.art) && textFeld(o, kZeit, z.zeit) && textFeld(o, QStringLiteral("aktion"), z.aktion) &&
+        ganzFeld(o, QStringLiteral("dokument"), z.dokument) && textFeld(o, QStringLiteral("von"), z.von) &&
+        textFeld(o, QStringLiteral("nach"), z.nach) && textFeld(o, QStringLiteral("altStatus"), z.altStatus) &&
+        wahrheitFeld(o, QStringLiteral("kopiert"), z.kopiert))
+        return z;
+    return std::nullopt;
+}
+
+QString Protokollzeile::zeitKurz() const
+{
+    // Only the strict internet form: date, "T", time to the second, then "Z"
+    // or an offset. QDateTime alone accepts far more than that.
+    static const QRegularExpression form = Text::regex(QStringLiteral(
+        "\\A[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])T([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]"
+        "(Z|[+-]([01][0-9]|2[0-3]):[0-5][0-9])\\z"));
+    if (!form.match(zeit).hasMatch())
+        return zeit;
+    const QDateTime punkt = QDateTime::fromString(zeit, Qt::ISODate);
+    if (!punkt.isValid())
+        return zeit;
+    return punkt.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+size_t qHash(const Protokollzeile& z, size_t seed)
+{
+    QtPrivate::QHashCombine h;
+    seed = h(seed, z.art);
+    seed = h(seed, z.zeit);
+    seed = h(seed, z.aktion);
+    seed = h(seed, z.dokument);
+    seed = h(seed, z.von);
+    seed = h(seed, z.nach);
+    seed = h(seed, z.altStatus);
+    seed = h(seed, z.kopiert);
+    return seed;
+}
+
+// ---------------------------------------------------------------------------
+// The book
+
+std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil)
+{
+    QString aufDisk;
+    try {
+        aufDisk = Dateien::ordnerAnlegen(ordner);
+    } catch (const Datenbank::Fehler&) {
+        return nullptr;
+    }
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    const QString stamm = QStringLiteral("Protokoll ") + jetzt.toString(QStringLiteral("yyyy-MM-dd HHmmss"));
+    // Two sessions in the same second: the next free number, never an
+    // existing file.
+    QString datei;
+    for (int n = 1; n <= 10000 && datei.isEmpty(); ++n) {
+        const QString name = stamm + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".jsonl");
+        const QString pfad = QDir(aufDisk).filePath(name);
+        try {
+            if (Dateien::anlegen(pfad, QByteArray()))
+                datei = pfad;
+        } catch (const Datenbank::Fehler&) {
+            return nullptr;
+        }
+    }
+    if (datei.isEmpty())
+        return nullptr;
+
+    auto buch = std::make_shared<Protokollbuch>(datei);
+    Protokollkopf kopf;
+    kopf.zeit = Text::isoZeit(jetzt);
+    kopf.profil = profil.name;
+    kopf.quelle = profil.quelle;
+    kopf.ziel = profil.zielWurzel;
+    kopf.kopieren = profil.kopieren;
+    kopf.namensVorlage = profil.namensVorlage;
+    kopf.pfadVorlage = profil.pfadVorlage;
+    kopf.rechner = QSysInfo::machineHostName();
+    buch->anhaengen(kopf);
+    return buch;
+}
+
+void Protokollbuch::anhaengen(const Protokollkopf& kopf) { zeileSchreiben(kopf.json()); }
+
+void Protokollbuch::anhaengen(const Protokollzeile& zeile) { zeileSchreiben(zeile.json()); }
+
+void Protokollbuch::zeileSchreiben(const QJsonObject& o)
+{
+    QByteArray zeile = Text::jsonMitSchraegstrich(QJsonDocument(o), QJsonDocument::Compact);
+    if (zeile.isEmpty())
+        return;
+    zeile.append('\n');
+    std::lock_guard<std::mutex> sperre(schloss_);
+    try {
+        Dateien::anhaengen(datei_, zeile);
+    } catch (const Datenbank::Fehler&) {
+        // The line is lost; the movement it describes stands.
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+QStringList Protokollbuch::dateien(const QString& ordner)
+{
+    if (ordner.isEmpty())
+        return {};
+    const QDir verzeichnis(Dateien::aufloesen(ordner));
+    if (!verzeichnis.exists())
+        return {};
+    const QFileInfoList eintraege = verzeichnis.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    struct Fund {
+        QString pfad;
+        QDateTime zeit;
+    };
+    QList<Fund> funde;
+    for (const QFileInfo& info : eintraege) {
+        if (info.suffix().toLower() != u"jsonl")
+            continue;
+        funde.push_back({info.filePath(), info.lastModified()});
+    }
+    std::stable_sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) {
+        if (!b.zeit.isValid())
+            return a.zeit.isValid();
+        return a.zeit.isValid() && a.zeit > b.zeit;
+    });
+    QStringList ergebnis;
+    for (const Fund& f : funde)
+        ergebnis.push_back(f.pfad);
+    return ergebnis;
+}
+
+std::optional<Protokollkopf> Protokollbuch::kopf(const QString& datei)
+{
+    const std::optional<QStringList> zeilen = zeilenLesen(datei);
+    if (!zeilen || zeilen->isEmpty())
+        return std::nullopt;
+    const std::optional<QJsonObject> o = objekt(zeilen->front());
+    if (!o)
+        return std::nullopt;
+    return Protokollkopf::ausJson(*o);
+}
+
+QList<Protokollzeile> Protokollbuch::lesen(const QString& datei)
+{
+    QList<Protokollzeile> ergebnis;
+    const std::optional<QStringList> zeilen = zeilenLesen(datei);
+    if (!zeilen)
+        return ergebnis;
+    for (const QString& zeile : *zeilen) {
+        const std::optional<QJsonObject> o = objekt(zeile);
+        if (!o)
+            continue;
+        std::optional<Protokollzeile> z = Protokollzeile::ausJson(*o);
+        if (z && z->art == u"bewegung")
+            ergebnis.push_back(std::move(*z));
+    }
+    return ergebnis;
+}
+
+// ---------------------------------------------------------------------------
+// Rolling back a session
+
+Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const std::shared_ptr<Datenbank>& db,
+                                                   const std::function<void(qint64, qint64)>& fortschritt)
+{
+    Bilanz bilanz;
+    const QList<Protokollzeile> bewegungen = lesen(datei);
+    const qint64 gesamt = bewegungen.size();
+    qint64 erledigt = 0;
+    for (auto it = bewegungen.crbegin(); it != bewegungen.crend(); ++it) {
+        const Protokollzeile& b = *it;
+        ++erledigt;
+        // A copy onto itself: trashing it would trash the original.
+        if (b.kopiert && Text::gleich(b.nach, b.von)) {
+            ++bilanz.uebersprungen;
+        } else if (!Dateien::belegt(b.nach)) {
+            ++bilanz.uebersprungen;
+        } else if (!b.kopiert && Dateien::belegt(b.von)) {
+            ++bilanz.uebersprungen;
+        } else {
+            bool geschafft = false;
+            try {
+                if (b.kopiert) {
+                    Dateien::inPapierkorb(b.nach);
+                } else {
+                    Dateien::ordnerAnlegen(Dateien::ordnerVon(b.von));
+                    Dateien::verschieben(b.nach, b.von);
+                }
+                geschafft = true;
+            } catch (const Datenbank::Fehler& f) {
+                bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.text());
+            }
+            if (geschafft) {
+                ++bilanz.zurueckgedreht;
+                if (db && b.dokument > 0) {
+                    // Only the row that this movement left behind: a file of
+                    // another profile's session must not rewrite unrelated rows.
+                    const auto zeilen =
+                        db->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {b.dokument});
+                    const QString erwartet = b.kopiert ? b.von : b.nach;
+                    if (!zeilen.empty() && Text::gleich(zeilen.front().text(QStringLiteral("pfad")), erwartet)) {
+                        const QString von = Text::nfc(b.von);
+                        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                                       {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
+                                        Dateien::letzterTeil(von), b.dokument});
+                        db->ausfuehren(
+                            QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
+                            {b.dokument, b.nach});
+                    }
+                }
+            }
+        }
+        if (fortschritt)
+            fortschritt(erledigt, gesamt);
+    }
+    return bilanz;
+}

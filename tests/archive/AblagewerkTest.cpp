@@ -1,0 +1,509 @@
+#include "archive/Dateien.h"
+#include "archive/Dokument.h"
+#include "archive/Lernen.h"
+#include "archive/Text.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+qsizetype imPapierkorb()
+{
+    return QDir(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/files"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+        .size();
+}
+
+QStringList eintraege(const QString& ordner)
+{
+    return QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+template <class F>
+QString fehlerText(F&& f)
+{
+    try {
+        f();
+    } catch (const Datenbank::Fehler& e) {
+        return e.text();
+    }
+    return QStringLiteral("(kein Fehler)");
+}
+
+class AblagewerkTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString quelle = dir.filePath(QStringLiteral("Scans"));
+    QString wurzel = dir.filePath(QStringLiteral("Archiv"));
+    std::shared_ptr<Datenbank> db = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    Profil profil = [this] {
+        Profil p;
+        p.name = QStringLiteral("Test");
+        p.quelle = quelle;
+        p.zielWurzel = wurzel;
+        p.zweige = {Zweig{QStringLiteral("Privat"),
+                          {Ablageart{QStringLiteral("Jahresablage"), true, {QStringLiteral("Steuer")}},
+                           Ablageart{QStringLiteral("Stammdaten"), false, {QStringLiteral("Verträge")}}}}};
+        return p;
+    }();
+
+    Ablagewerk werk(std::shared_ptr<Protokollbuch> buch = nullptr,
+                    std::shared_ptr<Ablagewerk::Zaehler> z = std::make_shared<Ablagewerk::Zaehler>())
+    {
+        return Ablagewerk(db, profil, std::move(buch), std::move(z));
+    }
+
+    // A recorded document whose file lies in the source folder (or its
+    // subfolder `unter`).
+    qint64 scan(qint64 id, const QString& name, const QString& unter = QString(), const char* status = "bereit",
+                const QString& gegenueber = QStringLiteral("Finanzamt"))
+    {
+        const QString ordner = unter.isEmpty() ? quelle : quelle + QLatin1Char('/') + unter;
+        const QString pfad = ordner + QLatin1Char('/') + name;
+        EXPECT_TRUE(testhilfe::schreiben(pfad, "PDF " + name.toUtf8()));
+        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status, gegenueber) "
+                                      "VALUES (?,?,?,?,?,?)"),
+                       {id, Text::nfc(pfad), Text::nfc(name), unter, status, gegenueber});
+        return id;
+    }
+    Dokument dok(qint64 id) { return *werk().dokument(id); }
+    Dokument geprueft(qint64 id, const QString& rubrik = QStringLiteral("Steuer"))
+    {
+        Dokument d = dok(id);
+        d.datum = QStringLiteral("2019-03-15");
+        d.gegenueber = QStringLiteral("Finanzamt Musterstadt");
+        d.titel = QStringLiteral("Bescheid");
+        d.zweig = QStringLiteral("Privat");
+        d.ablage = QStringLiteral("Jahresablage");
+        d.rubrik = rubrik;
+        d.jahr = QStringLiteral("2019");
+        return d;
+    }
+    std::vector<Datenbank::Zeile> protokoll()
+    {
+        return db->abfragen(QStringLiteral("SELECT * FROM protokoll ORDER BY id"));
+    }
+    QString ziel(const QString& relativ) const { return wurzel + QLatin1Char('/') + relativ; }
+};
+
+TEST_F(AblagewerkTest, Zielordner)
+{
+    const Ablagewerk w = werk();
+    const struct {
+        const char* zweig;
+        const char* ablage;
+        const char* rubrik;
+        const char* jahr;
+        const char* erwartet;
+    } faelle[] = {
+        {"Privat", "Jahresablage", "Steuer", "2019", "Privat/Jahresablage/2019/Steuer"},
+        {"Privat", "Jahresablage", "Steuer", "24", "Privat/prüfen"},
+        {"Privat", "Jahresablage", "", "2019", "Privat/prüfen"},
+        {"Privat", "Unbekannt", "Steuer", "2019", "Privat/prüfen"},
+        {"Fremd", "Jahresablage", "Steuer", "2019", "Fremd/prüfen"},
+        {"", "", "", "", "prüfen/prüfen"},
+        {"Privat", "Stammdaten", "Verträge", "2019", "Privat/Stammdaten/Verträge"}, // no year folders
+        {"Privat", "Stammdaten", "Verträge", "", "Privat/Stammdaten/Verträge"},
+        {"Privat", "Jahresablage", "Neu", "2019", "Privat/Jahresablage/2019/Neu"}, // category need not be known
+        // Values from a model or from typing never lead out of the archive.
+        {"Privat", "Jahresablage", "../../../etc", "2019", "Privat/prüfen"},
+        {"Privat", "Jahresablage", "Steuer", "../.", "Privat/prüfen"},
+        {"..", "", "", "", "prüfen/prüfen"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(w.zielordner(QString::fromUtf8(f.zweig), QString::fromUtf8(f.ablage), QString::fromUtf8(f.rubrik),
+                               QString::fromUtf8(f.jahr)),
+                  ziel(QString::fromUtf8(f.erwartet)))
+            << f.zweig << "|" << f.ablage << "|" << f.rubrik << "|" << f.jahr;
+
+    profil.auffangOrdner = QStringLiteral("Eingang");
+    EXPECT_EQ(werk().zielordner(QString(), QString(), QString(), QString()), ziel(QStringLiteral("Eingang/Eingang")));
+    profil.zielWurzel.clear();
+    EXPECT_EQ(werk().zielordner(QStringLiteral("Privat"), QStringLiteral("Jahresablage"), QStringLiteral("Steuer"),
+                                QStringLiteral("2019")),
+              QDir::tempPath());
+}
+
+TEST_F(AblagewerkTest, Dateiname)
+{
+    scan(1, QStringLiteral("scan 01.pdf"));
+    Dokument d = dok(1);
+    d.datum = QStringLiteral("2019-03-15");
+    d.gegenueber = QStringLiteral("Finanzamt");
+    d.titel = QStringLiteral("Bescheid");
+    EXPECT_EQ(werk().dateiname(d), QStringLiteral("2019-03-15 Finanzamt - Bescheid.pdf"));
+    d.titel.clear();
+    EXPECT_EQ(werk().dateiname(d), QStringLiteral("2019-03-15 Finanzamt.pdf"));
+    d.datum.clear();
+    d.gegenueber.clear();
+    EXPECT_EQ(werk().dateiname(d), QStringLiteral("unbenannt.pdf"));
+
+    // Cut values: date to 10, counterpart to 60, title to 90 characters.
+    d.datum = QStringLiteral("2019-03-15T10:00");
+    d.gegenueber = QString(70, u'ä');
+    d.titel = QStringLiteral("Steuer: Bescheid/") + QString(100, u'x');
+    const QString name = werk().dateiname(d);
+    EXPECT_EQ(name, QStringLiteral("2019-03-15 ") + QString(60, u'ä') + QStringLiteral(" - Steuer Bescheid ") +
+                        QString(74, u'x') + QStringLiteral(".pdf"));
+
+    profil.namensVorlage = QStringLiteral("{jahr}-{monat} {altname} {rubrik}");
+    d.jahr = QStringLiteral("2019");
+    d.datum = QStringLiteral("2019-03-15");
+    d.rubrik = QStringLiteral("a/b");
+    EXPECT_EQ(werk().dateiname(d), QStringLiteral("2019-03 scan 01 a b.pdf")); // a name is one path component
+}
+
+TEST_F(AblagewerkTest, EindeutigZaehltWeiter)
+{
+    const QString ordner = ziel(QStringLiteral("x"));
+    ASSERT_TRUE(testhilfe::schreiben(ordner + QStringLiteral("/Brief.pdf"), "1"));
+    ASSERT_TRUE(testhilfe::schreiben(ordner + QStringLiteral("/Brief (2).pdf"), "2"));
+    EXPECT_EQ(Ablagewerk::eindeutig(ordner + QStringLiteral("/Brief.pdf")), ordner + QStringLiteral("/Brief (3).pdf"));
+    EXPECT_EQ(Ablagewerk::eindeutig(ordner + QStringLiteral("/Neu.pdf")), ordner + QStringLiteral("/Neu.pdf"));
+
+    // A dangling symbolic link and a folder are taken places too.
+    ASSERT_EQ(::symlink("/gibt/es/nicht", QFile::encodeName(ordner + QStringLiteral("/Link.pdf")).constData()), 0);
+    EXPECT_EQ(Ablagewerk::eindeutig(ordner + QStringLiteral("/Link.pdf")), ordner + QStringLiteral("/Link (2).pdf"));
+    ASSERT_TRUE(QDir(ordner).mkdir(QStringLiteral("Akte")));
+    EXPECT_EQ(Ablagewerk::eindeutig(ordner + QStringLiteral("/Akte")), ordner + QStringLiteral("/Akte (2)"));
+    // A decomposed name on disk takes the composed one.
+    ASSERT_TRUE(testhilfe::schreiben(ordner + QStringLiteral("/Mu\u0308ller.pdf"), "m"));
+    EXPECT_EQ(Ablagewerk::eindeutig(ordner + QStringLiteral("/Müller.pdf")), ordner + QStringLiteral("/Müller (2).pdf"));
+}
+
+TEST_F(AblagewerkTest, UebernehmenVerschiebtLerntUndProtokolliert)
+{
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    ASSERT_TRUE(buch);
+    auto zaehler = std::make_shared<Ablagewerk::Zaehler>();
+    scan(1, QStringLiteral("scan1.pdf"), QString(), "bereit", QStringLiteral("Finanzamt Muster"));
+    scan(2, QStringLiteral("scan2.pdf"), QString(), "bereit", QStringLiteral("Finanzamt Musterstadt"));
+    // The name is taken in the target folder once already.
+    const QString erwartet = ziel(QStringLiteral("Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt Musterstadt - "
+                                                 "Bescheid (2).pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(ziel(QStringLiteral("Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt "
+                                                         "Musterstadt - Bescheid.pdf")),
+                                     "alt"));
+
+    Ablagewerk w = werk(buch, zaehler);
+    const QString von = dok(1).pfad;
+    EXPECT_EQ(w.uebernehmen(geprueft(1)), erwartet);
+    EXPECT_EQ(testhilfe::lesen(erwartet), QByteArray("PDF scan1.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(von));
+
+    const Dokument d = dok(1);
+    EXPECT_EQ(d.status, QStringLiteral("erledigt"));
+    EXPECT_EQ(d.pfad, erwartet);
+    EXPECT_EQ(d.dateiname, QFileInfo(erwartet).fileName());
+    EXPECT_EQ(d.gegenueber, QStringLiteral("Finanzamt Musterstadt"));
+    EXPECT_EQ(d.rubrik, QStringLiteral("Steuer"));
+    EXPECT_EQ(d.jahr, QStringLiteral("2019"));
+    // Learned: the equation from the earlier name and the place, applied to document 2.
+    EXPECT_EQ(Lernspeicher(db).alle().size(), 1);
+    EXPECT_EQ(Lernspeicher(db).gleichungen().size(), 1);
+    EXPECT_EQ(zaehler->wert, 1);
+    EXPECT_EQ(dok(2).rubrik, QStringLiteral("Steuer"));
+
+    const auto zeilen = protokoll();
+    ASSERT_EQ(zeilen.size(), 1u);
+    EXPECT_EQ(zeilen[0].ganz(QStringLiteral("dokument_id")), 1);
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("aktion")), QStringLiteral("einsortiert"));
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("von_pfad")), von);
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("nach_pfad")), erwartet);
+    EXPECT_EQ(zeilen[0].text(QStringLiteral("alt_status")), QStringLiteral("bereit"));
+    EXPECT_EQ(zeilen[0].ganz(QStringLiteral("kopiert")), 0);
+    EXPECT_EQ(zeilen[0].ganz(QStringLiteral("rueckgaengig")), 0);
+
+    Protokollzeile z;
+    z.zeit = zeilen[0].text(QStringLiteral("zeit"));
+    z.aktion = QStringLiteral("einsortiert");
+    z.dokument = 1;
+    z.von = von;
+    z.nach = erwartet;
+    z.altStatus = QStringLiteral("bereit");
+    EXPECT_EQ(Protokollbuch::lesen(buch->datei()), QList<Protokollzeile>{z});
+}
+
+TEST_F(AblagewerkTest, UebernehmenKopiertUndRueckgaengigInDenPapierkorb)
+{
+    profil.kopieren = true;
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    scan(1, QStringLiteral("scan1.pdf"));
+    const QString von = dok(1).pfad;
+    Ablagewerk w = werk(buch);
+    const QString nach = w.uebernehmen(geprueft(1));
+    EXPECT_EQ(nach, ziel(QStringLiteral("Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt Musterstadt - "
+                                        "Bescheid.pdf")));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF scan1.pdf"));
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF scan1.pdf"));
+    EXPECT_EQ(QFileInfo(nach).lastModified(), QFileInfo(von).lastModified());
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(dok(1).pfad, von);
+    ASSERT_EQ(protokoll().size(), 1u);
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("kopiert")), 1);
+    ASSERT_EQ(Protokollbuch::lesen(buch->datei()).size(), 1);
+    EXPECT_TRUE(Protokollbuch::lesen(buch->datei())[0].kopiert);
+
+    const qsizetype korb = imPapierkorb();
+    EXPECT_EQ(w.rueckgaengig(), 1);
+    EXPECT_FALSE(QFileInfo::exists(nach));
+    EXPECT_EQ(imPapierkorb(), korb + 1);
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF scan1.pdf"));
+    EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+    EXPECT_EQ(dok(1).pfad, von);
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("rueckgaengig")), 1);
+    EXPECT_EQ(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("Es gibt nichts rückgängig zu machen"));
+    EXPECT_EQ(Protokollbuch::lesen(buch->datei()).size(), 1); // undo writes no line
+}
+
+TEST_F(AblagewerkTest, FehlendeDateiUndFehlenderZielordner)
+{
+    scan(1, QStringLiteral("scan1.pdf"), QString(), "bereit", QStringLiteral("Amt"));
+    ASSERT_TRUE(QFile::remove(dok(1).pfad));
+    Ablagewerk w = werk();
+    EXPECT_EQ(fehlerText([&] { w.uebernehmen(geprueft(1)); }),
+              QStringLiteral("Die Datei liegt nicht mehr am erwarteten Ort"));
+    EXPECT_EQ(dok(1).status, QStringLiteral("fehlt"));
+    EXPECT_EQ(dok(1).gegenueber, QStringLiteral("Finanzamt Musterstadt")); // reviewed fields stay
+    EXPECT_EQ(Lernspeicher(db).alle().size(), 1);                        // and what was learned
+    EXPECT_TRUE(protokoll().empty());
+    EXPECT_EQ(fehlerText([&] { w.verschieben(99, wurzel, QStringLiteral("x.pdf"), QStringLiteral("erledigt"),
+                                             QStringLiteral("einsortiert")); }),
+              QStringLiteral("Dokument unbekannt"));
+
+    // Without a target root nothing is stored, learned or moved.
+    scan(2, QStringLiteral("scan2.pdf"), QString(), "bereit", QStringLiteral("Vorher GmbH"));
+    profil.zielWurzel.clear();
+    Ablagewerk ohne = werk();
+    EXPECT_EQ(fehlerText([&] { ohne.uebernehmen(geprueft(2)); }), QStringLiteral("Kein Zielordner eingestellt"));
+    EXPECT_EQ(dok(2).gegenueber, QStringLiteral("Vorher GmbH"));
+    EXPECT_EQ(dok(2).status, QStringLiteral("bereit"));
+    EXPECT_TRUE(Lernspeicher(db).gleichungen().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dok(2).pfad));
+    EXPECT_TRUE(eintraege(QDir::tempPath()).filter(QStringLiteral("Bescheid")).isEmpty());
+
+    // A folder that cannot be made: the error names it, the file stays.
+    profil.zielWurzel = wurzel;
+    ASSERT_TRUE(testhilfe::schreiben(ziel(QStringLiteral("Privat")), "eine Datei"));
+    const QString text = fehlerText([&] { werk().uebernehmen(geprueft(2)); });
+    EXPECT_TRUE(text.contains(ziel(QStringLiteral("Privat")))) << text.toStdString();
+    EXPECT_EQ(dok(2).status, QStringLiteral("bereit"));
+    EXPECT_TRUE(QFileInfo::exists(dok(2).pfad));
+}
+
+TEST_F(AblagewerkTest, Aussortieren)
+{
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    scan(1, QStringLiteral("a.pdf"));
+    scan(2, QStringLiteral("b.pdf"), QStringLiteral("Unter/Tief"), "dublette");
+    ASSERT_TRUE(testhilfe::schreiben(ziel(QStringLiteral("_Dubletten/a.pdf")), "schon da"));
+    Ablagewerk w = werk(buch);
+    EXPECT_EQ(w.aussortieren(1), ziel(QStringLiteral("_Dubletten/a (2).pdf")));
+    EXPECT_EQ(w.aussortieren(2), ziel(QStringLiteral("_Dubletten/Unter/Tief/b.pdf")));
+    EXPECT_EQ(dok(1).pfad, ziel(QStringLiteral("_Dubletten/a (2).pdf")));
+    EXPECT_EQ(dok(1).status, QStringLiteral("aussortiert"));
+    EXPECT_EQ(dok(2).status, QStringLiteral("aussortiert"));
+    const auto zeilen = protokoll();
+    ASSERT_EQ(zeilen.size(), 2u);
+    EXPECT_EQ(zeilen[1].text(QStringLiteral("aktion")), QStringLiteral("dublette"));
+    EXPECT_EQ(zeilen[1].text(QStringLiteral("alt_status")), QStringLiteral("dublette"));
+    for (const auto& z : zeilen)
+        EXPECT_FALSE(z.text(QStringLiteral("nach_pfad")).contains(QStringLiteral("/./")));
+    EXPECT_EQ(Protokollbuch::lesen(buch->datei()).size(), 2);
+    EXPECT_EQ(fehlerText([&] { w.aussortieren(42); }), QStringLiteral("Dokument unbekannt"));
+
+    // The protocol file deleted during the session: filing goes on, the file
+    // is not made again.
+    const QByteArray gesichert = testhilfe::lesen(buch->datei());
+    ASSERT_TRUE(QFile::remove(buch->datei()));
+    scan(5, QStringLiteral("e.pdf"), QString(), "dublette");
+    EXPECT_EQ(w.aussortieren(5), ziel(QStringLiteral("_Dubletten/e.pdf")));
+    EXPECT_EQ(protokoll().size(), 3u);
+    EXPECT_FALSE(QFileInfo::exists(buch->datei()));
+    ASSERT_TRUE(testhilfe::schreiben(buch->datei(), gesichert));
+
+    // Copy mode only marks; an empty target root refuses.
+    scan(3, QStringLiteral("c.pdf"), QString(), "dublette");
+    profil.kopieren = true;
+    const QString pfad = dok(3).pfad;
+    EXPECT_EQ(werk(buch).aussortieren(3), pfad);
+    EXPECT_EQ(dok(3).status, QStringLiteral("aussortiert"));
+    EXPECT_TRUE(QFileInfo::exists(pfad));
+    EXPECT_EQ(protokoll().size(), 3u);
+    EXPECT_EQ(Protokollbuch::lesen(buch->datei()).size(), 2);
+    scan(4, QStringLiteral("d.pdf"), QString(), "dublette");
+    profil.zielWurzel.clear();
+    EXPECT_EQ(fehlerText([&] { werk().aussortieren(4); }), QStringLiteral("Dokument unbekannt"));
+    EXPECT_EQ(dok(4).status, QStringLiteral("dublette"));
+}
+
+TEST_F(AblagewerkTest, RueckgaengigVerschoben)
+{
+    scan(1, QStringLiteral("a.pdf"), QStringLiteral("Unter"));
+    scan(2, QStringLiteral("b.pdf"), QStringLiteral("Unter"));
+    const QString vonA = dok(1).pfad;
+    const QString vonB = dok(2).pfad;
+    Ablagewerk w = werk();
+    const QString nachA = w.uebernehmen(geprueft(1));
+    Dokument b = geprueft(2);
+    b.titel = QStringLiteral("Zweiter");
+    const QString nachB = w.uebernehmen(b);
+    ASSERT_TRUE(QDir(quelle + QStringLiteral("/Unter")).removeRecursively());
+    EXPECT_FALSE(QFileInfo::exists(quelle + QStringLiteral("/Unter")));
+
+    // The newest first; its old folder is made again.
+    EXPECT_EQ(w.rueckgaengig(), 2);
+    EXPECT_EQ(testhilfe::lesen(vonB), QByteArray("PDF b.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(nachB));
+    EXPECT_EQ(dok(2).status, QStringLiteral("bereit"));
+    EXPECT_EQ(dok(2).pfad, vonB);
+    EXPECT_EQ(dok(2).dateiname, QStringLiteral("b.pdf"));
+    EXPECT_EQ(dok(2).titel, QStringLiteral("Zweiter")); // reviewed fields stay
+
+    // The old place is taken: the move fails, nothing changes.
+    ASSERT_TRUE(testhilfe::schreiben(vonA, "neuer Scan"));
+    EXPECT_NE(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("(kein Fehler)"));
+    EXPECT_EQ(testhilfe::lesen(vonA), QByteArray("neuer Scan"));
+    EXPECT_EQ(testhilfe::lesen(nachA), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+
+    // The target is gone: the same failure until it is back.
+    ASSERT_TRUE(QFile::remove(vonA));
+    ASSERT_TRUE(QFile::rename(nachA, dir.filePath(QStringLiteral("weg.pdf"))));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("Die Datei liegt nicht mehr am Zielort"));
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("weg.pdf")), nachA));
+    EXPECT_EQ(w.rueckgaengig(), 1);
+    EXPECT_EQ(dok(1).pfad, vonA);
+    EXPECT_EQ(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("Es gibt nichts rückgängig zu machen"));
+}
+
+TEST_F(AblagewerkTest, SitzungZurueckdrehenInBeidenArten)
+{
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(quelle).removeRecursively();
+        QDir(wurzel).removeRecursively();
+        profil.kopieren = kopieren;
+        auto buch = Protokollbuch::anlegen(dir.filePath(kopieren ? QStringLiteral("p1") : QStringLiteral("p0")), profil);
+        ASSERT_TRUE(buch);
+        scan(1, QStringLiteral("a.pdf"));
+        scan(2, QStringLiteral("b.pdf"), QStringLiteral("Unter"), "dublette");
+        const QString vonA = dok(1).pfad;
+        const QString vonB = dok(2).pfad;
+        Ablagewerk w = werk(buch);
+        const QString nachA = w.uebernehmen(geprueft(1));
+        const QString nachB = w.aussortieren(2);
+        const qsizetype korb = imPapierkorb();
+
+        const auto bilanz = Protokollbuch::zurueckdrehen(buch->datei(), db);
+        EXPECT_EQ(bilanz.zurueckgedreht, kopieren ? 1 : 2);
+        EXPECT_EQ(bilanz.uebersprungen, 0);
+        EXPECT_TRUE(bilanz.fehlermeldungen.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(nachA));
+        EXPECT_TRUE(QFileInfo::exists(vonA));
+        EXPECT_TRUE(QFileInfo::exists(vonB));
+        EXPECT_EQ(imPapierkorb(), korb + (kopieren ? 1 : 0));
+        EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+        EXPECT_EQ(dok(1).pfad, vonA);
+        if (!kopieren) {
+            EXPECT_FALSE(QFileInfo::exists(nachB));
+            EXPECT_EQ(dok(2).status, QStringLiteral("dublette"));
+            EXPECT_EQ(dok(2).pfad, vonB);
+        } else {
+            EXPECT_EQ(nachB, vonB); // only marked
+        }
+        for (const auto& z : protokoll())
+            EXPECT_EQ(z.ganz(QStringLiteral("rueckgaengig")), 1);
+        EXPECT_EQ(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("Es gibt nichts rückgängig zu machen"));
+
+        const auto zweit = Protokollbuch::zurueckdrehen(buch->datei(), db);
+        EXPECT_EQ(zweit.zurueckgedreht, 0);
+        EXPECT_EQ(zweit.uebersprungen, kopieren ? 1 : 2);
+        EXPECT_TRUE(QFileInfo::exists(vonA));
+        EXPECT_EQ(imPapierkorb(), korb + (kopieren ? 1 : 0));
+    }
+}
+
+TEST_F(AblagewerkTest, AusnahmenAnwenden)
+{
+    scan(1, QStringLiteral("a.pdf"), QStringLiteral("Privat"));
+    scan(2, QStringLiteral("b.pdf"), QStringLiteral("Arbeit/Privat"), "erledigt");
+    scan(3, QStringLiteral("entwurf c.pdf"));
+    scan(4, QStringLiteral("d.pdf"));
+    profil.ausnahmen = {QStringLiteral("Privat"), QStringLiteral("entwurf")};
+    EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{3, 0}));
+    EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{0, 0}));
+    EXPECT_EQ(werk().zaehlen().bereit, 1);
+    profil.ausnahmen = {QStringLiteral("entwurf")};
+    EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{0, 2}));
+    profil.ausnahmen.clear();
+    EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{0, 1}));
+    EXPECT_EQ(db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE ausgenommen=1"))[0].ganz(
+                  QStringLiteral("n")),
+              0);
+}
+
+TEST_F(AblagewerkTest, ZerlegteNamenAufDerPlatte)
+{
+    // A decomposed source file and an existing decomposed archive folder
+    // (as files from a Mac come): found by their composed names and used.
+    const QString zerlegt = QStringLiteral("Gebu\u0308hren");
+    ASSERT_TRUE(QDir().mkpath(ziel(QStringLiteral("Privat/Jahresablage/2019/") + zerlegt)));
+    const QString datei = quelle + QStringLiteral("/Mu\u0308ller.pdf");
+    ASSERT_TRUE(testhilfe::schreiben(datei, "m"));
+    db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status) VALUES (?,?,?,?,?)"),
+                   {1, Text::nfc(datei), QStringLiteral("Müller.pdf"), QString(), QStringLiteral("bereit")});
+    const QString nach = werk().uebernehmen(geprueft(1, QStringLiteral("Gebühren")));
+    EXPECT_FALSE(QFileInfo::exists(datei));
+    EXPECT_EQ(eintraege(ziel(QStringLiteral("Privat/Jahresablage/2019"))), QStringList{zerlegt});
+    EXPECT_EQ(eintraege(ziel(QStringLiteral("Privat/Jahresablage/2019/") + zerlegt)),
+              QStringList{QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf")});
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("m"));
+    EXPECT_EQ(dok(1).pfad, Text::nfc(nach)); // stored composed
+    EXPECT_TRUE(Text::gleich(dok(1).pfad, ziel(QStringLiteral("Privat/Jahresablage/2019/Gebühren/2019-03-15 Finanzamt "
+                                                              "Musterstadt - Bescheid.pdf"))));
+
+    // Undo finds the file through the stored composed paths.
+    EXPECT_EQ(werk().rueckgaengig(), 1);
+    EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+    EXPECT_TRUE(Dateien::istDatei(dok(1).pfad));
+}
+
+TEST_F(AblagewerkTest, VerschiebenUeberDateisysteme)
+{
+    QTemporaryDir fremd(QStringLiteral("/dev/shm/quillo-ablage-XXXXXX"));
+    struct stat a, b;
+    if (!fremd.isValid() || ::stat(QFile::encodeName(fremd.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(dir.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system (tmpfs at /dev/shm) beside the work folder";
+    quelle = fremd.filePath(QStringLiteral("Scans"));
+    scan(1, QStringLiteral("a.pdf"));
+    const QString von = dok(1).pfad;
+    {
+        QFile f(von);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+    }
+    const QDateTime zeit = QFileInfo(von).lastModified();
+    Ablagewerk w = werk();
+    const QString nach = w.uebernehmen(geprueft(1));
+    EXPECT_FALSE(QFileInfo::exists(von));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(QFileInfo(nach).lastModified(), zeit);
+    EXPECT_EQ(w.rueckgaengig(), 1);
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF a.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(nach));
+}
+
+} // namespace
