@@ -1,10 +1,8 @@
+#include "app/Start.h"
 #include "ui/QuilloApp.h"
-
-#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
-    return QuilloApp::main(argc, argv);
+    Start::main(argc, argv, &QuilloApp::main);
+    return 0;
 }

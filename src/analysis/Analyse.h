@@ -101,6 +101,7 @@ Q_SIGNALS:
 
 private:
     friend class Lauf;
+    friend class AnalyseTestZugang;
 
     // The stages, run on the worker thread in this order.
     static void bestandAufnehmen(Lauf& lauf);

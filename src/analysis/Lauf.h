@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class Analyse::Lauf {
 public:
     Lauf(std::shared_ptr<Datenbank> db, Profil profil, Analyse* ziel);
@@ -31,7 +33,18 @@ public:
     void anteil(double wert);
     void restzeit(const QString& text);
 
+    // The stages in their order (tests put stand-ins in their place).
+    using Stufe = void (*)(Lauf&);
+    Stufe stufen[4] = {&Analyse::bestandAufnehmen, &Analyse::textLesen, &Analyse::einordnen,
+                       &Analyse::zweitmeinungEinholen};
+
+    // The worker thread's whole run: the stages with the stop tests between
+    // them, then the end handed to the main thread.
+    void durchlaufen();
+
 private:
+    void zustellen(std::function<void(Analyse&)> tat);
+
     mutable std::mutex sperre_;
     Profil profil_;
     QUrl basis_;

@@ -1,9 +1,12 @@
 #include "analysis/Ollama.h"
 
+#include "analysis/Analysearbeit.h"
+
 #include "archive/Datenbank.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -82,6 +85,13 @@ public:
             return;
         QEventLoop schleife;
         QObject::connect(antwort_.get(), &QNetworkReply::finished, &schleife, &QEventLoop::quit);
+        // A program that is ending does not wait for the model.
+        QTimer wache;
+        QObject::connect(&wache, &QTimer::timeout, antwort_.get(), [this] {
+            if (Analysearbeit::programmEndet())
+                antwort_->abort();
+        });
+        wache.start(100);
         schleife.exec();
     }
 

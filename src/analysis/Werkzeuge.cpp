@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,7 @@
 namespace {
 
 QMutex sperre;
+std::atomic<bool> programmEnde{false}; // alleBeenden()
 std::optional<QStringList> testSuchorte;
 std::optional<int> testNachfrist;
 
@@ -164,6 +166,8 @@ QStringList fehlende()
 
 QByteArray starten(const QString& name, const QStringList& argumente, double zeitgrenze)
 {
+    if (programmEnde.load())
+        throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gestartet: Programmende"));
     const std::optional<QString> programm = pfad(name);
     if (!programm)
         throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gefunden"));
@@ -193,14 +197,20 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     const qint64 grenze = std::isfinite(zeitgrenze) && zeitgrenze > 0
         ? static_cast<qint64>(std::min(zeitgrenze * 1000.0, double(INT_MAX)))
         : 0;
+    // It waits in short steps so that the program's end (alleBeenden) is
+    // seen at once and the child killed without the grace period.
     const QDeadlineTimer frist(grenze);
-    while (prozess.state() != QProcess::NotRunning && !frist.hasExpired())
-        prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(frist.remainingTime(), 1, INT_MAX)));
+    while (prozess.state() != QProcess::NotRunning && !frist.hasExpired() && !programmEnde.load())
+        prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(frist.remainingTime(), 1, 100)));
+    if (prozess.state() != QProcess::NotRunning && programmEnde.load()) {
+        prozess.kill();
+        prozess.waitForFinished(-1);
+    }
     if (prozess.state() != QProcess::NotRunning) {
         prozess.terminate();
         const QDeadlineTimer gnade(nachfrist());
-        while (prozess.state() != QProcess::NotRunning && !gnade.hasExpired())
-            prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(gnade.remainingTime(), 1, INT_MAX)));
+        while (prozess.state() != QProcess::NotRunning && !gnade.hasExpired() && !programmEnde.load())
+            prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(gnade.remainingTime(), 1, 100)));
         if (prozess.state() != QProcess::NotRunning) {
             prozess.kill();
             prozess.waitForFinished(-1);
@@ -242,6 +252,11 @@ Gelesen text(const QString& pdf, int seiten, const QString& sprache)
         seitentexte << utf8(starten(QStringLiteral("tesseract"),
                                     {bild, QStringLiteral("stdout"), QStringLiteral("-l"), sprache}, 900));
     return {seitentexte.join(QLatin1Char('\n')).trimmed(), false};
+}
+
+void alleBeenden()
+{
+    programmEnde.store(true);
 }
 
 void suchorteFuerTestsSetzen(std::optional<QStringList> ordner)

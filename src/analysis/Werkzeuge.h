@@ -49,6 +49,10 @@ struct Gelesen {
 // of creating the temporary folder.
 Gelesen text(const QString& pdf, int seiten, const QString& sprache);
 
+// The program ends: every running tool is killed at once and none starts
+// any more (starten throws). Any thread; cannot be undone.
+void alleBeenden();
+
 // Tests only: replace the system folders searched (std::nullopt: back to
 // suchorte()), and the pause between SIGTERM and SIGKILL (std::nullopt: 5 s).
 void suchorteFuerTestsSetzen(std::optional<QStringList> ordner);

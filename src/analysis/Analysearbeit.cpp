@@ -1,0 +1,526 @@
+#include "analysis/Analysearbeit.h"
+
+#include "analysis/Analyse.h"
+#include "analysis/Werkzeuge.h"
+#include "archive/Ausnahme.h"
+#include "archive/Dateien.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::atomic<bool> programmEnde{false};
+
+const QString duplikatOrdner = QStringLiteral("/_Dubletten/");
+
+// One PDF file found in the source folder.
+struct Fund {
+    QByteArray schluessel; // NFC path as UTF-8: byte order is code-point order
+    QString pfad;          // NFC
+    QString dateiname;     // NFC
+    QString ordner;        // relative to the source folder, NFC
+    qint64 groesse = 0;
+};
+
+// Groups rows by key, members in row order; only keys held by at least two
+// rows are kept.
+Analyse::Gruppen gruppieren(const std::vector<Analysearbeit::Reihe>& reihen)
+{
+    QHash<QString, int> zaehler;
+    zaehler.reserve(qsizetype(reihen.size()));
+    for (const auto& r : reihen)
+        ++zaehler[r.wert];
+    Analyse::Gruppen gruppen;
+    for (const auto& r : reihen)
+        if (zaehler.value(r.wert) >= 2)
+            gruppen[r.wert].append({r.id, r.pfad});
+    return gruppen;
+}
+
+} // namespace
+
+namespace Analysearbeit {
+
+void seitenweise(Datenbank& db, const QString& sql, const std::function<void(const Datenbank::Zeile&)>& jeZeile)
+{
+    constexpr int seite = 2000;
+    const QString id = QStringLiteral("id");
+    qint64 letzte = std::numeric_limits<qint64>::min();
+    while (!programmEndet()) {
+        const auto zeilen = db.abfragen(sql, {letzte, seite});
+        for (const auto& z : zeilen) {
+            letzte = z.ganz(id);
+            jeZeile(z);
+        }
+        if (zeilen.size() < std::size_t(seite))
+            break;
+    }
+}
+
+std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte)
+{
+    std::vector<Reihe> liste;
+    const QString id = QStringLiteral("id");
+    const QString pfad = QStringLiteral("pfad");
+    seitenweise(db, sql, [&](const Datenbank::Zeile& z) {
+        Reihe r;
+        r.id = z.ganz(id);
+        r.pfad = z.text(pfad);
+        if (!wertSpalte.isEmpty()) {
+            r.wert = z.text(wertSpalte);
+            r.zahl = z.ganz(wertSpalte);
+        }
+        liste.push_back(std::move(r));
+    });
+    return liste;
+}
+
+bool programmEndet()
+{
+    return programmEnde.load();
+}
+
+void programmEndeMelden()
+{
+    programmEnde.store(true);
+}
+
+// ---------------------------------------------------------------- inventory
+
+qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen)
+{
+    const QString wurzel = QDir::cleanPath(QDir(quelle).absolutePath());
+    const QString vorsilbe = wurzel.endsWith(QLatin1Char('/')) ? wurzel : wurzel + QLatin1Char('/');
+    const Ausnahmefilter filter(ausnahmen);
+
+    // Regular files (and links to them), hidden entries left out; a walk of
+    // the tree does not enter hidden folders nor follow linked folders.
+    QDirIterator it(wurzel, QDir::Files | QDir::NoDotAndDotDot,
+                    mitUnterordnern ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    std::vector<Fund> funde;
+    while (it.hasNext()) {
+        if (programmEndet())
+            return 0;
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.suffix().toLower() != QLatin1String("pdf"))
+            continue;
+        const QString pfad = info.filePath();
+        if (pfad.contains(duplikatOrdner))
+            continue;
+        const QString ordnerPfad = info.path();
+        QString ordner;
+        if (ordnerPfad.startsWith(vorsilbe))
+            ordner = ordnerPfad.mid(vorsilbe.size());
+        while (ordner.endsWith(QLatin1Char('/')))
+            ordner.chop(1);
+        Fund f;
+        f.dateiname = Text::nfc(info.fileName());
+        f.ordner = Text::nfc(ordner);
+        if (!filter.regeln.isEmpty() && filter.erste(f.ordner, f.dateiname))
+            continue;
+        f.pfad = Text::nfc(pfad);
+        f.schluessel = f.pfad.toUtf8();
+        f.groesse = info.size();
+        funde.push_back(std::move(f));
+    }
+    const qint64 n = qint64(funde.size());
+
+    std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) { return a.schluessel < b.schluessel; });
+
+    // The recorded paths are read once; only new files cost a statement.
+    QSet<QString> bekannt;
+    {
+        const QString spalte = QStringLiteral("pfad");
+        seitenweise(db, QStringLiteral("SELECT id, pfad FROM dokumente WHERE id>? ORDER BY id LIMIT ?"),
+                    [&](const Datenbank::Zeile& z) { bekannt.insert(z.text(spalte)); });
+    }
+    const QString einfuegen = QStringLiteral(
+        "INSERT OR IGNORE INTO dokumente (pfad, dateiname, alt_ordner, groesse)\nVALUES (?,?,?,?)");
+    for (const Fund& f : funde) {
+        if (programmEndet())
+            break;
+        if (bekannt.contains(f.pfad))
+            continue;
+        db.ausfuehren(einfuegen, {f.pfad, f.dateiname, f.ordner, f.groesse});
+    }
+    return n;
+}
+
+// ----------------------------------------------------------------- hashing
+
+QString dateiHash(const QString& pfad)
+{
+    QFile datei(Dateien::aufloesen(pfad));
+    if (!datei.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash summe(QCryptographicHash::Sha256);
+    if (!summe.addData(&datei))
+        return QString();
+    return QString::fromLatin1(summe.result().toHex());
+}
+
+qint64 hashen(Datenbank& db)
+{
+    {
+        const std::vector<Reihe> offen = reihen(
+            db, QStringLiteral("SELECT id, pfad, groesse FROM dokumente WHERE sha256 IS NULL AND id>? ORDER BY id LIMIT ?"),
+            QStringLiteral("groesse"));
+        QHash<qint64, int> jeGroesse;
+        jeGroesse.reserve(qsizetype(offen.size()));
+        for (const auto& r : offen)
+            ++jeGroesse[r.zahl];
+        const QString setzen = QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?");
+        for (const auto& r : offen) {
+            if (programmEndet())
+                return 0;
+            if (jeGroesse.value(r.zahl) < 2)
+                continue;
+            const QString summe = dateiHash(r.pfad);
+            if (summe.isEmpty())
+                continue;
+            db.ausfuehren(setzen, {summe, r.id});
+        }
+    }
+    const std::vector<Reihe> gehasht = reihen(
+        db,
+        QStringLiteral("SELECT id, pfad, sha256 FROM dokumente WHERE sha256 IS NOT NULL AND status='neu'\n"
+                       "AND id>? ORDER BY id LIMIT ?"),
+        QStringLiteral("sha256"));
+    return Analyse::dublettenMarkieren(db, gruppieren(gehasht), 1.0);
+}
+
+// ------------------------------------------------------------ text reading
+
+QString textHash(const QString& text)
+{
+    const QString kopf = Text::graphemAnfang(Analyse::normalisiert(text).join(QString()), 1500);
+    if (Text::graphemAnzahl(kopf) < 80)
+        return QString();
+    return QString::fromLatin1(QCryptographicHash::hash(kopf.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString skizzeAlsJson(const QList<qint64>& skizze)
+{
+    QString json;
+    json.reserve(skizze.size() * 21 + 2);
+    json += QLatin1Char('[');
+    for (qsizetype i = 0; i < skizze.size(); ++i) {
+        if (i > 0)
+            json += QLatin1Char(',');
+        json += QString::number(skizze[i]);
+    }
+    json += QLatin1Char(']');
+    return json;
+}
+
+bool skizzeLesen(const QString& json, std::vector<qint64>& werte)
+{
+    werte.clear();
+    // The usual form, as written above: integers between brackets.
+    {
+        const QChar* p = json.constData();
+        const QChar* ende = p + json.size();
+        auto leer = [&] {
+            while (p < ende && (*p == u' ' || *p == u'\t' || *p == u'\n' || *p == u'\r'))
+                ++p;
+        };
+        bool schnell = true;
+        leer();
+        if (p < ende && *p == u'[') {
+            ++p;
+            leer();
+            if (p < ende && *p == u']') {
+                ++p;
+            } else {
+                while (true) {
+                    leer();
+                    char puffer[24];
+                    int laenge = 0;
+                    if (p < ende && *p == u'-')
+                        puffer[laenge++] = '-', ++p;
+                    const QChar* ziffern = p;
+                    while (p < ende && p->unicode() >= u'0' && p->unicode() <= u'9' && laenge < 21)
+                        puffer[laenge++] = char(p->unicode()), ++p;
+                    const qsizetype anzahl = p - ziffern;
+                    // JSON allows no leading zeros; anything else (fractions,
+                    // exponents, huge numbers) takes the full parser.
+                    if (anzahl == 0 || anzahl > 19 || (anzahl > 1 && *ziffern == u'0')
+                        || (p < ende && (*p == u'.' || *p == u'e' || *p == u'E'
+                                         || (p->unicode() >= u'0' && p->unicode() <= u'9')))) {
+                        schnell = false;
+                        break;
+                    }
+                    qint64 wert = 0;
+                    const auto [rest, fehler] = std::from_chars(puffer, puffer + laenge, wert);
+                    if (fehler != std::errc() || rest != puffer + laenge) {
+                        schnell = false;
+                        break;
+                    }
+                    werte.push_back(wert);
+                    leer();
+                    if (p < ende && *p == u',') {
+                        ++p;
+                        continue;
+                    }
+                    if (p < ende && *p == u']') {
+                        ++p;
+                        break;
+                    }
+                    schnell = false;
+                    break;
+                }
+            }
+            leer();
+            if (schnell && p == ende)
+                return true;
+        }
+    }
+    // Any other JSON text.
+    werte.clear();
+    QJsonParseError fehler;
+    const QJsonDocument dok = QJsonDocument::fromJson(json.toUtf8(), &fehler);
+    if (fehler.error != QJsonParseError::NoError || !dok.isArray())
+        return false;
+    const QJsonArray feld = dok.array();
+    for (const QJsonValue& w : feld) {
+        if (!w.isDouble())
+            return false;
+        const QVariant v = w.toVariant();
+        if (v.typeId() == QMetaType::LongLong) {
+            werte.push_back(v.toLongLong());
+            continue;
+        }
+        const double d = std::trunc(w.toDouble());
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            return false;
+        werte.push_back(static_cast<qint64>(d));
+    }
+    return true;
+}
+
+QString textAnfang(const QString& text, qint64 maxZeichen)
+{
+    if (maxZeichen < 0)
+        return QString();
+    if (maxZeichen > std::numeric_limits<qint64>::max() / 3)
+        return text;
+    return Text::graphemAnfang(text, maxZeichen * 3);
+}
+
+void dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
+                   qint64 maxZeichen)
+{
+    Werkzeuge::Gelesen gelesen;
+    try {
+        const int anzahl = int(std::clamp<qint64>(seiten, INT_MIN, INT_MAX));
+        gelesen = Werkzeuge::text(Dateien::aufloesen(pfad), anzahl, sprache);
+    } catch (const std::exception&) {
+        // A tool stopped because the program ends says nothing about the
+        // document: it stays unread and is read again next time.
+        if (programmEndet())
+            return;
+        db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?"),
+                      {tr_(T::lesenNichtMoeglich), id});
+        return;
+    }
+    if (programmEndet())
+        return;
+    db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?"),
+                  {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
+                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id});
+    db.ausfuehren(QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                  {id, textAnfang(gelesen.text, maxZeichen)});
+}
+
+// ----------------------------------------------------------- similar pairs
+
+void Saetze::hinzufuegen(qint64 id, std::vector<qint64> satz)
+{
+    std::sort(satz.begin(), satz.end());
+    satz.erase(std::unique(satz.begin(), satz.end()), satz.end());
+    ids.push_back(id);
+    werte.insert(werte.end(), satz.begin(), satz.end());
+    anfang.push_back(static_cast<std::uint32_t>(werte.size()));
+}
+
+void aehnlichePaare(const Saetze& saetze,
+                    const std::function<void(qint64, qint64, qint64, qint64)>& paar)
+{
+    const std::size_t n = saetze.anzahl();
+    const std::size_t gesamt = saetze.werte.size();
+    if (n < 2)
+        return;
+
+    // For every entry (a value of a set): its place in the index sorted by
+    // (value, set), and how many sets after it share the value (kein = more
+    // than 40 sets share it). The index itself keeps only the set numbers.
+    constexpr std::uint8_t kein = 0xFF;
+    std::vector<std::uint32_t> platz(gesamt);
+    std::vector<std::uint8_t> danach(gesamt);
+    std::vector<std::uint32_t> satzAmPlatz(gesamt);
+    {
+        struct Eintrag {
+            qint64 wert;
+            std::uint32_t stelle; // entry number; entries of one set are contiguous
+        };
+        std::vector<Eintrag> index(gesamt);
+        for (std::size_t i = 0; i < gesamt; ++i)
+            index[i] = {saetze.werte[i], static_cast<std::uint32_t>(i)};
+        std::sort(index.begin(), index.end(), [](const Eintrag& a, const Eintrag& b) {
+            return a.wert != b.wert ? a.wert < b.wert : a.stelle < b.stelle;
+        });
+        std::vector<std::uint32_t> satzDerStelle(gesamt);
+        for (std::size_t s = 0; s < n; ++s)
+            for (std::uint32_t i = saetze.anfang[s]; i < saetze.anfang[s + 1]; ++i)
+                satzDerStelle[i] = static_cast<std::uint32_t>(s);
+        for (std::size_t a = 0; a < gesamt;) {
+            std::size_t e = a + 1;
+            while (e < gesamt && index[e].wert == index[a].wert)
+                ++e;
+            const std::size_t laenge = e - a;
+            for (std::size_t i = a; i < e; ++i) {
+                const std::uint32_t stelle = index[i].stelle;
+                platz[stelle] = static_cast<std::uint32_t>(i);
+                danach[stelle] = laenge > hoechstensJeWert ? kein : static_cast<std::uint8_t>(e - 1 - i);
+                satzAmPlatz[i] = satzDerStelle[stelle];
+            }
+            a = e;
+        }
+    }
+
+    // Per set: the sets after it in the index that share one of its values,
+    // each once; then the similarity of each such pair.
+    std::vector<std::uint32_t> partner;
+    for (std::size_t s = 0; s < n; ++s) {
+        if (s % 1024 == 0 && programmEndet())
+            return;
+        partner.clear();
+        for (std::uint32_t i = saetze.anfang[s]; i < saetze.anfang[s + 1]; ++i) {
+            if (danach[i] == kein)
+                continue;
+            const std::uint32_t von = platz[i] + 1;
+            const std::uint32_t bis = von + danach[i];
+            for (std::uint32_t k = von; k < bis; ++k)
+                partner.push_back(satzAmPlatz[k]);
+        }
+        if (partner.empty())
+            continue;
+        std::sort(partner.begin(), partner.end());
+        partner.erase(std::unique(partner.begin(), partner.end()), partner.end());
+        const qint64* a0 = saetze.werte.data() + saetze.anfang[s];
+        const qint64* a1 = saetze.werte.data() + saetze.anfang[s + 1];
+        for (const std::uint32_t t : partner) {
+            const qint64* b0 = saetze.werte.data() + saetze.anfang[t];
+            const qint64* b1 = saetze.werte.data() + saetze.anfang[t + 1];
+            qint64 gemeinsam = 0;
+            for (const qint64 *x = a0, *y = b0; x < a1 && y < b1;) {
+                if (*x < *y)
+                    ++x;
+                else if (*y < *x)
+                    ++y;
+                else
+                    ++gemeinsam, ++x, ++y;
+            }
+            const qint64 vereint = (a1 - a0) + (b1 - b0) - gemeinsam;
+            if (4 * gemeinsam >= 3 * vereint) {
+                const qint64 x = saetze.ids[s], y = saetze.ids[t];
+                paar(std::min(x, y), std::max(x, y), gemeinsam, vereint);
+            }
+        }
+    }
+}
+
+double gerundet(qint64 gemeinsam, qint64 vereint)
+{
+    if (vereint <= 0)
+        return 0;
+    // round(1000 * g / v), halves away from zero, on the exact fraction.
+    const qint64 tausendstel = (2000 * gemeinsam + vereint) / (2 * vereint);
+    return double(tausendstel) / 1000.0;
+}
+
+std::pair<qint64, qint64> suchen(Datenbank& db)
+{
+    // Text duplicates.
+    qint64 a = 0;
+    {
+        const std::vector<Reihe> gelesen =
+            reihen(db,
+                   QStringLiteral("SELECT id, pfad, text_hash FROM dokumente\n"
+                                  "WHERE status='neu' AND text_hash IS NOT NULL AND text_hash!=''\n"
+                                  "AND id>? ORDER BY id LIMIT ?"),
+                   QStringLiteral("text_hash"));
+        a = Analyse::dublettenMarkieren(db, gruppieren(gelesen), 0.99);
+    }
+
+    // The fingerprints, read page by page so that only one page of texts is
+    // held at a time.
+    Saetze saetze;
+    {
+        const QString skizze = QStringLiteral("skizze");
+        std::vector<qint64> werte;
+        seitenweise(db,
+                    QStringLiteral("SELECT id, skizze FROM dokumente WHERE status='neu' AND skizze IS NOT NULL\n"
+                                   "AND id>? ORDER BY id LIMIT ?"),
+                    [&](const Datenbank::Zeile& z) {
+                        const auto feld = z.felder.constFind(skizze);
+                        const QString* text = feld == z.felder.cend() ? nullptr : feld->alsText();
+                        if (!text || !skizzeLesen(*text, werte))
+                            return;
+                        std::sort(werte.begin(), werte.end());
+                        werte.erase(std::unique(werte.begin(), werte.end()), werte.end());
+                        if (werte.size() >= 16)
+                            saetze.hinzufuegen(z.ganz(QStringLiteral("id")), werte);
+                    });
+    }
+
+    qint64 b = 0;
+    const QString verbinden = QStringLiteral("UPDATE dokumente SET aehnlich_zu=?, aehnlichkeit=?\n"
+                                             "WHERE id=? AND aehnlich_zu IS NULL");
+    aehnlichePaare(saetze, [&](qint64 klein, qint64 gross, qint64 gemeinsam, qint64 vereint) {
+        db.ausfuehren(verbinden, {klein, gerundet(gemeinsam, vereint), gross});
+        ++b;
+    });
+    return {a, b};
+}
+
+// --------------------------------------------------------------- time left
+
+QString restzeitText(double sekunden, qint64 fertig, qint64 gesamt)
+{
+    if (fertig < 1 || gesamt <= fertig)
+        return QString();
+    const double rest = sekunden / double(fertig) * double(gesamt - fertig);
+    if (rest < 90)
+        return Text::fuellen(tr_(T::nochRundSekunden), {QString::number(qint64(rest))});
+    if (rest < 5400)
+        return Text::fuellen(tr_(T::nochRundMinuten), {QString::number(qint64(rest / 60))});
+    // "%.1f" with "." whatever the locale, rounded like C's printf.
+    char puffer[400];
+    const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, rest / 3600, std::chars_format::fixed, 1);
+    const QString zahl = fehler == std::errc() ? QString::fromLatin1(puffer, ende - puffer) : QString();
+    QString vorlage = tr_(T::nochRundStunden);
+    vorlage.replace(QLatin1String("%.1f"), QLatin1String("%@"));
+    return Text::fuellen(vorlage, {zahl});
+}
+
+} // namespace Analysearbeit

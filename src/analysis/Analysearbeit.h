@@ -1,0 +1,104 @@
+// Internal: the heavy work items of the analysis run (listing the source
+// folder, hashing, reading one document, the search for text duplicates and
+// similar pairs). They run on the calling thread, touch only the database,
+// the file system and the external programs, and publish nothing; the stages
+// of Analyse call them on the run's worker thread. The benchmark and the
+// tests call them directly.
+#pragma once
+
+#include "archive/Datenbank.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Analysearbeit {
+
+// Set once when the program ends: long loops give up at their next step and
+// the running external program is stopped. Never cleared.
+bool programmEndet();
+void programmEndeMelden();
+
+// One row of a query in compact form: id, pfad and one further column as
+// text and as integer.
+struct Reihe {
+    qint64 id = 0;
+    QString pfad;
+    QString wert;
+    qint64 zahl = 0;
+};
+
+// Runs a query page by page in id order, so that only one page of rows is
+// held at a time. The statement ends with "id>? ORDER BY id LIMIT ?" and
+// takes no other values.
+void seitenweise(Datenbank& db, const QString& sql, const std::function<void(const Datenbank::Zeile&)>& jeZeile);
+// All rows of such a query (columns id, pfad and `wertSpalte`, if any).
+std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte = {});
+
+// Records the PDF files of the source folder (INSERT OR IGNORE, in NFC path
+// order); returns the number of files found, recorded ones included.
+qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen);
+
+// Hashes the unhashed documents whose size another unhashed document shares,
+// then marks byte duplicates among the new documents; returns their number.
+qint64 hashen(Datenbank& db);
+// SHA-256 of a file's bytes, read as a stream, as 64 lower-case hexadecimal
+// digits; the empty text when the file cannot be read.
+QString dateiHash(const QString& pfad);
+
+// The text hash of a read text: SHA-256 over the first 1500 characters of
+// its words joined; the empty text when these are fewer than 80 characters.
+QString textHash(const QString& text);
+// A fingerprint as a compact JSON array, and back (none when the text is not
+// a JSON array of 64-bit integers).
+QString skizzeAlsJson(const QList<qint64>& skizze);
+bool skizzeLesen(const QString& json, std::vector<qint64>& werte);
+// The stored beginning of a read text: its first maxZeichen x 3 characters;
+// nothing for a negative limit, the whole text when the limit overflows.
+QString textAnfang(const QString& text, qint64 maxZeichen);
+
+// Reads one document through the external programs and stores text hash,
+// text-layer flag, fingerprint and the text's beginning, or the failure note.
+void dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
+                   qint64 maxZeichen);
+
+// The fingerprint sets of the search: set i belongs to ids[i] and holds
+// werte[anfang[i] .. anfang[i+1]), sorted ascending and distinct.
+struct Saetze {
+    std::vector<qint64> ids;
+    std::vector<std::uint32_t> anfang{0};
+    std::vector<qint64> werte;
+
+    // Takes a list of values (any order, repeats allowed).
+    void hinzufuegen(qint64 id, std::vector<qint64> satz);
+    std::size_t anzahl() const { return ids.size(); }
+};
+
+// Values shared by more than this many sets form no candidate pairs.
+constexpr std::size_t hoechstensJeWert = 40;
+
+// Every pair of sets that shares at least one value held by at most 40 sets
+// and whose Jaccard similarity (gemeinsam / vereint) is at least 0.75, each
+// pair once, as (smaller id, larger id), in no particular order. Runs on a
+// flat sorted index of (value, set); nothing grows with the number of pairs.
+void aehnlichePaare(const Saetze& saetze,
+                    const std::function<void(qint64 klein, qint64 gross, qint64 gemeinsam, qint64 vereint)>& paar);
+
+// The similarity as stored: gemeinsam / vereint rounded to three decimals
+// (halves away from zero), computed exactly on the fraction.
+double gerundet(qint64 gemeinsam, qint64 vereint);
+
+// The search after text reading: text duplicates (grade 0.99) and similar
+// pairs among the new documents; returns (text duplicates, similar pairs).
+std::pair<qint64, qint64> suchen(Datenbank& db);
+
+// The time-left text for a loop that has run `sekunden` for `fertig` of
+// `gesamt` documents.
+QString restzeitText(double sekunden, qint64 fertig, qint64 gesamt);
+
+} // namespace Analysearbeit

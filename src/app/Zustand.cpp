@@ -1,0 +1,591 @@
+#include "app/Zustand.h"
+
+#include "analysis/Ollama.h"
+#include "analysis/Werkzeuge.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+#include <QSettings>
+#include <QThreadPool>
+#include <QVariant>
+
+#include <cmath>
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+const QString teilungSchluessel = QStringLiteral("teilung");
+
+// Queue order of the background work: a rollback before a listing.
+constexpr int vorrangRueckbau = 2;
+constexpr int vorrangModell = 1;
+constexpr int vorrangListe = 0;
+
+double gespeicherteTeilung()
+{
+    const QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+    const QVariant wert = einstellungen.value(teilungSchluessel);
+    if (!wert.isValid())
+        return 0.5;
+    bool ok = false;
+    const double zahl = wert.toDouble(&ok);
+    // The INI file keeps numbers as text; anything that is no finite number
+    // counts as absent.
+    if (!ok || !std::isfinite(zahl))
+        return 0.5;
+    return zahl;
+}
+
+// The description of a failed action, as the user sees it.
+QString beschreibung(const std::exception& fehler)
+{
+    if (const auto* eigener = dynamic_cast<const Datenbank::Fehler*>(&fehler))
+        return eigener->text();
+    return QString::fromUtf8(fehler.what());
+}
+
+// Runs `tat` on the main thread later, when the state object still exists.
+template <class F>
+void zurueck(const QPointer<Zustand>& zustand, F tat)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [zustand, tat = std::move(tat)]() mutable {
+            if (Zustand* z = zustand.data())
+                tat(*z);
+        },
+        Qt::QueuedConnection);
+}
+
+bool gleicheId(const std::optional<Dokument>& a, const std::optional<Dokument>& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || a->id == b->id;
+}
+
+std::shared_ptr<Waehler>& waehlerAblage()
+{
+    static std::shared_ptr<Waehler> waehler;
+    return waehler;
+}
+
+} // namespace
+
+Zustand::Zustand(QObject* parent) : QObject(parent), profile_(Profilspeicher::laden()), teilung_(gespeicherteTeilung())
+{
+}
+
+// Background work still going finds the state object gone and drops its
+// result; the analysis goes with its parent.
+Zustand::~Zustand() = default;
+
+template <class T>
+void Zustand::schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*signal)())
+{
+    feld = std::move(wert);
+    Q_EMIT(this->*signal)();
+    Q_EMIT geaendert();
+}
+
+void Zustand::hinweisSetzen(const QString& text) { schreiben(hinweis_, text, &Zustand::hinweisGeaendert); }
+
+void Zustand::modellMeldungSetzen(const QString& text)
+{
+    schreiben(modellMeldung_, text, &Zustand::modellMeldungGeaendert);
+}
+
+void Zustand::modellstandSetzen(const Modellstand& stand)
+{
+    schreiben(modellBereit_, stand.bereit, &Zustand::modellBereitGeaendert);
+    modellMeldungSetzen(stand.meldung);
+}
+
+void Zustand::analyseErsetzen(Analyse* neu)
+{
+    Analyse* alt = analyse_.data();
+    analyse_ = neu;
+    // A run of the old analysis goes on and ends on its own database; the
+    // object itself goes once the events in flight for it are handled.
+    if (alt)
+        alt->deleteLater();
+    Q_EMIT analyseGeaendert();
+    Q_EMIT geaendert();
+}
+
+QUrl Zustand::ollamaBasis() const { return testBasis_ ? *testBasis_ : Ollama::standardBasis(); }
+
+void Zustand::fuerTestsOllamaBasis(const QUrl& basis)
+{
+    testBasis_ = basis;
+    if (analyse_)
+        analyse_->fuerTestsOllamaBasis(basis);
+}
+
+// ---------------------------------------------------------------------------
+// Published fields written by the views
+
+void Zustand::setAktiv(const std::optional<Profil>& profil)
+{
+    const std::optional<Profil> vorher = aktiv_;
+    schreiben(aktiv_, profil, &Zustand::aktivGeaendert);
+    if (!aktiv_)
+        return;
+    // Also when no database is open for it: choosing the profile again
+    // retries an opening that failed.
+    if (!vorher || vorher->id != aktiv_->id || !db_)
+        oeffnen(*aktiv_);
+}
+
+void Zustand::setAktuelles(const std::optional<Dokument>& dokument)
+{
+    const bool anderes = !gleicheId(aktuelles_, dokument);
+    schreiben(aktuelles_, dokument, &Zustand::aktuellesGeaendert);
+    if (anderes)
+        setPartnerZeigen(false);
+}
+
+void Zustand::setPartnerZeigen(bool ja) { schreiben(partnerZeigen_, ja, &Zustand::partnerZeigenGeaendert); }
+
+void Zustand::setReiter(Reiter reiter) { schreiben(reiter_, reiter, &Zustand::reiterGeaendert); }
+
+void Zustand::setTeilung(double wert)
+{
+    schreiben(teilung_, wert, &Zustand::teilungGeaendert);
+    QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+    einstellungen.setValue(teilungSchluessel, teilung_);
+}
+
+// ---------------------------------------------------------------------------
+// Derived values
+
+bool Zustand::bereitZumStart() const
+{
+    return aktiv_ && !aktiv_->quelle.isEmpty() && !aktiv_->zielWurzel.isEmpty() && !aktiv_->zweige.isEmpty() &&
+           Werkzeuge::vollstaendig() && modellBereit_;
+}
+
+std::optional<Ablagewerk> Zustand::werk() const
+{
+    if (!db_ || !aktiv_)
+        return std::nullopt;
+    return Ablagewerk(db_, *aktiv_, laufendesBuch_, std::make_shared<Ablagewerk::Zaehler>());
+}
+
+std::optional<Ablagewerk> Zustand::werkMitBuch()
+{
+    if (!db_ || !aktiv_)
+        return std::nullopt;
+    std::shared_ptr<Protokollbuch> buch = buchBereitstellen();
+    return Ablagewerk(db_, *aktiv_, std::move(buch), std::make_shared<Ablagewerk::Zaehler>());
+}
+
+std::shared_ptr<Protokollbuch> Zustand::buchBereitstellen()
+{
+    if (laufendesBuch_)
+        return laufendesBuch_;
+    if (!aktiv_)
+        return nullptr;
+    const std::optional<QString> ordner = aktiv_->protokollURL();
+    if (!ordner)
+        return nullptr;
+    laufendesBuch_ = Protokollbuch::anlegen(*ordner, *aktiv_);
+    if (!laufendesBuch_)
+        hinweisSetzen(tr_(T::dasProtokollKonnteNicht));
+    return laufendesBuch_;
+}
+
+// ---------------------------------------------------------------------------
+// Profiles, activation and refresh
+
+void Zustand::oeffnen(const Profil& profil)
+{
+    const QString pfad = QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db"));
+    std::shared_ptr<Datenbank> neu;
+    try {
+        neu = Datenbank::oeffnen(pfad);
+    } catch (const std::exception& fehler) {
+        hinweisSetzen(beschreibung(fehler));
+        // Nothing of the previously opened profile may stay in reach, or its
+        // documents could be filed, set aside, undone or analysed with this
+        // profile's settings. Every action now finds no database.
+        schreiben(db_, std::shared_ptr<Datenbank>(), &Zustand::dbGeaendert);
+        analyseErsetzen(nullptr);
+        laufendesBuch_.reset();
+        setAktuelles(std::nullopt);
+        schreiben(zaehlwerk_, Zaehlwerk(), &Zustand::zaehlwerkGeaendert);
+        schreiben(ausgenommen_, qint64(0), &Zustand::ausgenommenGeaendert);
+        ++listung_;
+        schreiben(protokollDateien_, QStringList(), &Zustand::protokollDateienGeaendert);
+        return;
+    }
+
+    schreiben(db_, neu, &Zustand::dbGeaendert);
+    auto* analyse = new Analyse(neu, profil, this);
+    if (testBasis_)
+        analyse->fuerTestsOllamaBasis(*testBasis_);
+    analyseErsetzen(analyse);
+    laufendesBuch_.reset();
+    setAktuelles(std::nullopt);
+    ausnahmenAnwenden();
+    aktualisieren();
+    protokolleListen();
+}
+
+void Zustand::sichern()
+{
+    if (aktiv_) {
+        for (Profil& p : profile_) {
+            if (p.id != aktiv_->id)
+                continue;
+            p = *aktiv_;
+            Q_EMIT profileGeaendert();
+            Q_EMIT geaendert();
+            if (analyse_)
+                analyse_->setProfil(*aktiv_);
+            break;
+        }
+    }
+    Profilspeicher::sichern(profile_);
+}
+
+void Zustand::neuesProfil()
+{
+    Profil neu;
+    neu.name = Text::fuellen(tr_(T::ablageNummer), {QString::number(profile_.size() + 1)});
+    QList<Profil> liste = profile_;
+    liste.push_back(neu);
+    schreiben(profile_, liste, &Zustand::profileGeaendert);
+    Profilspeicher::sichern(profile_);
+    setAktiv(neu);
+    setReiter(Reiter::einrichtung);
+}
+
+void Zustand::aktualisieren()
+{
+    const std::optional<Ablagewerk> w = werk();
+    if (!w)
+        return;
+    schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+    if (aktuelles_) {
+        const std::optional<Dokument> zeile = w->dokument(aktuelles_->id);
+        if (zeile && zeile->status == u"bereit")
+            return;
+    }
+    setAktuelles(w->naechstes(std::nullopt, QString()));
+}
+
+void Zustand::ausnahmenAnwenden()
+{
+    if (!db_ || !aktiv_)
+        return;
+    const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db_, *aktiv_);
+    const auto zeilen = db_->abfragen(QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE ausgenommen=1"));
+    schreiben(ausgenommen_, zeilen.empty() ? qint64(0) : zeilen.front().ganz(QStringLiteral("n")),
+              &Zustand::ausgenommenGeaendert);
+    QStringList teile;
+    if (bilanz.aus >= 1)
+        teile.push_back(Text::fuellen(tr_(T::ausDerWarteschlangeGenommen), {QString::number(bilanz.aus)}));
+    if (bilanz.zurueck >= 1)
+        teile.push_back(Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueck)}));
+    if (!teile.isEmpty())
+        hinweisSetzen(teile.join(QStringLiteral(", ")));
+    aktualisieren();
+}
+
+void Zustand::protokolleListen()
+{
+    const quint64 nummer = ++listung_;
+    const std::optional<QString> ordner = aktiv_ ? aktiv_->protokollURL() : std::nullopt;
+    if (!ordner) {
+        schreiben(protokollDateien_, QStringList(), &Zustand::protokollDateienGeaendert);
+        return;
+    }
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), nummer, ordner = *ordner] {
+            QStringList dateien = Protokollbuch::dateien(ordner);
+            zurueck(selbst, [nummer, dateien = std::move(dateien)](Zustand& z) {
+                // Only the latest listing shows: the active profile's folder.
+                if (nummer == z.listung_)
+                    z.schreiben(z.protokollDateien_, dateien, &Zustand::protokollDateienGeaendert);
+            });
+        },
+        vorrangListe);
+}
+
+void Zustand::analyseStarten()
+{
+    if (!db_ || !aktiv_ || !analyse_)
+        return;
+    if (analyse_->laeuft())
+        return;
+    analyse_->setProfil(*aktiv_);
+    analyse_->allesStarten();
+}
+
+// ---------------------------------------------------------------------------
+// Document actions
+
+void Zustand::uebernehmen()
+{
+    std::optional<Ablagewerk> w = werkMitBuch();
+    if (!w || !aktuelles_)
+        return;
+    const Dokument dok = *aktuelles_;
+    try {
+        w->uebernehmen(dok);
+    } catch (const std::exception& fehler) {
+        hinweisSetzen(beschreibung(fehler));
+        return;
+    }
+    const qint64 n = w->mitgezogen ? w->mitgezogen->wert : 0;
+    if (n >= 1)
+        hinweisSetzen(Text::fuellen(tr_(T::gemerktWartendeDokumenteVon), {QString::number(n), dok.gegenueber}));
+    else
+        hinweisSetzen(QString());
+    weiter(QString());
+}
+
+void Zustand::zuruecklegen()
+{
+    const std::optional<Ablagewerk> w = werk();
+    if (!w || !aktuelles_)
+        return;
+    w->db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE id=?"), {aktuelles_->id});
+    weiter(QString());
+}
+
+void Zustand::aussortieren()
+{
+    std::optional<Ablagewerk> w = werkMitBuch();
+    if (!w || !aktuelles_)
+        return;
+    try {
+        w->aussortieren(aktuelles_->id);
+    } catch (const std::exception& fehler) {
+        hinweisSetzen(beschreibung(fehler));
+        return;
+    }
+    weiter(QString());
+}
+
+void Zustand::weiter(const QString& richtung)
+{
+    const std::optional<Ablagewerk> w = werk();
+    if (!w)
+        return;
+    const std::optional<qint64> nach = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
+    setAktuelles(w->naechstes(nach, richtung));
+    schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+}
+
+void Zustand::rueckgaengig()
+{
+    std::optional<Ablagewerk> w = werk();
+    if (!w)
+        return;
+    qint64 id = 0;
+    try {
+        id = w->rueckgaengig();
+    } catch (const std::exception& fehler) {
+        hinweisSetzen(beschreibung(fehler));
+        return;
+    }
+    setAktuelles(w->dokument(id));
+    schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+    hinweisSetzen(QString());
+}
+
+void Zustand::dublettenAusraeumen()
+{
+    std::optional<Ablagewerk> w = werkMitBuch();
+    if (!w)
+        return;
+    const auto zeilen =
+        w->db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE status='dublette' AND ausgenommen=0"));
+    qint64 n = 0;
+    for (const auto& zeile : zeilen) {
+        try {
+            w->aussortieren(zeile.ganz(QStringLiteral("id")));
+            ++n;
+        } catch (const std::exception&) {
+            // Skipped; the others go on.
+        }
+    }
+    if (w->profil.kopieren)
+        hinweisSetzen(Text::fuellen(tr_(T::dublettenWerdenNichtMitkopiert), {QString::number(n)}));
+    else
+        hinweisSetzen(Text::fuellen(tr_(T::dublettenNachVerschoben), {QString::number(n), w->profil.dublettenOrdner}));
+    aktualisieren();
+}
+
+void Zustand::gelerntVergessen(const QString& schluessel)
+{
+    if (!db_)
+        return;
+    db_->ausfuehren(QStringLiteral("DELETE FROM gelernt WHERE schluessel=?"), {schluessel});
+    hinweisSetzen(tr_(T::gelernteZuordnungVerworfen));
+}
+
+void Zustand::gleichungVergessen(const QString& von)
+{
+    if (!db_)
+        return;
+    db_->ausfuehren(QStringLiteral("DELETE FROM namen WHERE von=?"), {von});
+    hinweisSetzen(tr_(T::namensgleichungVerworfen));
+}
+
+// ---------------------------------------------------------------------------
+// Protocol sessions
+
+void Zustand::protokollWaehlen(const std::optional<QString>& datei)
+{
+    schreiben(protokollDatei_, datei, &Zustand::protokollDateiGeaendert);
+    schreiben(rueckbauMeldung_, QString(), &Zustand::rueckbauMeldungGeaendert);
+    if (datei) {
+        schreiben(protokollKopf_, Protokollbuch::kopf(*datei), &Zustand::protokollKopfGeaendert);
+        schreiben(protokollZeilen_, Protokollbuch::lesen(*datei), &Zustand::protokollZeilenGeaendert);
+    } else {
+        schreiben(protokollZeilen_, QList<Protokollzeile>(), &Zustand::protokollZeilenGeaendert);
+        schreiben(protokollKopf_, std::optional<Protokollkopf>(), &Zustand::protokollKopfGeaendert);
+    }
+}
+
+void Zustand::protokollDateiWaehlen()
+{
+    const std::shared_ptr<Waehler> waehler = waehlerAblage();
+    if (!waehler)
+        return;
+    const std::optional<QString> datei = waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen));
+    if (datei && !datei->isEmpty())
+        protokollWaehlen(*datei);
+}
+
+void Zustand::protokollZurueckdrehen()
+{
+    if (!protokollDatei_ || rueckbauLaeuft_)
+        return;
+    // An active profile whose database could not be opened: moving files
+    // back without their rows would leave that profile's records wrong.
+    if (aktiv_ && !db_)
+        return;
+    schreiben(rueckbauLaeuft_, true, &Zustand::rueckbauLaeuftGeaendert);
+    schreiben(rueckbauMeldung_, tr_(T::wirdZurueckgedreht), &Zustand::rueckbauMeldungGeaendert);
+    // The rollback keeps this database even when another profile is
+    // activated meanwhile.
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), datei = *protokollDatei_, db = db_] {
+            Protokollbuch::Bilanz bilanz;
+            try {
+                bilanz = Protokollbuch::zurueckdrehen(datei, db);
+            } catch (const std::exception& fehler) {
+                bilanz.fehlermeldungen.push_back(beschreibung(fehler));
+            }
+            zurueck(selbst, [bilanz = std::move(bilanz)](Zustand& z) { z.rueckbauFertig(bilanz); });
+        },
+        vorrangRueckbau);
+}
+
+void Zustand::rueckbauFertig(const Protokollbuch::Bilanz& bilanz)
+{
+    schreiben(rueckbauLaeuft_, false, &Zustand::rueckbauLaeuftGeaendert);
+    QStringList teile{Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueckgedreht)})};
+    if (bilanz.uebersprungen >= 1)
+        teile.push_back(Text::fuellen(tr_(T::uebersprungen), {QString::number(bilanz.uebersprungen)}));
+    if (!bilanz.fehlermeldungen.isEmpty())
+        teile.push_back(Text::fuellen(tr_(T::anzahlFehler), {QString::number(bilanz.fehlermeldungen.size())}));
+    schreiben(rueckbauMeldung_, teile.join(QStringLiteral(", ")), &Zustand::rueckbauMeldungGeaendert);
+    aktualisieren();
+    Q_EMIT rueckbauBeendet();
+}
+
+// ---------------------------------------------------------------------------
+// Model server
+
+Zustand::Modellstand Zustand::modellstand(const QUrl& basis, const QString& modell)
+{
+    const Ollama ollama(basis);
+    if (!ollama.erreichbar())
+        return {false, tr_(T::derModellserverOllamaLaeuft)};
+    const QStringList namen = ollama.modelle();
+    bool da = false;
+    for (const QString& name : namen)
+        if (name == modell || name.startsWith(modell + QLatin1Char(':')))
+            da = true;
+    if (da)
+        return {true, Text::fuellen(tr_(T::sprachmodellNameEinsatzbereit), {modell})};
+    return {false, Text::fuellen(tr_(T::dasModellFehltNoch), {modell})};
+}
+
+void Zustand::modellPruefen()
+{
+    if (!aktiv_)
+        return;
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell] {
+            const Modellstand stand = modellstand(basis, modell);
+            zurueck(selbst, [stand](Zustand& z) {
+                z.modellstandSetzen(stand);
+                Q_EMIT z.modellGeprueft();
+            });
+        },
+        vorrangModell);
+}
+
+void Zustand::modellLaden()
+{
+    if (!aktiv_)
+        return;
+    modellMeldungSetzen(tr_(T::modellWirdGeladen));
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell] {
+            const Ollama ollama(basis);
+            try {
+                // Each progress line reaches the main thread in its own
+                // queued call, in order, before the outcome posted below.
+                ollama.laden(modell, [selbst](const QString& zeile) {
+                    if (Zustand* z = selbst.data())
+                        z->modellMeldungSetzen(zeile);
+                });
+            } catch (const std::exception& fehler) {
+                const QString text = Text::fuellen(tr_(T::ladenFehlgeschlagen), {beschreibung(fehler)});
+                zurueck(selbst, [text](Zustand& z) {
+                    z.modellMeldungSetzen(text);
+                    Q_EMIT z.modellGeladen();
+                });
+                return;
+            }
+            const Modellstand stand = modellstand(basis, modell);
+            zurueck(selbst, [stand](Zustand& z) {
+                z.modellstandSetzen(stand);
+                Q_EMIT z.modellGeprueft();
+                Q_EMIT z.modellGeladen();
+            });
+        },
+        vorrangModell);
+}
+
+// ---------------------------------------------------------------------------
+// Choosers
+
+std::optional<QString> Zustand::ordnerWaehlen(const QString& titel)
+{
+    const std::shared_ptr<Waehler> waehler = waehlerAblage();
+    if (!waehler)
+        return std::nullopt;
+    std::optional<QString> ordner = waehler->ordner(titel, tr_(T::auswaehlen));
+    if (ordner && ordner->isEmpty())
+        return std::nullopt;
+    return ordner;
+}
+
+void Zustand::waehlerSetzen(std::shared_ptr<Waehler> waehler) { waehlerAblage() = std::move(waehler); }

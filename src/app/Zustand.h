@@ -1,0 +1,250 @@
+// The application state of the window application: the profiles, the active
+// profile with its database, analysis and session protocol, the counters, the
+// document under review, the notice for the user, the model-server status,
+// the selected tab, the split ratio and the protocol tab's state; and every
+// user action that changes documents, files, learned memory or profiles.
+//
+// One object, living on the main thread. Every published field has a getter
+// and a change signal that is emitted at every write (also of an equal
+// value); geaendert() follows every such signal, for views that redraw as a
+// whole. Background work (listing protocol files, a session rollback, model
+// requests) runs off the main thread and hands its result back through a
+// queued call. No widgets: the two choosers go through Waehler.
+#pragma once
+
+#include "analysis/Analyse.h"
+#include "archive/Datenbank.h"
+#include "archive/Dokument.h"
+#include "archive/Profil.h"
+#include "archive/Protokoll.h"
+#include "ui/Reiter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// The modal choosers, implemented by the window code (with QFileDialog) and
+// by tests. Both choose exactly one entry, set no start folder and return no
+// value when the user cancels.
+class Waehler {
+public:
+    virtual ~Waehler() = default;
+    // Folders only. `nachricht` is the chooser's message, `knopf` the title
+    // of its confirm button.
+    virtual std::optional<QString> ordner(const QString& nachricht, const QString& knopf) = 0;
+    // Files only, of any type.
+    virtual std::optional<QString> datei(const QString& nachricht, const QString& knopf) = 0;
+};
+
+class Zustand : public QObject {
+    Q_OBJECT
+
+public:
+    // Loads the profile list and the split ratio; activates nothing.
+    explicit Zustand(QObject* parent = nullptr);
+    ~Zustand() override;
+
+    // ---- Published fields -------------------------------------------------
+
+    const QList<Profil>& profile() const { return profile_; }
+
+    // The active profile (a copy). Writing stores the value, then opens the
+    // profile when it is present and either no profile was active before,
+    // the previous one has another id, or no database is open (a failed
+    // opening is retried).
+    std::optional<Profil> aktiv() const { return aktiv_; }
+    void setAktiv(const std::optional<Profil>& profil);
+
+    // The open database of the active profile; none until an opening
+    // succeeded, and none after a failed one.
+    const std::shared_ptr<Datenbank>& db() const { return db_; }
+    // The analysis of the open profile (owned by this object; replaced at
+    // every opening, so do not keep the pointer beyond analyseGeaendert()).
+    Analyse* analyse() const { return analyse_.data(); }
+
+    const Zaehlwerk& zaehlwerk() const { return zaehlwerk_; }
+
+    // The document under review. Writing another document (another id, or
+    // from or to none) sets partnerZeigen to false.
+    const std::optional<Dokument>& aktuelles() const { return aktuelles_; }
+    void setAktuelles(const std::optional<Dokument>& dokument);
+
+    bool partnerZeigen() const { return partnerZeigen_; }
+    void setPartnerZeigen(bool ja);
+
+    const QString& hinweis() const { return hinweis_; }
+    bool modellBereit() const { return modellBereit_; }
+    const QString& modellMeldung() const { return modellMeldung_; }
+
+    Reiter reiter() const { return reiter_; }
+    void setReiter(Reiter reiter);
+
+    // The left half's share of the main window's width; every write is also
+    // stored in the user setting "teilung".
+    double teilung() const { return teilung_; }
+    void setTeilung(double wert);
+
+    // The running session's protocol book; not published (no signal).
+    const std::shared_ptr<Protokollbuch>& laufendesBuch() const { return laufendesBuch_; }
+
+    // The protocol file chosen on the protocol tab, its header and lines.
+    const std::optional<QString>& protokollDatei() const { return protokollDatei_; }
+    const QList<Protokollzeile>& protokollZeilen() const { return protokollZeilen_; }
+    const std::optional<Protokollkopf>& protokollKopf() const { return protokollKopf_; }
+
+    bool rueckbauLaeuft() const { return rueckbauLaeuft_; }
+    const QString& rueckbauMeldung() const { return rueckbauMeldung_; }
+
+    // The protocol files of the active profile's protocol folder, newest first.
+    const QStringList& protokollDateien() const { return protokollDateien_; }
+
+    // Documents held back by an exclusion rule, as last counted.
+    qint64 ausgenommen() const { return ausgenommen_; }
+
+    // ---- Derived values ---------------------------------------------------
+
+    // A profile is active with source, target root and a branch, the three
+    // tools are found and the model is marked ready.
+    bool bereitZumStart() const;
+    // A new filing engine of the open database, a copy of the active
+    // profile, the session's book as it is and a fresh counter; none without
+    // database or active profile.
+    std::optional<Ablagewerk> werk() const;
+
+    // ---- Profiles, activation and refresh ---------------------------------
+
+    // Opens a profile's database and replaces the per-profile state.
+    void oeffnen(const Profil& profil);
+    // Puts the active profile into the list and into the analysis, then
+    // writes the list.
+    void sichern();
+    // Creates, saves and activates a new profile; selects the setup tab.
+    void neuesProfil();
+    // Recounts; brings in the lowest waiting document when the one under
+    // review is no longer "bereit" (or there is none).
+    void aktualisieren();
+    // Applies the active profile's exclusion rules to every document.
+    void ausnahmenAnwenden();
+    // Lists the active profile's protocol files in the background.
+    void protokolleListen();
+    // Hands the active profile to the analysis and starts a run (ignored
+    // while one runs, and without an open database or an active profile).
+    void analyseStarten();
+
+    // ---- Document actions -------------------------------------------------
+
+    void uebernehmen();
+    void zuruecklegen();
+    void aussortieren();
+    // "weiter", "zurueck", or any other text for the lowest waiting document.
+    void weiter(const QString& richtung);
+    void rueckgaengig();
+    void dublettenAusraeumen();
+    void gelerntVergessen(const QString& schluessel);
+    void gleichungVergessen(const QString& von);
+
+    // ---- Protocol sessions, model server, choosers ------------------------
+
+    // Chooses a protocol file for viewing (none clears the choice).
+    void protokollWaehlen(const std::optional<QString>& datei);
+    // The file chooser, then protokollWaehlen with the chosen file.
+    void protokollDateiWaehlen();
+    // Rolls the chosen session back in the background; rueckbauBeendet()
+    // follows. Ignored while a rollback runs.
+    void protokollZurueckdrehen();
+    // Asks the model server whether it runs and has the active profile's
+    // model; modellGeprueft() follows (not emitted without an active profile).
+    void modellPruefen();
+    // Has the model server fetch the active profile's model, then checks
+    // again; modellGeladen() follows (not emitted without an active profile).
+    void modellLaden();
+
+    // The folder chooser; none when cancelled or no chooser is set.
+    static std::optional<QString> ordnerWaehlen(const QString& titel);
+    // The process's choosers (the window code sets them once; tests a fake).
+    static void waehlerSetzen(std::shared_ptr<Waehler> waehler);
+
+    // Tests talk to a fake model server; the program always uses the fixed
+    // loopback address. Also given to every analysis made from now on.
+    void fuerTestsOllamaBasis(const QUrl& basis);
+
+Q_SIGNALS:
+    void profileGeaendert();
+    void aktivGeaendert();
+    void dbGeaendert();
+    void analyseGeaendert();
+    void zaehlwerkGeaendert();
+    void aktuellesGeaendert();
+    void partnerZeigenGeaendert();
+    void hinweisGeaendert();
+    void modellBereitGeaendert();
+    void modellMeldungGeaendert();
+    void reiterGeaendert();
+    void teilungGeaendert();
+    void protokollDateiGeaendert();
+    void protokollZeilenGeaendert();
+    void protokollKopfGeaendert();
+    void rueckbauLaeuftGeaendert();
+    void rueckbauMeldungGeaendert();
+    void protokollDateienGeaendert();
+    void ausgenommenGeaendert();
+    // After every change of a published field.
+    void geaendert();
+
+    // Ends of the asynchronous actions.
+    void rueckbauBeendet();
+    void modellGeprueft();
+    void modellGeladen();
+
+private:
+    struct Modellstand {
+        bool bereit = false;
+        QString meldung;
+    };
+    static Modellstand modellstand(const QUrl& basis, const QString& modell);
+
+    template <class T>
+    void schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*signal)());
+
+    void hinweisSetzen(const QString& text);
+    void modellMeldungSetzen(const QString& text);
+    void modellstandSetzen(const Modellstand& stand);
+    void rueckbauFertig(const Protokollbuch::Bilanz& bilanz);
+    void analyseErsetzen(Analyse* neu);
+
+    std::shared_ptr<Protokollbuch> buchBereitstellen();
+    std::optional<Ablagewerk> werkMitBuch();
+    QUrl ollamaBasis() const;
+
+    QList<Profil> profile_;
+    std::optional<Profil> aktiv_;
+    std::shared_ptr<Datenbank> db_;
+    QPointer<Analyse> analyse_;
+    Zaehlwerk zaehlwerk_;
+    std::optional<Dokument> aktuelles_;
+    bool partnerZeigen_ = false;
+    QString hinweis_;
+    bool modellBereit_ = true;
+    QString modellMeldung_;
+    Reiter reiter_ = Reiter::einrichtung;
+    double teilung_ = 0.5;
+    std::shared_ptr<Protokollbuch> laufendesBuch_;
+    std::optional<QString> protokollDatei_;
+    QList<Protokollzeile> protokollZeilen_;
+    std::optional<Protokollkopf> protokollKopf_;
+    bool rueckbauLaeuft_ = false;
+    QString rueckbauMeldung_;
+    QStringList protokollDateien_;
+    qint64 ausgenommen_ = 0;
+
+    // Counts the listings: a late result of an older one is dropped.
+    quint64 listung_ = 0;
+    std::optional<QUrl> testBasis_;
+};

@@ -1,0 +1,271 @@
+// Inventory of the source folder, hashing and byte duplicates, and which
+// member of a duplicate group stays.
+#include "analysis/Analyse.h"
+#include "analysis/Analysearbeit.h"
+#include "archive/Text.h"
+#include "hilfe/TestHilfe.h"
+
+#include "AnalyseZugang.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class Bestand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = Datenbank::oeffnen(dir.filePath(QStringLiteral("a.db")));
+        quelle = dir.filePath(QStringLiteral("Scan"));
+        QDir().mkpath(quelle);
+    }
+
+    void datei(const QString& relativ, const QByteArray& inhalt = "%PDF-1.4 x")
+    {
+        ASSERT_TRUE(testhilfe::schreiben(quelle + QLatin1Char('/') + relativ, inhalt)) << relativ.toStdString();
+    }
+
+    qint64 auflisten(bool mitUnterordnern = true, const QStringList& ausnahmen = {})
+    {
+        return Analysearbeit::auflisten(*db, quelle, mitUnterordnern, ausnahmen);
+    }
+
+    // The recorded paths relative to the source folder, in id order.
+    QStringList erfasst()
+    {
+        QStringList liste;
+        for (const auto& z : db->abfragen(QStringLiteral("SELECT pfad FROM dokumente ORDER BY id")))
+            liste << z.text(QStringLiteral("pfad")).mid(quelle.size() + 1);
+        return liste;
+    }
+
+    Datenbank::Zeile zeile(const QString& relativ)
+    {
+        const auto z = db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE pfad=?"),
+                                    {Text::nfc(quelle + QLatin1Char('/') + relativ)});
+        return z.empty() ? Datenbank::Zeile() : z[0];
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<Datenbank> db;
+    QString quelle;
+};
+
+} // namespace
+
+TEST_F(Bestand, WelcheDateienZaehlen)
+{
+    datei("a.pdf");
+    datei("B.PDF");
+    datei("c.Pdf");
+    datei("Rechnung.pdf.txt");
+    datei("pdf");
+    datei(".versteckt.pdf");
+    datei("x.pdf/innen.pdf"); // a folder named like a document
+    datei("sub/e.pdf");
+    datei("sub/_Dubletten/f.pdf");
+    datei("sub/_dubletten/g.pdf");
+    datei(".geheim/h.pdf");
+    ASSERT_TRUE(QFile::link(quelle + "/a.pdf", quelle + "/verweis.pdf"));
+    ASSERT_TRUE(QFile::link(quelle + "/fehlt.pdf", quelle + "/tot.pdf"));
+
+    EXPECT_EQ(auflisten(false), 4);
+    EXPECT_EQ(erfasst(), (QStringList{"B.PDF", "a.pdf", "c.Pdf", "verweis.pdf"}));
+
+    EXPECT_EQ(auflisten(true), 7);
+    EXPECT_EQ(erfasst(), (QStringList{"B.PDF", "a.pdf", "c.Pdf", "verweis.pdf", "sub/_dubletten/g.pdf", "sub/e.pdf",
+                                      "x.pdf/innen.pdf"}));
+    EXPECT_EQ(zeile("a.pdf").text("alt_ordner"), QString());
+    EXPECT_EQ(zeile("a.pdf").text("dateiname"), QStringLiteral("a.pdf"));
+    EXPECT_EQ(zeile("a.pdf").ganz("groesse"), 10);
+    EXPECT_EQ(zeile("a.pdf").text("status"), QStringLiteral("neu"));
+    EXPECT_EQ(zeile("sub/_dubletten/g.pdf").text("alt_ordner"), QStringLiteral("sub/_dubletten"));
+}
+
+TEST_F(Bestand, IdsFolgenDerNfcPfadordnung)
+{
+    datei(u"Mu\u0308ller.pdf"_qs); // decomposed on disk
+    datei("Mz.pdf");
+    datei(u"\uFF5E.pdf"_qs);
+    datei(u"𝒜.pdf"_qs); // above U+FFFF: after U+FF5E by code point, before it in UTF-16
+    datei(u"Ordner/Äpfel.pdf"_qs);
+    EXPECT_EQ(auflisten(), 5);
+    EXPECT_EQ(erfasst(), (QStringList{"Mz.pdf", u"Müller.pdf"_qs, u"Ordner/Äpfel.pdf"_qs, u"\uFF5E.pdf"_qs,
+                                      u"𝒜.pdf"_qs}));
+    EXPECT_EQ(zeile(u"Müller.pdf"_qs).text("dateiname"), u"Müller.pdf"_qs);
+    const auto ids = db->abfragen("SELECT id FROM dokumente ORDER BY id");
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i].ganz("id"), ids[i - 1].ganz("id") + 1);
+}
+
+TEST_F(Bestand, ZweiterLaufFuegtNichtsEinUndLaesstZeilenStehen)
+{
+    datei("a.pdf");
+    datei("b/c.pdf");
+    EXPECT_EQ(auflisten(), 2);
+    db->ausfuehren("UPDATE dokumente SET status='erledigt', groesse=99");
+    datei("a.pdf", "anderer Inhalt, andere Größe");
+    EXPECT_EQ(auflisten(), 2);
+    EXPECT_EQ(db->abfragen("SELECT id FROM dokumente").size(), 2u);
+    EXPECT_EQ(zeile("a.pdf").ganz("groesse"), 99);
+    EXPECT_EQ(zeile("a.pdf").text("status"), QStringLiteral("erledigt"));
+
+    datei("0-neu.pdf");
+    EXPECT_EQ(auflisten(), 3);
+    EXPECT_EQ(erfasst().last(), QStringLiteral("0-neu.pdf")); // a new row gets the next id
+}
+
+TEST_F(Bestand, Ausnahmen)
+{
+    datei("a.pdf");
+    datei("Privat/b.pdf");
+    datei("Arbeit/Privat/c.pdf");
+    datei("Arbeit/Entwurf-d.pdf");
+    datei("Arbeit/e.pdf");
+    EXPECT_EQ(auflisten(true, {"Privat", "entwurf"}), 2);
+    EXPECT_EQ(erfasst(), (QStringList{"Arbeit/e.pdf", "a.pdf"}));
+}
+
+TEST_F(Bestand, QuelleUnterDublettenOderUnlesbar)
+{
+    quelle = dir.filePath(QStringLiteral("Archiv/_Dubletten/Scan"));
+    datei("a.pdf");
+    EXPECT_EQ(auflisten(), 0);
+    EXPECT_EQ(Analysearbeit::auflisten(*db, dir.filePath("gibt-es-nicht"), true, {}), 0);
+    EXPECT_TRUE(erfasst().isEmpty());
+}
+
+TEST_F(Bestand, HashtNurGroessengleicheUndMarkiertByteDubletten)
+{
+    datei("Inbox/a.pdf", "abc");
+    datei("Belege/ein-langer-name.pdf", "abc");
+    datei("x.pdf", "abd"); // same size, other content
+    datei("einzeln.pdf", "nur diese Größe");
+    auflisten();
+    EXPECT_EQ(Analysearbeit::hashen(*db), 1);
+
+    const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(zeile("Inbox/a.pdf").text("sha256"), abc);
+    EXPECT_EQ(zeile("Belege/ein-langer-name.pdf").text("sha256"), abc);
+    EXPECT_EQ(zeile("x.pdf").text("sha256").size(), 64);
+    EXPECT_TRUE(zeile("einzeln.pdf").felder.value("sha256").istLeer());
+
+    const auto bleibt = zeile("Belege/ein-langer-name.pdf");
+    const auto kopie = zeile("Inbox/a.pdf");
+    EXPECT_EQ(bleibt.text("status"), QStringLiteral("neu"));
+    EXPECT_EQ(kopie.text("status"), QStringLiteral("dublette"));
+    EXPECT_EQ(kopie.ganz("dublette_von"), bleibt.ganz("id"));
+    EXPECT_EQ(kopie.komma("aehnlichkeit"), 1.0);
+    EXPECT_EQ(zeile("x.pdf").text("status"), QStringLiteral("neu"));
+
+    // A new file whose size only hashed documents share stays unhashed.
+    datei("spaeter.pdf", "abe");
+    auflisten();
+    EXPECT_EQ(Analysearbeit::hashen(*db), 0); // the marked copy is no longer new
+    EXPECT_TRUE(zeile("spaeter.pdf").felder.value("sha256").istLeer());
+}
+
+TEST_F(Bestand, HashtAuchZerlegtGeschriebeneNamen)
+{
+    datei(u"Mu\u0308ller.pdf"_qs, "gleich");
+    datei("kopie.pdf", "gleich");
+    auflisten();
+    EXPECT_EQ(Analysearbeit::hashen(*db), 1);
+    EXPECT_EQ(zeile(u"Müller.pdf"_qs).text("sha256").size(), 64);
+    EXPECT_EQ(Analysearbeit::dateiHash(quelle + "/gibt-es-nicht.pdf"), QString());
+}
+
+TEST_F(Bestand, StufeMitLeererQuelleUndMitMeldungen)
+{
+    for (const bool leer : {true, false}) {
+        SCOPED_TRACE(leer);
+        datei("a.pdf", "gleich");
+        datei("b.pdf", "gleich");
+        Profil profil;
+        profil.quelle = leer ? QString() : quelle;
+        profil.zweitmeinung = false;
+        Analyse a(db, profil);
+        static QStringList gesehen;
+        gesehen.clear();
+        auto& stufen = AnalyseTestZugang::lauf(a).stufen;
+        stufen[1] = [](Analyse::Lauf&) { gesehen << QStringLiteral("textLesen"); };
+        stufen[2] = [](Analyse::Lauf&) {};
+        QStringList meldungen;
+        QObject::connect(&a, &Analyse::stufeGeaendert, [&] { meldungen << "stufe=" + a.stufe(); });
+        QObject::connect(&a, &Analyse::meldungGeaendert, [&] { meldungen << "meldung=" + a.meldung(); });
+        a.allesStarten();
+        ASSERT_TRUE(testhilfe::laufEnde(a));
+        EXPECT_EQ(gesehen, QStringList{"textLesen"});
+        if (leer) {
+            EXPECT_EQ(meldungen, (QStringList{"stufe=Bestand aufnehmen", "meldung=", "stufe=",
+                                              "meldung=Analyse abgeschlossen"}));
+            EXPECT_TRUE(erfasst().isEmpty());
+        } else {
+            EXPECT_EQ(meldungen, (QStringList{"stufe=Bestand aufnehmen", "meldung=", "meldung=2 PDF-Dateien gefunden",
+                                              "stufe=Gleiche Dateien suchen",
+                                              "meldung=1 byte-identische Dubletten gefunden", "stufe=",
+                                              "meldung=Analyse abgeschlossen"}));
+        }
+    }
+}
+
+TEST(DublettenMarkieren, WerBleibt)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath("a.db"));
+    struct Fall {
+        QStringList pfade; // ids 1, 2, ... in this order
+        int bleibt;        // 1-based
+    };
+    const Fall faelle[] = {
+        {{"/S/Inbox/a.pdf", "/S/Belege/ein-langer-name.pdf"}, 2},
+        {{u"/S/prüfen/a.pdf"_qs, "/S/Belege/ein-langer-name.pdf"}, 2},
+        {{u"/S/Pru\u0308fen/a.pdf"_qs, "/S/Belege/ein-langer-name.pdf"}, 1}, // markers are case-sensitive
+        {{"/S/b/abcd.pdf", "/S/a/abcd.pdf"}, 1},                              // equal: the first stays
+        {{"/S/aaaa/x.pdf", "/S/b/x.pdf", "/S/Inbox/x.pdf"}, 2},
+        {{"/S/abcd.pdf", u"/S/👨‍👩‍👧.pdf"_qs}, 2},                            // one character, eight code units
+        {{"/S/Inbox/kurz.pdf", u"/S/prüfen/längerer-name.pdf"_qs}, 1},       // both marked: the shorter
+    };
+    qint64 naechste = 1;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.pfade.join(" ").toStdString());
+        Analyse::Gruppen gruppen;
+        QList<QPair<qint64, QString>> mitglieder;
+        const qint64 erste = naechste;
+        for (const QString& p : f.pfade) {
+            db.ausfuehren("INSERT INTO dokumente (id, pfad) VALUES (?,?)", {naechste, p + QString::number(naechste)});
+            mitglieder.append({naechste++, p});
+        }
+        gruppen.insert(QStringLiteral("h"), mitglieder);
+        gruppen.insert(QStringLiteral("allein"), {{999, "/x"}});
+        EXPECT_EQ(Analyse::dublettenMarkieren(db, gruppen, 0.5), f.pfade.size() - 1);
+        const qint64 bleibt = erste + f.bleibt - 1;
+        for (qint64 id = erste; id < naechste; ++id) {
+            const auto z = db.abfragen("SELECT status, dublette_von, aehnlichkeit FROM dokumente WHERE id=?", {id})[0];
+            if (id == bleibt) {
+                EXPECT_EQ(z.text("status"), QStringLiteral("neu"));
+                EXPECT_TRUE(z.felder.value("dublette_von").istLeer());
+            } else {
+                EXPECT_EQ(z.text("status"), QStringLiteral("dublette")) << id;
+                EXPECT_EQ(z.ganz("dublette_von"), bleibt);
+                EXPECT_EQ(z.komma("aehnlichkeit"), 0.5);
+            }
+        }
+    }
+}
+
+TEST(DublettenMarkieren, ZaehltAuchWennNichtsGeaendertWird)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath("a.db"));
+    db.ausfuehren("INSERT INTO dokumente (id, pfad) VALUES (1, '/a.pdf')");
+    db.ausfuehren("INSERT INTO dokumente (id, pfad, status) VALUES (2, '/bb.pdf', 'bereit')");
+    Analyse::Gruppen gruppen;
+    gruppen.insert("h", {{1, "/a.pdf"}, {2, "/bb.pdf"}});
+    EXPECT_EQ(Analyse::dublettenMarkieren(db, gruppen, 1.0), 1);
+    EXPECT_EQ(db.abfragen("SELECT status FROM dokumente WHERE id=2")[0].text("status"), QStringLiteral("bereit"));
+}

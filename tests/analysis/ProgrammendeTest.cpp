@@ -1,0 +1,121 @@
+// Quitting while a run reads a document: the program's end terminates the
+// running external program and joins the run instead of waiting for the tool.
+// The quitting happens in a child process (this binary, one disabled test).
+#include "analysis/Analyse.h"
+#include "hilfe/FakeOllama.h"
+#include "hilfe/FakeWerkzeuge.h"
+#include "hilfe/TestHilfe.h"
+
+#include "AnalyseZugang.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+void nichts(Analyse::Lauf&) {}
+} // namespace
+
+// Runs only as the child of the test below: starts a run whose pdftotext
+// hangs, waits until the tool runs, and lets the program end.
+TEST(Programmende, DISABLED_KindBeendetSichWaehrendEinDokumentGelesenWird)
+{
+    const QString pidDatei = qEnvironmentVariable("QUILLO_TEST_PIDDATEI");
+    ASSERT_FALSE(pidDatei.isEmpty());
+    static testhilfe::FakeWerkzeuge* fake = new testhilfe::FakeWerkzeuge; // stays until the process ends
+    fake->skript(QStringLiteral("pdftotext"), "echo $$ > " + testhilfe::FakeWerkzeuge::shell(pidDatei + ".neu")
+                                                  + "\nmv " + testhilfe::FakeWerkzeuge::shell(pidDatei + ".neu") + " "
+                                                  + testhilfe::FakeWerkzeuge::shell(pidDatei) + "\nexec sleep 120");
+    auto db = Datenbank::oeffnen(qEnvironmentVariable("QUILLO_TEST_DB"));
+    db->ausfuehren("INSERT INTO dokumente (pfad) VALUES ('/irgendwo/a.pdf'), ('/irgendwo/b.pdf')");
+    Profil profil;
+    profil.quelle.clear();
+    static Analyse* a = new Analyse(db, profil); // the program ends with the run going on
+    AnalyseTestZugang::lauf(*a).stufen[0] = nichts;
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }));
+}
+
+TEST(Programmende, BeendetDasLaufendeHilfsprogrammUndWartetNichtAufEs)
+{
+    QTemporaryDir dir;
+    const QString pidDatei = dir.filePath("pid");
+    QProcess kind;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert("QUILLO_TEST_PIDDATEI", pidDatei);
+    umgebung.insert("QUILLO_TEST_DB", dir.filePath("a.db"));
+    kind.setProcessEnvironment(umgebung);
+    kind.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer uhr;
+    uhr.start();
+    kind.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_also_run_disabled_tests",
+                "--gtest_filter=Programmende.DISABLED_KindBeendetSichWaehrendEinDokumentGelesenWird"});
+    ASSERT_TRUE(kind.waitForFinished(60000)) << "the child hangs";
+    const QByteArray ausgabe = kind.readAll();
+    EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit) << ausgabe.toStdString();
+    EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
+    EXPECT_LT(uhr.elapsed(), 60000);
+
+    const QByteArray pid = testhilfe::lesen(pidDatei).trimmed();
+    ASSERT_FALSE(pid.isEmpty()) << ausgabe.toStdString();
+    // The hanging tool is gone (not left behind as an orphan).
+    EXPECT_TRUE(testhilfe::warten([&] { return ::kill(pid_t(pid.toLongLong()), 0) != 0; }, 5000));
+    // The document being read stays unread, without a failure note, and
+    // the next one was not started.
+    Datenbank db(dir.filePath("a.db"));
+    const auto zeilen = db.abfragen("SELECT id FROM dokumente WHERE text_hash IS NULL AND fehler IS NULL");
+    EXPECT_EQ(zeilen.size(), 2u);
+}
+
+// Runs only as the child of the test below: starts a run whose model request
+// gets no answer, waits until the request is pending, and lets the program end.
+TEST(Programmende, DISABLED_KindEndetWaehrendDasModellRechnet)
+{
+    static testhilfe::FakeOllama* server = new testhilfe::FakeOllama; // stays until the process ends
+    server->setzen("POST", "/api/generate", testhilfe::FakeOllama::haengen());
+    auto db = Datenbank::oeffnen(qEnvironmentVariable("QUILLO_TEST_DB"));
+    for (const char* pfad : {"/irgendwo/a.pdf", "/irgendwo/b.pdf"}) {
+        db->ausfuehren("INSERT INTO dokumente (pfad, dateiname, text_hash) VALUES (?, 'x.pdf', '')", {pfad});
+        db->ausfuehren("INSERT INTO texte (dokument_id, text) VALUES (last_insert_rowid(), 'Rechnung vom Amt')");
+    }
+    Profil profil;
+    profil.quelle.clear();
+    profil.zweitmeinung = false;
+    static Analyse* a = new Analyse(db, profil);
+    a->fuerTestsOllamaBasis(server->basis());
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::warten([&] { return !server->anfragen().isEmpty(); }));
+}
+
+TEST(Programmende, WartetNichtAufEineOffeneModellanfrage)
+{
+    QTemporaryDir dir;
+    QProcess kind;
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert("QUILLO_TEST_DB", dir.filePath("a.db"));
+    kind.setProcessEnvironment(umgebung);
+    kind.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer uhr;
+    uhr.start();
+    kind.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_also_run_disabled_tests", "--gtest_filter=Programmende.DISABLED_KindEndetWaehrendDasModellRechnet"});
+    ASSERT_TRUE(kind.waitForFinished(60000)) << "the child hangs";
+    const QByteArray ausgabe = kind.readAll();
+    EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit) << ausgabe.toStdString();
+    EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
+    EXPECT_LT(uhr.elapsed(), 30000);
+
+    // Neither document got a proposal or a failure note: both are
+    // classified again by the next run.
+    Datenbank db(dir.filePath("a.db"));
+    const auto zeilen = db.abfragen("SELECT id FROM dokumente WHERE status='neu' AND vorschlag IS NULL AND fehler IS NULL");
+    EXPECT_EQ(zeilen.size(), 2u) << ausgabe.toStdString();
+}

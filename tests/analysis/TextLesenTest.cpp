@@ -1,0 +1,207 @@
+// Text reading through the (fake) external programs: what is stored, the
+// failure note, the progress texts, a stop in the middle and the next run.
+#include "analysis/Analyse.h"
+#include "analysis/Analysearbeit.h"
+#include "hilfe/FakeWerkzeuge.h"
+#include "hilfe/TestHilfe.h"
+
+#include "AnalyseZugang.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+void nichts(Analyse::Lauf&) {}
+
+// Words no other document uses.
+QString text(int nummer)
+{
+    QStringList woerter;
+    for (int i = 0; i < 40; ++i)
+        woerter << QStringLiteral("wort%1x%2").arg(nummer).arg(i);
+    return QStringLiteral("Dokument %1:\n").arg(nummer) + woerter.join(QLatin1Char(' '));
+}
+
+class TextLesen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db = Datenbank::oeffnen(dir.filePath(QStringLiteral("a.db")));
+        quelle = dir.filePath(QStringLiteral("Scan"));
+        QDir().mkpath(quelle);
+        // pdftotext prints the text beside the PDF ("<pdf>.txt"), if any;
+        // with "<pdf>.warten" it first says so and waits for "<pdf>.weiter".
+        fake.skript(QStringLiteral("pdftotext"),
+                    "if [ -f \"$5.warten\" ]; then : > \"$5.drin\"; "
+                    "while [ ! -f \"$5.weiter\" ]; do sleep 0.02; done; fi\n"
+                    "if [ -f \"$5.txt\" ]; then cat \"$5.txt\"; fi");
+        profil.quelle = quelle;
+        profil.zweitmeinung = false;
+        profil.maxZeichen = 10;
+    }
+
+    // A recorded document with the text its text layer gives.
+    qint64 dokument(const QString& name, const std::optional<QString>& inhalt, const QString& status = "neu")
+    {
+        const QString pfad = quelle + QLatin1Char('/') + name;
+        testhilfe::schreiben(pfad, "%PDF-1.4");
+        if (inhalt)
+            testhilfe::schreiben(pfad + ".txt", inhalt->toUtf8());
+        db->ausfuehren("INSERT INTO dokumente (pfad, dateiname, status) VALUES (?,?,?)", {pfad, name, status});
+        return db->abfragen("SELECT max(id) AS id FROM dokumente")[0].ganz("id");
+    }
+
+    std::unique_ptr<Analyse> analyse()
+    {
+        auto a = std::make_unique<Analyse>(db, profil);
+        auto& stufen = AnalyseTestZugang::lauf(*a).stufen;
+        stufen[0] = nichts;
+        stufen[2] = nichts;
+        return a;
+    }
+
+    Datenbank::Zeile zeile(qint64 id) { return db->abfragen("SELECT * FROM dokumente WHERE id=?", {id})[0]; }
+
+    std::optional<QString> gespeichert(qint64 id)
+    {
+        const auto z = db->abfragen("SELECT text FROM texte WHERE dokument_id=?", {id});
+        if (z.empty())
+            return std::nullopt;
+        return z[0].text("text");
+    }
+
+    QTemporaryDir dir;
+    testhilfe::FakeWerkzeuge fake;
+    std::shared_ptr<Datenbank> db;
+    QString quelle;
+    Profil profil;
+};
+
+} // namespace
+
+TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
+{
+    const qint64 gut = dokument("gut.pdf", text(1));
+    const qint64 schlecht = dokument("schlecht.pdf", std::nullopt); // short layer, no pdftoppm: fails
+    const qint64 erledigt = dokument("erledigt.pdf", text(2), "erledigt");
+    auto a = analyse();
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+
+    const auto g = zeile(gut);
+    EXPECT_EQ(g.text("text_hash"), Analysearbeit::textHash(text(1)));
+    EXPECT_EQ(g.text("text_hash").size(), 64);
+    EXPECT_EQ(g.ganz("hat_textebene"), 1);
+    EXPECT_EQ(g.text("skizze"), Analysearbeit::skizzeAlsJson(Analyse::skizze(text(1), 64)));
+    EXPECT_TRUE(g.felder.value("fehler").istLeer());
+    EXPECT_EQ(gespeichert(gut), text(1).left(30)); // maxZeichen 10: 30 characters
+
+    const auto s = zeile(schlecht);
+    EXPECT_EQ(s.text("text_hash"), QString());
+    EXPECT_FALSE(s.felder.value("text_hash").istLeer());
+    EXPECT_EQ(s.text("fehler"), QStringLiteral("Lesen nicht möglich"));
+    EXPECT_TRUE(s.felder.value("skizze").istLeer());
+    EXPECT_EQ(gespeichert(schlecht), std::nullopt);
+
+    EXPECT_TRUE(zeile(erledigt).felder.value("text_hash").istLeer());
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
+    EXPECT_EQ(fake.aufrufe("pdftotext")[0].argumente,
+              (QStringList{"-l", "2", "-enc", "UTF-8", quelle + "/gut.pdf", "-"}));
+
+    // Read documents leave the reading list for good.
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
+}
+
+TEST_F(TextLesen, LeererTextGibtLeerenHashUndLeereSkizze)
+{
+    fake.pdftoppm({});
+    fake.tesseract();
+    const qint64 id = dokument("leer.pdf", std::nullopt);
+    auto a = analyse();
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    const auto z = zeile(id);
+    EXPECT_EQ(z.text("text_hash"), QString());
+    EXPECT_FALSE(z.felder.value("text_hash").istLeer());
+    EXPECT_EQ(z.ganz("hat_textebene"), 0);
+    EXPECT_EQ(z.text("skizze"), QStringLiteral("[]"));
+    EXPECT_TRUE(z.felder.value("fehler").istLeer());
+    EXPECT_EQ(gespeichert(id), QString());
+}
+
+TEST_F(TextLesen, FortschrittNachDemErstenUndJedemFuenftenUndDemLetzten)
+{
+    for (int i = 1; i <= 12; ++i)
+        dokument(QStringLiteral("d%1.pdf").arg(i, 2, 10, QLatin1Char('0')), text(i));
+    auto a = analyse();
+    QStringList folge;
+    QObject::connect(a.get(), &Analyse::stufeGeaendert, [&] { folge << "stufe=" + a->stufe(); });
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { folge << "meldung=" + a->meldung(); });
+    QObject::connect(a.get(), &Analyse::anteilGeaendert, [&] { folge << "anteil=" + QString::number(a->anteil()); });
+    QObject::connect(a.get(), &Analyse::restzeitGeaendert,
+                     [&] { folge << (a->restzeit().isEmpty() ? "restzeit=" : "restzeit=…"); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    QStringList erwartet{"stufe=Text lesen"};
+    for (const int i : {1, 6, 11, 12})
+        erwartet << "anteil=" + QString::number(i / 12.0) << QStringLiteral("meldung=%1 von 12 gelesen").arg(i)
+                 << (i < 12 ? "restzeit=…" : "restzeit=");
+    erwartet << "anteil=0" << "restzeit=" << QStringLiteral("stufe=Ähnliche Dokumente suchen")
+             << QStringLiteral("meldung=0 textgleiche Dubletten, 0 ähnliche Paare");
+    erwartet << "stufe=" << "meldung=Analyse abgeschlossen" << "anteil=0" << "restzeit=";
+    EXPECT_EQ(folge, erwartet);
+}
+
+TEST_F(TextLesen, OhneZuLesendeDokumenteKeineSuche)
+{
+    const QString hash(64, QLatin1Char('a'));
+    db->ausfuehren("INSERT INTO dokumente (pfad, text_hash) VALUES ('/a.pdf', ?), ('/b.pdf', ?)", {hash, hash});
+    auto a = analyse();
+    QStringList stufen;
+    QObject::connect(a.get(), &Analyse::stufeGeaendert, [&] { stufen << a->stufe(); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    EXPECT_EQ(stufen, (QStringList{"Text lesen", ""}));
+    EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 0u);
+}
+
+TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
+{
+    QList<qint64> ids;
+    for (int i = 1; i <= 10; ++i)
+        ids << dokument(QStringLiteral("d%1.pdf").arg(i, 2, 10, QLatin1Char('0')), text(i <= 2 ? 1 : i));
+    const QString dritte = quelle + "/d03.pdf";
+    testhilfe::schreiben(dritte + ".warten", "");
+
+    auto a = analyse();
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(dritte + ".drin"); }));
+    a->setAbbrechenGewuenscht(true);
+    testhilfe::schreiben(dritte + ".weiter", "");
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+
+    EXPECT_EQ(a->meldung(), QStringLiteral("Angehalten"));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(zeile(ids[i]).felder.value("text_hash").istLeer(), i >= 3) << i + 1;
+    // No search in a stopped run: the two equal texts are both still new.
+    EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 0u);
+
+    QStringList meldungen;
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 10);
+    EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
+                                      "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
+    const auto z = db->abfragen("SELECT id, dublette_von, aehnlichkeit FROM dokumente WHERE status='dublette'");
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_EQ(z[0].ganz("id"), ids[1]);
+    EXPECT_EQ(z[0].ganz("dublette_von"), ids[0]);
+    EXPECT_EQ(z[0].komma("aehnlichkeit"), 0.99);
+}

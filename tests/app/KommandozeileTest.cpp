@@ -1,0 +1,831 @@
+// The command-line mode, run as the built executable in its own home and
+// data folders; every test compares the whole standard output.
+#include "archive/Datenbank.h"
+#include "archive/Lernen.h"
+#include "archive/Profil.h"
+#include "hilfe/FakeOllama.h"
+#include "hilfe/PdfFixtures.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Ergebnis {
+    QString aus;
+    QByteArray fehler;
+    int status = -1;
+    bool normalBeendet = false;
+};
+
+struct Eintrag {
+    QString datei;          // file name below the source folder ("" for none)
+    QString status = QStringLiteral("bereit");
+    QString datum;
+    QString gegenueber;
+    QString titel;
+    QString zweig;
+    QString ablage;
+    QString rubrik;
+    QString jahr;
+    double konfidenz = 0.5;
+    QString ortQuelle = QStringLiteral("modell");
+    QString altOrdner;
+    int ausgenommen = 0;
+    std::optional<QString> text;
+};
+
+// Every column of every document row, in id order.
+std::vector<QHash<QString, Datenbank::Wert>> zeilenAus(Datenbank& db, const QString& sql)
+{
+    std::vector<QHash<QString, Datenbank::Wert>> liste;
+    for (const auto& z : db.abfragen(sql))
+        liste.push_back(z.felder);
+    return liste;
+}
+
+// The program talks to the model server only at 127.0.0.1:11434. While one
+// of these lives, that port relays every connection to a fake server. It
+// works on the test's main thread (lauf() turns the event loop meanwhile).
+class Relais {
+public:
+    explicit Relais(quint16 ziel) : ziel_(ziel)
+    {
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] { annehmen(); });
+    }
+
+    // Waits a while for the port: another test of this binary may hold it.
+    bool binden(int grenzeMs = 30000)
+    {
+        QElapsedTimer uhr;
+        uhr.start();
+        while (!server_.listen(QHostAddress(QHostAddress::LocalHost), 11434)) {
+            if (uhr.elapsed() > grenzeMs)
+                return false;
+            QThread::msleep(250);
+        }
+        return true;
+    }
+
+private:
+    void annehmen()
+    {
+        while (QTcpSocket* ein = server_.nextPendingConnection()) {
+            auto* aus = new QTcpSocket(ein);
+            QObject::connect(aus, &QTcpSocket::connected, ein, [ein, aus] {
+                aus->write(ein->readAll());
+                QObject::connect(ein, &QTcpSocket::readyRead, aus, [ein, aus] { aus->write(ein->readAll()); });
+            });
+            QObject::connect(aus, &QTcpSocket::readyRead, ein, [ein, aus] { ein->write(aus->readAll()); });
+            QObject::connect(aus, &QTcpSocket::disconnected, ein, [ein, aus] {
+                ein->write(aus->readAll());
+                ein->disconnectFromHost();
+            });
+            QObject::connect(ein, &QTcpSocket::disconnected, ein, [ein, aus] {
+                QObject::disconnect(aus, nullptr, ein, nullptr);
+                aus->abort();
+                ein->deleteLater();
+            });
+            aus->connectToHost(QHostAddress(QHostAddress::LocalHost), ziel_);
+        }
+    }
+
+    quint16 ziel_;
+    QTcpServer server_;
+};
+
+const char* const kPortBelegt = "127.0.0.1:11434 is taken (a model server runs here?): the program's fixed "
+                                "model-server address cannot be served by the fake";
+
+class KommandozeileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            vorher.push_back({name, qgetenv(name)});
+        for (const char* name : {"home", "data", "config"})
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(name))));
+        qputenv("HOME", dir.filePath(QStringLiteral("home")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        dbs.clear();
+        for (const auto& [name, wert] : vorher)
+            qputenv(name, wert);
+    }
+
+    QString pfad(const QString& teil) const { return dir.filePath(teil); }
+
+    // A profile with a source folder and a target root in the temporary
+    // folder and one branch, so that no structure is read.
+    Profil probeprofil(const QString& name = QStringLiteral("Probe")) const
+    {
+        Profil p;
+        p.name = name;
+        p.quelle = pfad(QStringLiteral("Eingang"));
+        p.zielWurzel = pfad(QStringLiteral("Archiv"));
+        p.zweige = {Zweig{QStringLiteral("Privat"),
+                          {Ablageart{QStringLiteral("Verträge"), false,
+                                     {QStringLiteral("Strom"), QStringLiteral("Versicherung")}}}}};
+        return p;
+    }
+
+    std::shared_ptr<Datenbank> db(const Profil& p)
+    {
+        auto d = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db")));
+        dbs.push_back(d);
+        return d;
+    }
+
+    qint64 eintragen(Datenbank& d, const Profil& p, const Eintrag& e)
+    {
+        const QString ordner = e.altOrdner.isEmpty() ? p.quelle : p.quelle + QLatin1Char('/') + e.altOrdner;
+        const QString datei = e.datei.isEmpty() ? QStringLiteral("x%1.pdf").arg(++laufnummer) : e.datei;
+        const QString ort = ordner + QLatin1Char('/') + datei;
+        EXPECT_EQ(d.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad, dateiname, alt_ordner, status, datum, "
+                                              "gegenueber, titel, zweig, ablage, rubrik, jahr, konfidenz, ort_quelle, "
+                                              "ausgenommen) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                               {ort, datei, e.altOrdner, e.status, e.datum, e.gegenueber, e.titel, e.zweig, e.ablage,
+                                e.rubrik, e.jahr, e.konfidenz, e.ortQuelle, e.ausgenommen}),
+                  0);
+        const qint64 id = d.abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=?"), {ort})
+                              .front()
+                              .ganz(QStringLiteral("id"));
+        if (e.text)
+            d.ausfuehren(QStringLiteral("INSERT INTO texte (dokument_id, text) VALUES (?,?)"), {id, *e.text});
+        return id;
+    }
+
+    // Runs the executable; the event loop keeps turning meanwhile (a relay
+    // on this thread may have to serve the process).
+    Ergebnis lauf(const QStringList& argumente, int grenzeMs = 120000)
+    {
+        QProcess prozess;
+        prozess.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        prozess.setWorkingDirectory(dir.path());
+        QEventLoop schleife;
+        QObject::connect(&prozess, &QProcess::finished, &schleife, &QEventLoop::quit);
+        QObject::connect(&prozess, &QProcess::errorOccurred, &schleife, &QEventLoop::quit);
+        QTimer::singleShot(grenzeMs, &schleife, &QEventLoop::quit);
+        prozess.start(QStringLiteral(QUILLO_BINARY), argumente);
+        schleife.exec();
+        Ergebnis e;
+        if (prozess.state() != QProcess::NotRunning) {
+            prozess.kill();
+            prozess.waitForFinished();
+            return e;
+        }
+        e.aus = QString::fromUtf8(prozess.readAllStandardOutput());
+        e.fehler = prozess.readAllStandardError();
+        e.status = prozess.exitCode();
+        e.normalBeendet = prozess.exitStatus() == QProcess::NormalExit;
+        return e;
+    }
+
+    // The output must be exactly this, with nothing on standard error and
+    // status 0.
+    void erwarte(const Ergebnis& e, const QString& ausgabe)
+    {
+        EXPECT_EQ(e.aus, ausgabe);
+        EXPECT_EQ(e.fehler, QByteArray());
+        EXPECT_TRUE(e.normalBeendet);
+        EXPECT_EQ(e.status, 0);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::pair<const char*, QByteArray>> vorher;
+    std::vector<std::shared_ptr<Datenbank>> dbs;
+    int laufnummer = 0;
+};
+
+QString bestand(int neu, int bereit, int erledigt, int zurueck, int dubletten, int aussortiert)
+{
+    return QStringLiteral("\nBestand\n  in Analyse      %1\n  zu prüfen       %2\n  einsortiert     %3\n"
+                          "  zurückgestellt  %4\n  Dubletten       %5\n  aussortiert     %6\n")
+        .arg(neu)
+        .arg(bereit)
+        .arg(erledigt)
+        .arg(zurueck)
+        .arg(dubletten)
+        .arg(aussortiert);
+}
+
+TEST_F(KommandozeileTest, OhneProfilUndUnbekannterName)
+{
+    erwarte(lauf({QStringLiteral("--bericht")}), QStringLiteral("Kein Profil vorhanden\n"));
+    // The language files are prepared in this mode too.
+    EXPECT_TRUE(QFileInfo(QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Sprachen/_Vorlage.json"))).isFile());
+    // An unreadable list is no list.
+    ASSERT_TRUE(testhilfe::schreiben(QDir(Profilspeicher::ordner()).filePath(QStringLiteral("profile.json")), "{kaputt"));
+    erwarte(lauf({QStringLiteral("--selbsttest")}), QStringLiteral("Kein Profil vorhanden\n"));
+
+    Profil a = probeprofil(QStringLiteral("Erste"));
+    Profil b = probeprofil(QStringLiteral("Zweite"));
+    Profil c = probeprofil(QStringLiteral("Zweite"));
+    Profilspeicher::sichern({a, b, c});
+    eintragen(*db(c), c, Eintrag{}); // the second of the same name is never chosen
+
+    struct Fall {
+        QStringList argumente;
+        QString ausgabe;
+    };
+    const QString leer = bestand(0, 0, 0, 0, 0, 0);
+    const Fall faelle[] = {
+        {{QStringLiteral("--bericht"), QStringLiteral("--profil"), QStringLiteral("Dritte")},
+         QStringLiteral("Profil nicht gefunden\n")},
+        // Names compare case-sensitively.
+        {{QStringLiteral("--profil"), QStringLiteral("erste"), QStringLiteral("--bericht")},
+         QStringLiteral("Profil nicht gefunden\n")},
+        {{QStringLiteral("--bericht"), QStringLiteral("--profil"), QStringLiteral("Zweite")},
+         QStringLiteral("Profil: Zweite\n") + leer},
+        // "--profil" as the last argument: the first profile.
+        {{QStringLiteral("--bericht"), QStringLiteral("--profil")}, QStringLiteral("Profil: Erste\n") + leer},
+        // The element after "--profil" is the name, even when it is a switch.
+        {{QStringLiteral("--profil"), QStringLiteral("--bericht")}, QStringLiteral("Profil nicht gefunden\n")},
+        {{QStringLiteral("--bericht")}, QStringLiteral("Profil: Erste\n") + leer},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.argumente.join(u' ').toStdString());
+        erwarte(lauf(f.argumente), f.ausgabe);
+    }
+    // The decomposed spelling of a name finds the profile.
+    Profil d = probeprofil(QStringLiteral("Müller"));
+    Profilspeicher::sichern({a, d});
+    erwarte(lauf({QStringLiteral("--bericht"), QStringLiteral("--profil"), QStringLiteral("Mu\u0308ller")}),
+            QStringLiteral("Profil: Müller\n") + leer);
+
+    // A database that cannot be opened (a folder in its place).
+    const QString datei = QDir(Profilspeicher::ordner()).filePath(a.idText() + QStringLiteral(".db"));
+    for (const char* rest : {"", "-wal", "-shm"})
+        QFile::remove(datei + QString::fromLatin1(rest));
+    ASSERT_TRUE(QDir().mkpath(datei));
+    erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n"));
+}
+
+TEST_F(KommandozeileTest, GeschlossenesRohrEndetMitNull)
+{
+    // "quillo --bericht | true": the reader is gone before the first line.
+    QProcess rohr;
+    rohr.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    rohr.start(QStringLiteral("/bin/bash"),
+               {QStringLiteral("-c"), QStringLiteral("\"$0\" --bericht | true; echo \"${PIPESTATUS[0]}\""),
+                QStringLiteral(QUILLO_BINARY)});
+    ASSERT_TRUE(rohr.waitForFinished(60000));
+    EXPECT_EQ(rohr.readAllStandardOutput(), QByteArray("0\n"));
+    EXPECT_EQ(rohr.readAllStandardError(), QByteArray());
+}
+
+TEST_F(KommandozeileTest, BestandUndGuete)
+{
+    Profil p = probeprofil();
+    p.ausnahmen = {QStringLiteral("privat")};
+    Profilspeicher::sichern({p});
+    const QByteArray listeVorher = testhilfe::lesen(QDir(Profilspeicher::ordner()).filePath(QStringLiteral("profile.json")));
+    auto d = db(p);
+    Eintrag gut;
+    gut.datum = QStringLiteral("2024-03-05");
+    gut.gegenueber = QStringLiteral("Stadtwerke");
+    gut.titel = QStringLiteral("Abschlag");
+    eintragen(*d, p, gut);
+    eintragen(*d, p, gut); // the same proposed file name
+    eintragen(*d, p, gut); // and a third time
+    Eintrag kurz;
+    kurz.datum = QStringLiteral("2024-3-05");
+    kurz.ortQuelle = QStringLiteral("umsortierung");
+    eintragen(*d, p, kurz);
+    // Excluded by the rule from now on, still in the quality report.
+    Eintrag privat;
+    privat.datum = QStringLiteral("2024-0a-05");
+    privat.gegenueber = QStringLiteral("Telekom");
+    privat.titel = QStringLiteral("Rechnung");
+    privat.altOrdner = QStringLiteral("privat");
+    eintragen(*d, p, privat);
+    // Excluded before, taken back now.
+    Eintrag frei;
+    frei.status = QStringLiteral("erledigt");
+    frei.ausgenommen = 1;
+    eintragen(*d, p, frei);
+    for (const char* status : {"neu", "laeuft", "zurueckgestellt", "dublette", "dublette", "aussortiert", "erledigt"}) {
+        Eintrag e;
+        e.status = QString::fromLatin1(status);
+        eintragen(*d, p, e);
+    }
+
+    const QString kopf = QStringLiteral("Profil: Probe\n");
+    erwarte(lauf({QStringLiteral("quillo-ignoriert"), QStringLiteral("--bericht")}),
+            kopf + QStringLiteral("Ausnahmen: 1 ruhen jetzt, 1 zurückgeholt\n") + bestand(2, 4, 2, 1, 2, 1) +
+                QStringLiteral("Güte der Vorschläge\n"
+                               "  gültiges Datum  3 von 5\n"
+                               "  Gegenüber       4 von 5\n"
+                               "  Titel           4 von 5\n"
+                               "  Umsortierung    1\n"
+                               "  doppelte Namen  2\n"));
+    // The rules changed nothing this time: no exclusion line. The list of
+    // profiles is not written for a profile with branches.
+    const QString zweiter = kopf + bestand(2, 4, 2, 1, 2, 1);
+    EXPECT_TRUE(lauf({QStringLiteral("--bericht")}).aus.startsWith(zweiter));
+    EXPECT_EQ(testhilfe::lesen(QDir(Profilspeicher::ordner()).filePath(QStringLiteral("profile.json"))), listeVorher);
+
+    // Without a waiting document the quality report prints nothing.
+    d->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE status='bereit'"));
+    erwarte(lauf({QStringLiteral("--bericht")}), kopf + bestand(2, 0, 2, 5, 2, 1));
+}
+
+TEST_F(KommandozeileTest, StrukturWirdEingelesenUndGesichert)
+{
+    Profil p = probeprofil();
+    p.zweige.clear();
+    for (const char* ordner : {"Privat/Steuer/2023/Bank", "Privat/Steuer/2024/Kfz", "Privat/Verträge/Versicherung",
+                               "Firma/Rechnungen/2024/Ausgang", "_Dubletten/Alt/X"})
+        ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("Archiv/") + QString::fromUtf8(ordner))));
+    Profil ohneZiel = probeprofil(QStringLiteral("Ohne Ziel"));
+    ohneZiel.zweige.clear();
+    ohneZiel.zielWurzel.clear();
+    Profilspeicher::sichern({ohneZiel, p});
+
+    erwarte(lauf({QStringLiteral("--bericht"), QStringLiteral("--profil"), QStringLiteral("Probe")}),
+            QStringLiteral("Profil: Probe\nStruktur eingelesen: 2 Zweige, 4 Rubriken\n") + bestand(0, 0, 0, 0, 0, 0));
+    const QList<Profil> liste = Profilspeicher::laden();
+    ASSERT_EQ(liste.size(), 2);
+    EXPECT_EQ(liste[0].name, QStringLiteral("Ohne Ziel"));
+    EXPECT_TRUE(liste[0].zweige.isEmpty());
+    EXPECT_EQ(liste[1].id, p.id);
+    EXPECT_EQ(liste[1].zweige, Profil::struktureinlesen(p.zielWurzel, 2));
+    EXPECT_EQ(liste[1].zweige.size(), 2);
+
+    // Now the profile has branches: nothing is read again. Without a target
+    // root nothing is read either.
+    erwarte(lauf({QStringLiteral("--bericht"), QStringLiteral("--profil"), QStringLiteral("Probe")}),
+            QStringLiteral("Profil: Probe\n") + bestand(0, 0, 0, 0, 0, 0));
+    erwarte(lauf({QStringLiteral("--bericht")}), QStringLiteral("Profil: Ohne Ziel\n") + bestand(0, 0, 0, 0, 0, 0));
+
+    // A root that does not exist reads nothing; the list is written all the same.
+    Profil fort = probeprofil(QStringLiteral("Fort"));
+    fort.zweige.clear();
+    fort.zielWurzel = pfad(QStringLiteral("gibt es nicht"));
+    Profilspeicher::sichern({fort});
+    const QString listenDatei = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("profile.json"));
+    const QDateTime alt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    {
+        QFile f(listenDatei);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(alt, QFileDevice::FileModificationTime));
+    }
+    erwarte(lauf({QStringLiteral("--gelernt")}),
+            QStringLiteral("Profil: Fort\nStruktur eingelesen: 0 Zweige, 0 Rubriken\nNoch nichts gelernt.\n"));
+    EXPECT_GT(QFileInfo(listenDatei).lastModified(), alt.addSecs(60));
+}
+
+TEST_F(KommandozeileTest, GelerntZeigenUndAnwenden)
+{
+    Profil p = probeprofil();
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Probe\nNoch nichts gelernt.\n"));
+    erwarte(lauf({QStringLiteral("--gelernt"), QStringLiteral("--anwenden")}),
+            QStringLiteral("Profil: Probe\nNoch nichts gelernt.\n\nAuf die Warteschlange angewendet: 0 Dokumente\n"));
+
+    // Three confirmations of one place, one of another.
+    Eintrag telekom;
+    telekom.status = QStringLiteral("erledigt");
+    telekom.gegenueber = QStringLiteral("Telekom Deutschland GmbH");
+    telekom.zweig = QStringLiteral("Privat");
+    telekom.ablage = QStringLiteral("Verträge");
+    telekom.rubrik = QStringLiteral("Versicherung");
+    const qint64 tid = eintragen(*d, p, telekom);
+    Eintrag strom = telekom;
+    strom.gegenueber = QStringLiteral("Stadtwerke Musterstadt");
+    strom.rubrik = QStringLiteral("Strom");
+    const qint64 sid = eintragen(*d, p, strom);
+    const Lernspeicher lern(d);
+    const Dokument tdok(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {tid}).front());
+    const Dokument sdok(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {sid}).front());
+    for (int i = 0; i < 3; ++i)
+        lern.merken(tdok, QString());
+    lern.merken(sdok, QString());
+    ASSERT_EQ(lern.alle().size(), 2);
+
+    // Waiting documents the memory would change.
+    Eintrag wartet;
+    wartet.gegenueber = QStringLiteral("Telekom Deutschland");
+    wartet.zweig = QStringLiteral("Privat");
+    const qint64 w1 = eintragen(*d, p, wartet);
+    wartet.gegenueber = QStringLiteral("Stadtwerke Musterstadt GmbH");
+    eintragen(*d, p, wartet);
+    wartet.gegenueber = QStringLiteral("Vodafone");
+    eintragen(*d, p, wartet);
+    const auto vorher = zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+
+    const QString liste = QStringLiteral("Profil: Probe\nGelernte Zuordnungen, 2 Stück\n\n"
+                                         "  3x  Telekom Deutschland GmbH\n"
+                                         "        -> Privat / Verträge / Versicherung\n"
+                                         "  1x  Stadtwerke Musterstadt\n"
+                                         "        -> Privat / Verträge / Strom\n");
+    erwarte(lauf({QStringLiteral("--gelernt")}), liste);
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), vorher);
+
+    // "--gelernt" goes before every other job.
+    erwarte(lauf({QStringLiteral("--selbsttest"), QStringLiteral("--anwenden"), QStringLiteral("--gelernt"),
+                  QStringLiteral("--rechnungen")}),
+            liste + QStringLiteral("\nAuf die Warteschlange angewendet: 2 Dokumente\n"));
+    const Dokument geaendert(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {w1}).front());
+    EXPECT_EQ(geaendert.rubrik, QStringLiteral("Versicherung"));
+    EXPECT_EQ(geaendert.ortQuelle, QStringLiteral("gelernt"));
+}
+
+TEST_F(KommandozeileTest, RechnungenZeigenUndSchreiben)
+{
+    Profil p = probeprofil();
+    Profil ohne = probeprofil(QStringLiteral("Ohne Anschrift"));
+    ohne.eigeneAnschriften = {QStringLiteral("Erika")}; // too short to be an address
+    p.eigeneAnschriften = {QStringLiteral("Erika Beispiel, Lindenweg 5, 12345 Musterdorf")};
+    Profilspeicher::sichern({p, ohne});
+    auto d = db(p);
+    const QString ausgang = QStringLiteral("Erika Beispiel \u00b7 Lindenweg 5 \u00b7 12345 Musterdorf\nRechnung Nr. 7");
+    const QString eingang = QStringLiteral("Stadtwerke\nErika Beispiel\nLindenweg 5\n12345 Musterdorf\nRechnung");
+
+    Eintrag e;
+    e.rubrik = p.rubrikEingang;
+    e.text = ausgang; // sent by the owner: outgoing
+    e.konfidenz = 0.5;
+    const qint64 nachAusgang = eintragen(*d, p, e);
+    e.status = QStringLiteral("zurueckgestellt");
+    e.rubrik = p.rubrikAusgang;
+    e.text = eingang; // received: incoming
+    e.konfidenz = 0.95;
+    const qint64 nachEingang = eintragen(*d, p, e);
+    e.status = QStringLiteral("bereit");
+    e.rubrik = p.rubrikEingang; // already right
+    eintragen(*d, p, e);
+    e.rubrik = QStringLiteral("eingangsrechnungen"); // other letter case: no invoice category
+    e.text = ausgang;
+    eintragen(*d, p, e);
+    e.rubrik = p.rubrikEingang;
+    e.text.reset(); // without a stored text
+    eintragen(*d, p, e);
+    e.text = ausgang;
+    e.status = QStringLiteral("erledigt"); // no longer waiting
+    eintragen(*d, p, e);
+    const auto vorher = zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+
+    const QString zahlen = QStringLiteral("Profil: Probe\nRichtungsregel fuer Rechnungen\n"
+                                          "  betrachtete Dokumente   4\n"
+                                          "  mit Rechnungsrubrik     3\n"
+                                          "  berichtigt              2\n"
+                                          "    nach Ausgangsrechnungen  1\n"
+                                          "    nach Eingangsrechnungen  1\n");
+    erwarte(lauf({QStringLiteral("--rechnungen"), QStringLiteral("--analyse")}),
+            zahlen + QStringLiteral("Nur gezeigt. Mit --anwenden wird es geschrieben.\n"));
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), vorher);
+
+    erwarte(lauf({QStringLiteral("--anwenden"), QStringLiteral("--rechnungen"), QStringLiteral("--selbsttest")}),
+            zahlen + QStringLiteral("Geschrieben.\n"));
+    const auto zeile = [&](qint64 id) {
+        return Dokument(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {id}).front());
+    };
+    EXPECT_EQ(zeile(nachAusgang).rubrik, p.rubrikAusgang);
+    EXPECT_DOUBLE_EQ(zeile(nachAusgang).konfidenz, 0.9);
+    EXPECT_EQ(zeile(nachEingang).rubrik, p.rubrikEingang);
+    EXPECT_DOUBLE_EQ(zeile(nachEingang).konfidenz, 0.95);
+
+    erwarte(lauf({QStringLiteral("--rechnungen"), QStringLiteral("--profil"), QStringLiteral("Ohne Anschrift")}),
+            QStringLiteral("Profil: Ohne Anschrift\nIm Profil ist keine eigene Anschrift hinterlegt.\n"));
+}
+
+// The learned-memory and exclusion sections of a passing self-test.
+QString pruefzeilen()
+{
+    const char* gedaechtnis[] = {
+        "Rechtsform wird abgestreift", "Umlaute vereinheitlicht", "Kurzform trifft Langform",
+        "fremde Gegenseiten bleiben getrennt", "eine Zuordnung gemerkt", "Schreibvariante findet die Zuordnung wieder",
+        "fremde Gegenseite findet nichts", "zweite Bestätigung wird gezählt", "Schreibweise wird mitgespeichert",
+        "kurze Schreibweise wird ergänzt", "Rechtsform wird vereinheitlicht", "längere Schreibweise wird nicht verkürzt",
+        "fremder Name wird nicht überschrieben", "gleicher Name löst keine Änderung aus", "Namensgleichung gemerkt",
+        "alter Name führt zum neuen", "Rechtsform stört die Gleichung nicht",
+        "maßgeblicher Name löst keine weitere Änderung aus", "fremde Bank bleibt unberührt",
+        "wiederholte Gleichung wird gezählt", "Gedächtnis lässt sich leeren"};
+    const char* ausnahmen[] = {"leere Regel verworfen, 3 übrig",
+                               "bloßer Name trifft überall",
+                               "derselbe Name trifft auch an zweiter Stelle",
+                               "Pfadregel trifft ihren Ort",
+                               "Pfadregel trifft nicht den gleichnamigen Ordner anderswo",
+                               "Schrägstriche am Rand werden abgestreift",
+                               "bloßer Name trifft auch im Dateinamen",
+                               "unbeteiligte Datei bleibt drin",
+                               "Pfadregel wird als Pfad erkannt",
+                               "Ordnerwahl liefert den Zwischenpfad",
+                               "Herkunftsordner selbst ergibt keine Regel",
+                               "Ordner außerhalb fällt auf den bloßen Namen zurück"};
+    QString s = QStringLiteral("\n=== Gedächtnis\n");
+    for (const char* t : gedaechtnis)
+        s += QStringLiteral("  ok    ") + QString::fromUtf8(t) + u'\n';
+    s += QStringLiteral("\n=== Ausnahmen\n");
+    for (const char* t : ausnahmen)
+        s += QStringLiteral("  ok    ") + QString::fromUtf8(t) + u'\n';
+    return s;
+}
+
+QString block(bool kopieren, int n)
+{
+    const QString z = QString::number(n);
+    return QStringLiteral("\n=== Betriebsart ") + (kopieren ? QStringLiteral("Kopieren") : QStringLiteral("Verschieben")) +
+           QStringLiteral("\n  ok    ") + z + QStringLiteral(" von ") + z +
+           QStringLiteral(" übernommen\n  ok    alle Ziele liegen auf der Platte\n") +
+           (kopieren ? QStringLiteral("  ok    Originale blieben liegen\n") : QStringLiteral("  ok    Originale sind fort\n")) +
+           QStringLiteral("  ok    Protokoll hat ") + z +
+           QStringLiteral(" Einträge\n  ok    Betriebsart steht im Protokoll\n  ok    Kopfzeile stimmt\n  ok    ") + z +
+           QStringLiteral(" von ") + z +
+           QStringLiteral(" zurückgedreht\n  ok    Rückabwicklung ohne Fehler\n"
+                          "  ok    alle Dateien wieder am Ausgangsort\n"
+                          "  ok    am Zielort ist nichts liegen geblieben\n  ok    ") +
+           z + QStringLiteral(" Dokumente stehen wieder zur Prüfung\n");
+}
+
+QStringList dateienUnter(const QString& ordner)
+{
+    QStringList liste;
+    QDirIterator it(ordner, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        liste.push_back(QDir(ordner).relativeFilePath(it.next()));
+    liste.sort();
+    return liste;
+}
+
+TEST_F(KommandozeileTest, SelbsttestLaesstAllesWieEsWar)
+{
+    Profil p = probeprofil();
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/a.pdf")), "%PDF a"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/unter/b.pdf")), "%PDF b"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/c.pdf")), "%PDF c"));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("Archiv/Privat/Verträge/Strom"))));
+
+    Eintrag a;
+    a.datei = QStringLiteral("a.pdf");
+    a.datum = QStringLiteral("2024-01-02");
+    a.gegenueber = QStringLiteral("Stadtwerke Musterstadt");
+    a.titel = QStringLiteral("Abschlag");
+    a.zweig = QStringLiteral("Privat");
+    a.ablage = QStringLiteral("Verträge");
+    a.rubrik = QStringLiteral("Strom");
+    eintragen(*d, p, a);
+    // Accepting the first teaches a place that would reach this one.
+    Eintrag b = a;
+    b.datei = QStringLiteral("b.pdf");
+    b.altOrdner = QStringLiteral("unter");
+    b.gegenueber = QStringLiteral("Stadtwerke Musterstadt GmbH");
+    b.titel = QStringLiteral("Vertrag");
+    b.rubrik = QStringLiteral("Versicherung");
+    eintragen(*d, p, b);
+    // Deferred, with the name the self-test's equation is about.
+    Eintrag c = a;
+    c.datei = QStringLiteral("c.pdf");
+    c.status = QStringLiteral("zurueckgestellt");
+    c.gegenueber = QStringLiteral("UniCredit Bank AG");
+    eintragen(*d, p, c);
+    // What the profile has learned before.
+    d->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
+                                 "VALUES ('vodafone', 'Vodafone', 'Privat', 'Verträge', 'Versicherung', 3, "
+                                 "'2024-01-01T00:00:00Z')"));
+    d->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl, zeit) VALUES ('alte bank', 'Neue Bank', 2, "
+                                 "'2024-01-01T00:00:00Z')"));
+
+    const auto dokumente = zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+    const auto gelernt = zeilenAus(*d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel"));
+    const auto namen = zeilenAus(*d, QStringLiteral("SELECT * FROM namen ORDER BY von"));
+    const QStringList eingang = dateienUnter(p.quelle);
+
+    erwarte(lauf({QStringLiteral("--analyse"), QStringLiteral("--selbsttest")}),
+            QStringLiteral("Profil: Probe\n") + pruefzeilen() + block(false, 2) + block(true, 2) +
+                QStringLiteral("\nSelbsttest bestanden\n"));
+
+    EXPECT_EQ(dateienUnter(p.quelle), eingang);
+    EXPECT_EQ(dateienUnter(p.zielWurzel), QStringList());
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), dokumente);
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel")), gelernt);
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM namen ORDER BY von")), namen);
+    // Four movements, all undone.
+    EXPECT_EQ(d->abfragen(QStringLiteral("SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=1")).front().ganz(
+                  QStringLiteral("n")),
+              4);
+}
+
+TEST_F(KommandozeileTest, SelbsttestGrenzenUndLeereBloecke)
+{
+    // 50 documents are allowed, none of them ready.
+    Profil funfzig = probeprofil(QStringLiteral("Fünfzig"));
+    // Without target root and protocol folder no protocol file can be made.
+    Profil ohneZiel = probeprofil(QStringLiteral("Ohne Ziel"));
+    ohneZiel.zielWurzel.clear();
+    Profil gross = probeprofil(QStringLiteral("Groß"));
+    Profilspeicher::sichern({funfzig, ohneZiel, gross});
+    auto d50 = db(funfzig);
+    auto d51 = db(gross);
+    for (int i = 0; i < 50; ++i) {
+        Eintrag e;
+        e.status = QStringLiteral("neu");
+        eintragen(*d50, funfzig, e);
+        eintragen(*d51, gross, e);
+    }
+    Eintrag e;
+    e.status = QStringLiteral("erledigt");
+    e.ausgenommen = 1;
+    eintragen(*d51, gross, e);
+
+    const QString keine = QStringLiteral("keine bereiten Dokumente vorhanden, Block nicht durchgelaufen");
+    erwarte(lauf({QStringLiteral("--selbsttest"), QStringLiteral("--profil"), QStringLiteral("Fünfzig")}),
+            QStringLiteral("Profil: Fünfzig\n") + pruefzeilen() + QStringLiteral("\n=== Betriebsart Verschieben\n  FEHLER ") +
+                keine + QStringLiteral("\n\n=== Betriebsart Kopieren\n  FEHLER ") + keine +
+                QStringLiteral("\n\nSelbsttest mit 2 Fehlern: ") + keine + QStringLiteral("; ") + keine + u'\n');
+    // The block's protocol file holding only its header stays.
+    EXPECT_EQ(QDir(funfzig.zielWurzel + QStringLiteral("/_Protokolle")).entryList(QDir::Files).size(), 2);
+
+    erwarte(lauf({QStringLiteral("--selbsttest"), QStringLiteral("--profil"), QStringLiteral("Ohne Ziel")}),
+            QStringLiteral("Profil: Ohne Ziel\n") + pruefzeilen() +
+                QStringLiteral("\n=== Betriebsart Verschieben\n\n=== Betriebsart Kopieren\n\n"
+                               "Selbsttest mit 2 Fehlern: Protokoll konnte nicht angelegt werden; "
+                               "Protokoll konnte nicht angelegt werden\n"));
+
+    // 51 documents, excluded ones counted too: refused, nothing else printed.
+    erwarte(lauf({QStringLiteral("--selbsttest"), QStringLiteral("--profil"), QStringLiteral("Groß")}),
+            QStringLiteral("Profil: Groß\nAusnahmen: 0 ruhen jetzt, 1 zurückgeholt\n"
+                           "Abbruch. Das Profil Groß enthält 51 Dokumente. "
+                           "Der Selbsttest ist nur für kleine Probeprofile gedacht.\n"));
+}
+
+TEST_F(KommandozeileTest, GegenueberZeigenUndNachfragen)
+{
+    Profil p = probeprofil();
+    p.eigeneNamen = {QStringLiteral("Erika Beispiel")};
+    Profil ohne = probeprofil(QStringLiteral("Ohne Eigentümer"));
+    Profilspeicher::sichern({p, ohne});
+    auto d = db(p);
+
+    Eintrag e;
+    e.gegenueber = QStringLiteral("Erika Beispiel"); // the owner
+    e.konfidenz = 0.8;
+    e.text = QStringLiteral("Brief eins von den Stadtwerken");
+    const qint64 eins = eintragen(*d, p, e);
+    e.status = QStringLiteral("zurueckgestellt");
+    e.gegenueber = QStringLiteral(" \t ");
+    e.text = QStringLiteral("Brief zwei ohne Absender");
+    const qint64 zwei = eintragen(*d, p, e);
+    e.status = QStringLiteral("bereit");
+    e.gegenueber = QStringLiteral("E. Beispiel"); // one shared word is enough
+    e.konfidenz = 0.3;
+    e.text = QStringLiteral("Brief drei");
+    const qint64 drei = eintragen(*d, p, e);
+    e.gegenueber = QStringLiteral("Telekom");
+    eintragen(*d, p, e);
+    e.gegenueber.clear();
+    e.text.reset(); // no stored text: never affected
+    eintragen(*d, p, e);
+    e.text = QStringLiteral("Brief leer");
+    e.status = QStringLiteral("erledigt");
+    eintragen(*d, p, e);
+    e.status = QStringLiteral("bereit");
+    for (int i = 0; i < 27; ++i)
+        eintragen(*d, p, e);
+    const auto vorher = zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+
+    erwarte(lauf({QStringLiteral("--gegenueber"), QStringLiteral("--profil"), QStringLiteral("Ohne Eigentümer")}),
+            QStringLiteral("Profil: Ohne Eigentümer\nIm Profil ist kein eigener Name hinterlegt.\n"));
+
+    testhilfe::FakeOllama fake;
+    fake.setzen("POST", "/api/generate", [](const testhilfe::FakeOllama::Anfrage& a) {
+        const QString prompt = a.json().value(QStringLiteral("prompt")).toString();
+        if (prompt.contains(QStringLiteral("Brief eins")))
+            return testhilfe::FakeOllama::generiert(QStringLiteral("{\"gegenueber\": \"Stadtwerke Musterstadt\"}"));
+        if (prompt.contains(QStringLiteral("Brief drei"))) // the owner again
+            return testhilfe::FakeOllama::generiert(QStringLiteral("{\"gegenueber\": \"Erika Beispiel\"}"));
+        return testhilfe::FakeOllama::generiert(QStringLiteral("{\"gegenueber\": \"\"}"));
+    });
+    Relais relais(fake.port());
+    if (!relais.binden())
+        GTEST_SKIP() << kPortBelegt;
+
+    // "--gegenueber" goes before "--rechnungen" and "--analyse".
+    erwarte(lauf({QStringLiteral("--analyse"), QStringLiteral("--rechnungen"), QStringLiteral("--gegenueber")}),
+            QStringLiteral("Profil: Probe\nBetroffen: 30 Dokumente\n"
+                           "Nur gezeigt. Mit --anwenden wird nachgefragt und geschrieben.\n"));
+    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), vorher);
+    EXPECT_TRUE(fake.anfragen().isEmpty());
+
+    erwarte(lauf({QStringLiteral("--gegenueber"), QStringLiteral("--anwenden")}),
+            QStringLiteral("Profil: Probe\nBetroffen: 30 Dokumente\n  25 von 30\n\n"
+                           "Gegenueber berichtigt\n  ersetzt   1\n  geleert   29\n"));
+    EXPECT_EQ(fake.anfragen().size(), 30);
+    const auto dok = [&](qint64 id) {
+        return Dokument(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {id}).front());
+    };
+    EXPECT_EQ(dok(eins).gegenueber, QStringLiteral("Stadtwerke Musterstadt"));
+    EXPECT_DOUBLE_EQ(dok(eins).konfidenz, 0.8);
+    EXPECT_EQ(dok(zwei).gegenueber, QString());
+    EXPECT_DOUBLE_EQ(dok(zwei).konfidenz, 0.4);
+    EXPECT_EQ(dok(drei).gegenueber, QString());
+    EXPECT_DOUBLE_EQ(dok(drei).konfidenz, 0.3);
+}
+
+TEST_F(KommandozeileTest, AnalyseMitFortschrittUndBestand)
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/pdftotext")).isFile() &&
+        !QFileInfo(QStringLiteral("/usr/local/bin/pdftotext")).isFile())
+        GTEST_SKIP() << "pdftotext is not installed";
+    Profil p = probeprofil();
+    Profilspeicher::sichern({p});
+    const auto brief = [](const QString& absender, const QString& betreff) {
+        QStringList zeilen{absender, QStringLiteral("Musterstadt, 5. Mai 2024"), betreff};
+        for (int i = 0; i < 6; ++i)
+            zeilen << QStringLiteral("Dieser Brief hat genug Text, damit die Textebene gelesen wird, Zeile %1.")
+                          .arg(i);
+        return testhilfe::textPdf({zeilen});
+    };
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/strom.pdf")),
+                                     brief(QStringLiteral("Stadtwerke Musterstadt"), QStringLiteral("Abschlag Strom"))));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/police.pdf")),
+                                     brief(QStringLiteral("Versicherung AG"), QStringLiteral("Ihre Police"))));
+
+    testhilfe::FakeOllama fake;
+    fake.setzen("POST", "/api/generate", [](const testhilfe::FakeOllama::Anfrage&) {
+        QThread::msleep(2500); // long enough for progress lines
+        return testhilfe::FakeOllama::generiert(QStringLiteral(
+            "{\"datum\": \"2024-05-05\", \"gegenueber\": \"Stadtwerke Musterstadt\", \"titel\": \"Abschlag\", "
+            "\"zweig\": \"Privat\", \"ablage\": \"Verträge\", \"rubrik\": \"Strom\", \"konfidenz\": 0.9}"));
+    });
+    Relais relais(fake.port());
+    if (!relais.binden())
+        GTEST_SKIP() << kPortBelegt;
+
+    const Ergebnis e = lauf({QStringLiteral("--analyse")});
+    EXPECT_EQ(e.fehler, QByteArray());
+    EXPECT_EQ(e.status, 0);
+    const QString kopf = QStringLiteral("Profil: Probe\n");
+    const QString ende = QStringLiteral("Analyse abgeschlossen\n") + bestand(0, 2, 0, 0, 0, 0) +
+                         QStringLiteral("Güte der Vorschläge\n"
+                                        "  gültiges Datum  2 von 2\n"
+                                        "  Gegenüber       2 von 2\n"
+                                        "  Titel           2 von 2\n"
+                                        "  Umsortierung    0\n"
+                                        "  doppelte Namen  1\n");
+    ASSERT_TRUE(e.aus.startsWith(kopf)) << e.aus.toStdString();
+    ASSERT_TRUE(e.aus.endsWith(ende)) << e.aus.toStdString();
+    // Between them the progress lines: never empty, never the same twice in
+    // a row, and at least one while the model is asked.
+    const QString mitte = e.aus.mid(kopf.size(), e.aus.size() - kopf.size() - ende.size());
+    const QStringList zeilen = mitte.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(mitte.count(u'\n'), zeilen.size()) << mitte.toStdString();
+    bool einordnen = false;
+    for (qsizetype i = 0; i < zeilen.size(); ++i) {
+        if (i > 0) {
+            EXPECT_NE(zeilen[i], zeilen[i - 1]);
+        }
+        einordnen = einordnen || zeilen[i].startsWith(QStringLiteral("Dokumente einordnen \u00B7 "));
+    }
+    EXPECT_TRUE(einordnen) << mitte.toStdString();
+    EXPECT_EQ(fake.anfragen().size(), 2);
+}
+
+TEST_F(KommandozeileTest, FensterOhneSchalter)
+{
+    // Without an exact switch the window application starts; headless it
+    // ends at once, on standard error. Either way no command-line text.
+    Profilspeicher::sichern({probeprofil()});
+    const QString vorlage = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Sprachen/_Vorlage.json"));
+    for (const QStringList& argumente :
+         {QStringList{QStringLiteral("--profil"), QStringLiteral("Probe")}, QStringList{QStringLiteral("--Bericht")},
+          QStringList{QStringLiteral("--bericht=1")}, QStringList{QStringLiteral("-bericht"), QStringLiteral("--anwenden")}}) {
+        SCOPED_TRACE(argumente.join(u' ').toStdString());
+        const QByteArray plattform = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", "gibt-es-nicht");
+        const Ergebnis e = lauf(argumente);
+        qputenv("QT_QPA_PLATFORM", plattform);
+        EXPECT_EQ(e.aus, QString());
+        EXPECT_FALSE(e.fehler.isEmpty());
+        // The language files were prepared before the window was tried.
+        EXPECT_TRUE(QFileInfo(vorlage).isFile());
+        QFile::remove(vorlage);
+    }
+}
+
+} // namespace
