@@ -233,7 +233,8 @@ std::optional<QString> Ollama::fortschritt(const QByteArray& zeile)
     const QJsonValue gesamt = objekt.value(QStringLiteral("total"));
     const QJsonValue fertig = objekt.value(QStringLiteral("completed"));
     if (gesamt.isDouble() && fertig.isDouble() && gesamt.toDouble() > 0) {
-        const double prozent = fertig.toDouble() / gesamt.toDouble() * 100.0;
+        // Multiplied first, so 29 of 100 is 29 and not 28.999...
+        const double prozent = fertig.toDouble() * 100.0 / gesamt.toDouble();
         // Only a finite value inside the integer range can be cut safely;
         // anything else shows the status alone.
         if (std::isfinite(prozent) && prozent > -9.0e18 && prozent < 9.0e18)

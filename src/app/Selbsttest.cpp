@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace Kommandozeile {
@@ -40,9 +41,11 @@ class Sicherung {
 public:
     explicit Sicherung(std::shared_ptr<Datenbank> db) : db_(std::move(db))
     {
-        gelernt_ = db_->abfragen(QStringLiteral("SELECT schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit "
-                                                "FROM gelernt"));
-        namen_ = db_->abfragen(QStringLiteral("SELECT von, nach, anzahl, zeit FROM namen"));
+        gelernt_ = ganzLesen(QStringLiteral("SELECT schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit "
+                                            "FROM gelernt"),
+                             QStringLiteral("SELECT COUNT(*) n FROM gelernt"));
+        namen_ = ganzLesen(QStringLiteral("SELECT von, nach, anzahl, zeit FROM namen"),
+                           QStringLiteral("SELECT COUNT(*) n FROM namen"));
         vorschlaege_ = db_->abfragen(QStringLiteral("SELECT id, gegenueber, zweig, ablage, rubrik, ort_quelle, "
                                                     "gelernt_von FROM dokumente"));
     }
@@ -54,14 +57,18 @@ public:
         auto w = [](const Datenbank::Zeile& z, const char* spalte) {
             return alsParameter(z.felder.value(QString::fromLatin1(spalte)));
         };
-        db_->ausfuehren(QStringLiteral("DELETE FROM gelernt"));
-        for (const auto& z : gelernt_)
+        // A table whose snapshot could not be read whole is left as it is:
+        // emptying it would lose what it holds.
+        if (gelernt_)
+            db_->ausfuehren(QStringLiteral("DELETE FROM gelernt"));
+        for (const auto& z : gelernt_.value_or(std::vector<Datenbank::Zeile>()))
             db_->ausfuehren(QStringLiteral("INSERT OR REPLACE INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, "
                                            "anzahl, zeit) VALUES (?,?,?,?,?,?,?)"),
                             {w(z, "schluessel"), w(z, "anzeige"), w(z, "zweig"), w(z, "ablage"), w(z, "rubrik"),
                              w(z, "anzahl"), w(z, "zeit")});
-        db_->ausfuehren(QStringLiteral("DELETE FROM namen"));
-        for (const auto& z : namen_)
+        if (namen_)
+            db_->ausfuehren(QStringLiteral("DELETE FROM namen"));
+        for (const auto& z : namen_.value_or(std::vector<Datenbank::Zeile>()))
             db_->ausfuehren(QStringLiteral("INSERT OR REPLACE INTO namen (von, nach, anzahl, zeit) VALUES (?,?,?,?)"),
                             {w(z, "von"), w(z, "nach"), w(z, "anzahl"), w(z, "zeit")});
         for (const auto& z : vorschlaege_)
@@ -72,9 +79,20 @@ public:
     }
 
 private:
+    // The rows of a table, or none when the query failed (a failed query
+    // gives no rows, which must not read as an empty table).
+    std::optional<std::vector<Datenbank::Zeile>> ganzLesen(const QString& sql, const QString& zaehlen) const
+    {
+        auto zeilen = db_->abfragen(sql);
+        const auto n = db_->abfragen(zaehlen);
+        if (n.empty() || n.front().ganz(QStringLiteral("n")) != qint64(zeilen.size()))
+            return std::nullopt;
+        return zeilen;
+    }
+
     std::shared_ptr<Datenbank> db_;
-    std::vector<Datenbank::Zeile> gelernt_;
-    std::vector<Datenbank::Zeile> namen_;
+    std::optional<std::vector<Datenbank::Zeile>> gelernt_;
+    std::optional<std::vector<Datenbank::Zeile>> namen_;
     std::vector<Datenbank::Zeile> vorschlaege_;
 };
 

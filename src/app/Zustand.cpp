@@ -1,5 +1,6 @@
 #include "app/Zustand.h"
 
+#include "analysis/Analysearbeit.h"
 #include "analysis/Ollama.h"
 #include "analysis/Werkzeuge.h"
 #include "archive/Sprache.h"
@@ -73,6 +74,17 @@ bool gleicheId(const std::optional<Dokument>& a, const std::optional<Dokument>& 
     return !a || a->id == b->id;
 }
 
+// The application object's end waits for the background work, and once it
+// has begun no event reaches any thread. A model download still running
+// then would hold the process until the server has fetched the whole model.
+// So, while events still flow, the pending model requests are told to give
+// up (their waits look at the program's end) and the work is waited for.
+void hintergrundBeenden()
+{
+    Analysearbeit::programmEndeMelden();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 std::shared_ptr<Waehler>& waehlerAblage()
 {
     static std::shared_ptr<Waehler> waehler;
@@ -83,6 +95,11 @@ std::shared_ptr<Waehler>& waehlerAblage()
 
 Zustand::Zustand(QObject* parent) : QObject(parent), profile_(Profilspeicher::laden()), teilung_(gespeicherteTeilung())
 {
+    static const bool angemeldet = [] {
+        qAddPostRoutine(&hintergrundBeenden);
+        return true;
+    }();
+    Q_UNUSED(angemeldet);
 }
 
 // Background work still going finds the state object gone and drops its
@@ -526,16 +543,24 @@ Zustand::Modellstand Zustand::modellstand(const QUrl& basis, const QString& mode
     return {false, Text::fuellen(tr_(T::dasModellFehltNoch), {modell})};
 }
 
-void Zustand::modellPruefen()
+void Zustand::modellPruefen() { modellPruefenUndDann({}); }
+
+void Zustand::modellPruefenUndDann(std::function<void(Zustand&)> danach)
 {
-    if (!aktiv_)
+    if (!aktiv_) {
+        if (danach)
+            danach(*this);
         return;
+    }
     QThreadPool::globalInstance()->start(
-        [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell] {
+        [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell,
+         danach = std::move(danach)] {
             const Modellstand stand = modellstand(basis, modell);
-            zurueck(selbst, [stand](Zustand& z) {
+            zurueck(selbst, [stand, danach](Zustand& z) {
                 z.modellstandSetzen(stand);
                 Q_EMIT z.modellGeprueft();
+                if (danach)
+                    danach(z);
             });
         },
         vorrangModell);
@@ -564,11 +589,11 @@ void Zustand::modellLaden()
                 });
                 return;
             }
-            const Modellstand stand = modellstand(basis, modell);
-            zurueck(selbst, [stand](Zustand& z) {
-                z.modellstandSetzen(stand);
-                Q_EMIT z.modellGeprueft();
-                Q_EMIT z.modellGeladen();
+            // The check that follows is that of the profile active when the
+            // download ends, as every model check is: its readiness is what
+            // the start of an analysis looks at.
+            zurueck(selbst, [](Zustand& z) {
+                z.modellPruefenUndDann([](Zustand& fertig) { Q_EMIT fertig.modellGeladen(); });
             });
         },
         vorrangModell);

@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -162,8 +163,9 @@ public:
     // Asks the model server whether it runs and has the active profile's
     // model; modellGeprueft() follows (not emitted without an active profile).
     void modellPruefen();
-    // Has the model server fetch the active profile's model, then checks
-    // again; modellGeladen() follows (not emitted without an active profile).
+    // Has the model server fetch the active profile's model, then checks the
+    // profile active when the download ends; modellGeladen() follows (not
+    // emitted without an active profile).
     void modellLaden();
 
     // The folder chooser; none when cancelled or no chooser is set.
@@ -216,6 +218,9 @@ private:
     void hinweisSetzen(const QString& text);
     void modellMeldungSetzen(const QString& text);
     void modellstandSetzen(const Modellstand& stand);
+    // The model check of the profile active now; `danach` runs on the main
+    // thread once its result is written (at once without an active profile).
+    void modellPruefenUndDann(std::function<void(Zustand&)> danach);
     void rueckbauFertig(const Protokollbuch::Bilanz& bilanz);
     void analyseErsetzen(Analyse* neu);
 

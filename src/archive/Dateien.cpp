@@ -30,7 +30,15 @@ using Fehler = Datenbank::Fehler;
     throw Fehler(was + QStringLiteral(" (") + qt_error_string(nummer) + QLatin1Char(')'));
 }
 
-QByteArray roh(const QString& pfad) { return QFile::encodeName(pfad); }
+// The path as the system takes it. A text holding a NUL names no possible
+// path: the system would cut it there and act on another place. It gives
+// the empty path, which every operation here treats as missing.
+QByteArray roh(const QString& pfad)
+{
+    if (pfad.contains(QChar(u'\0')))
+        return QByteArray();
+    return QFile::encodeName(pfad);
+}
 
 bool vorhanden(const QByteArray& pfad)
 {

@@ -253,15 +253,14 @@ TEST_F(AnalyseLauf, ZerstoerteAnalyseLaeuftAufIhrerDatenbankZuEnde)
     auto a = analyse(wartendSchreiben, zaehlen1, zaehlen2, zaehlen3);
     a->allesStarten();
     a.reset();
+    const std::weak_ptr<Datenbank> schwach = db;
     db.reset(); // the run holds the only reference now
     freigabe = true;
     ASSERT_TRUE(testhilfe::warten([] { return geschrieben.load(); }));
     ASSERT_TRUE(testhilfe::warten([] { return aufrufe[2].load() == 1; }));
-    // Let the end arrive; it finds no object and publishes nothing.
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
+    // The end arrives, finds no object and publishes nothing; the finished
+    // run lets go of its database.
+    EXPECT_TRUE(testhilfe::warten([&] { return schwach.expired(); }, 5000));
     Datenbank wieder(datei);
     EXPECT_EQ(wieder.abfragen("SELECT id FROM dokumente WHERE pfad='/nach/dem/ende'").size(), 1u);
 }

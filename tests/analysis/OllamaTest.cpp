@@ -229,6 +229,19 @@ const QList<QByteArray> pullStrom{
 const QStringList pullTexte{"pulling manifest", "pulling a1b2 49 Prozent", "leer", "mehr 150 Prozent",
                             "nur", "riesig", "text", "voll 100 Prozent", "success"};
 
+TEST(OllamaFortschritt, ProzentOhneRundungsfehler)
+{
+    // completed / total * 100 in this order gives 28.999... for 29 of 100.
+    struct Fall { const char* zeile; const char* text; };
+    const Fall faelle[] = {
+        {"{\"status\":\"s\",\"total\":100,\"completed\":29}", "s 29 Prozent"},
+        {"{\"status\":\"s\",\"total\":10,\"completed\":7}", "s 70 Prozent"},
+        {"{\"status\":\"s\",\"total\":3,\"completed\":1}", "s 33 Prozent"},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Ollama::fortschritt(f.zeile).value_or(QString()), QString::fromUtf8(f.text)) << f.zeile;
+}
+
 TEST_F(OllamaTest, LadenMeldetJedeZeileAufDemHauptfaden)
 {
     server.setzen("POST", "/api/pull", FakeOllama::strom(pullStrom, 30));

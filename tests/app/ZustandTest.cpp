@@ -1148,6 +1148,27 @@ TEST_F(ZustandTest, ModellLaden)
     EXPECT_EQ(z.modellMeldung(), QStringLiteral("Sprachmodell llama3 einsatzbereit"));
 }
 
+// The check after a download is that of the profile active when it ends: a
+// profile chosen meanwhile must not count as ready by another one's model.
+TEST_F(ZustandTest, NachDemLadenZaehltDasAktiveProfil)
+{
+    FakeOllama server;
+    server.setzen("POST", "/api/pull",
+                  FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n", "{\"status\":\"success\"}\n"}, 300));
+    server.setzen("GET", "/api/tags", FakeOllama::marken({QStringLiteral("llama3:latest")}));
+    Zustand z;
+    z.fuerTestsOllamaBasis(server.basis());
+    z.setAktiv(profil(QStringLiteral("A"))); // llama3, the model being fetched
+    Profil b = profil(QStringLiteral("B"));
+    b.modell = QStringLiteral("mistral");
+    QSignalSpy geladen(&z, &Zustand::modellGeladen);
+    z.modellLaden();
+    z.setAktiv(b);
+    ASSERT_TRUE(geladen.wait(10000));
+    EXPECT_FALSE(z.modellBereit());
+    EXPECT_EQ(z.modellMeldung(), QStringLiteral("Das Modell mistral fehlt noch"));
+}
+
 // ---------------------------------------------------------------------------
 // Choosers and the analysis
 

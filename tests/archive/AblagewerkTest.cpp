@@ -387,6 +387,37 @@ TEST_F(AblagewerkTest, RueckgaengigVerschoben)
     EXPECT_EQ(fehlerText([&] { w.rueckgaengig(); }), QStringLiteral("Es gibt nichts rückgängig zu machen"));
 }
 
+TEST_F(AblagewerkTest, RueckgaengigLegtEineKopieAufSichSelbstNichtInDenPapierkorb)
+{
+    // A copy movement recorded onto its own source: the file is the original.
+    scan(1, QStringLiteral("a.pdf"), QString(), "erledigt");
+    const QString pfad = dok(1).pfad;
+    db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
+                                  "kopiert) VALUES (?,?,?,?,?,?,?)"),
+                   {1, QStringLiteral("t"), QStringLiteral("einsortiert"), pfad, pfad, QStringLiteral("bereit"), 1});
+    const qsizetype korb = imPapierkorb();
+    EXPECT_EQ(werk().rueckgaengig(), 1);
+    EXPECT_EQ(testhilfe::lesen(pfad), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(imPapierkorb(), korb);
+    EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("rueckgaengig")), 1);
+}
+
+TEST_F(AblagewerkTest, NullzeichenImOrdnernamenLegtNichtsAb)
+{
+    // An unknown branch names the catch-all folder; a NUL in it must give a
+    // clear error, not a search for a free name that never ends.
+    scan(1, QStringLiteral("a.pdf"));
+    const QString von = dok(1).pfad;
+    Dokument d = geprueft(1);
+    d.zweig = QStringLiteral("Fremd") + QChar(u'\0') + QStringLiteral("Teil");
+    EXPECT_NE(fehlerText([&] { werk().uebernehmen(d); }), QStringLiteral("(kein Fehler)"));
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+    EXPECT_FALSE(QFileInfo::exists(ziel(QStringLiteral("Fremd"))));
+    EXPECT_TRUE(protokoll().empty());
+}
+
 TEST_F(AblagewerkTest, SitzungZurueckdrehenInBeidenArten)
 {
     for (const bool kopieren : {false, true}) {

@@ -492,4 +492,23 @@ TEST_F(DateienTest, FehlendeQuelle)
     EXPECT_EQ(testhilfe::lesen(quelle), QByteArray("a"));
 }
 
+TEST_F(DateienTest, PfadMitNullzeichenErreichtKeinenAnderenOrt)
+{
+    // The system would cut such a path at the NUL and act on the place
+    // before it: nothing there counts as taken, and nothing is made or moved.
+    const QChar null(u'\0');
+    const QString quelle = datei(QStringLiteral("da/x.pdf"), "x");
+    const QString ziel = pfad(QStringLiteral("ziel")) + null + QStringLiteral(".pdf");
+    EXPECT_FALSE(Dateien::belegt(pfad(QStringLiteral("da")) + null + QStringLiteral("/x.pdf")));
+    EXPECT_FALSE(Dateien::istDatei(quelle + null + QStringLiteral(".pdf")));
+    const QString ordner = pfad(QStringLiteral("neu")) + null + QStringLiteral("/unter");
+    EXPECT_FALSE(fehlerText([&] { Dateien::ordnerAnlegen(ordner); }).isEmpty());
+    EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("neu"))));
+    EXPECT_FALSE(fehlerText([&] { Dateien::verschieben(quelle, ziel); }).isEmpty());
+    EXPECT_FALSE(fehlerText([&] { Dateien::kopieren(quelle, ziel); }).isEmpty());
+    EXPECT_FALSE(fehlerText([&] { Dateien::anlegen(ziel, "x"); }).isEmpty());
+    EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("ziel"))));
+    EXPECT_EQ(testhilfe::lesen(quelle), QByteArray("x"));
+}
+
 } // namespace
