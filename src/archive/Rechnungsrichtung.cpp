@@ -89,7 +89,8 @@ std::optional<QString> Rechnungsrichtung::berichtigen(const QString& rubrik, con
     if (!richtung)
         return std::nullopt;
     const QString ziel = *richtung == Richtung::ausgang ? profil.rubrikAusgang : profil.rubrikEingang;
-    if (ziel == rubrik)
+    // The same category in either normalization form needs no correction.
+    if (Text::gleich(ziel, rubrik))
         return std::nullopt;
     return ziel;
 }

@@ -84,6 +84,14 @@ TEST(Rechnungsrichtung, Berichtigen)
     EXPECT_EQ(r.berichtigen(QStringLiteral("Versicherung"), ausgang, profil), std::nullopt);
     EXPECT_EQ(r.berichtigen(QStringLiteral("Eingangsrechnungen"), QStringLiteral("kein Bezug"), profil), std::nullopt);
 
+    // The profile's category in another normalization form is the same
+    // category: nothing to correct (a correction would raise the confidence).
+    Profil mitUmlaut = profil;
+    mitUmlaut.rubrikEingang = QStringLiteral("Rechnungen f\u00fcr uns");
+    EXPECT_EQ(r.berichtigen(QStringLiteral("Rechnungen fu\u0308r uns"), eingang, mitUmlaut), std::nullopt);
+    EXPECT_EQ(r.berichtigen(QStringLiteral("rechnungen fuer uns"), eingang, mitUmlaut),
+              QStringLiteral("Rechnungen f\u00fcr uns"));
+
     Profil ohneAnschrift;
     EXPECT_EQ(Rechnungsrichtung(ohneAnschrift.eigeneAnschriften)
                   .berichtigen(QStringLiteral("Eingangsrechnungen"), ausgang, ohneAnschrift),
