@@ -618,7 +618,7 @@ bool atomarSchreiben(const QString& pfad, const QByteArray& inhalt)
 // Before a save replaces the stored list: keeps the old bytes beside it when
 // they were not read whole. False when the old file must stay as it is
 // (it cannot be read, or its copy cannot be written).
-bool altesBewahren(const QString& pfad)
+bool altesBewahren(const QString& pfad, const QList<Profil>& neu)
 {
     if (!eintragDa(pfad))
         return true;
@@ -630,8 +630,14 @@ bool altesBewahren(const QString& pfad)
         return false;
     alt.close();
     bool ganz = true;
-    listeLesen(inhalt, &ganz);
-    if (ganz)
+    const QList<Profil> gespeichert = listeLesen(inhalt, &ganz);
+    // A stored profile missing from the new list was never loaded (the file
+    // was unreadable when the program started, or was edited meanwhile):
+    // its bytes are kept as well.
+    const bool allesDabei = std::all_of(gespeichert.begin(), gespeichert.end(), [&](const Profil& alt) {
+        return std::any_of(neu.begin(), neu.end(), [&](const Profil& p) { return p.id == alt.id; });
+    });
+    if (ganz && allesDabei)
         return true;
     const QString kennung = QString::fromLatin1(
         QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex().left(12));
@@ -688,7 +694,7 @@ void sichern(const QList<Profil>& profile)
     const QByteArray text = Text::jsonMitSchraegstrich(QJsonDocument(liste), QJsonDocument::Indented);
 
     const QString pfad = listenDatei();
-    if (!altesBewahren(pfad))
+    if (!altesBewahren(pfad, profile))
         return;
     atomarSchreiben(pfad, text);
 }

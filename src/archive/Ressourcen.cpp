@@ -15,11 +15,11 @@ namespace Ressourcen {
 
 QString ordner()
 {
-    {
-        QMutexLocker l(&sperre);
-        if (testGesetzt)
-            return QFileInfo(testOrdner).isDir() ? testOrdner : QString();
-    }
+    // Held throughout: worker threads ask too, and the application's path
+    // is computed lazily on its first use.
+    QMutexLocker l(&sperre);
+    if (testGesetzt)
+        return QFileInfo(testOrdner).isDir() ? testOrdner : QString();
     const QString programm = QCoreApplication::applicationDirPath();
     if (programm.isEmpty())
         return QString();

@@ -151,9 +151,19 @@ TEST_F(ProfilspeicherTest, SichernUndLaden)
     EXPECT_EQ(gelesen[0].name, QStringLiteral("Büro"));
     EXPECT_TRUE(gelesen[0].zweige == a.zweige);
 
+    // A save that keeps every stored profile and adds one makes no copy.
+    Profil d;
+    Profilspeicher::sichern({a, b, c, d});
+    EXPECT_EQ(Profilspeicher::laden().size(), 4);
+    EXPECT_TRUE(ungelesene().isEmpty());
+
+    // A save without stored profiles (they were never loaded, say because
+    // the file was unreadable at start) keeps the old bytes beside it.
+    const QByteArray vorher = testhilfe::lesen(liste());
     Profilspeicher::sichern({});
     EXPECT_TRUE(Profilspeicher::laden().isEmpty());
-    EXPECT_TRUE(ungelesene().isEmpty());
+    EXPECT_EQ(ungelesene(), QStringList{kopieName(vorher)});
+    EXPECT_EQ(testhilfe::lesen(unter(QStringLiteral("Quillo/") + kopieName(vorher))), vorher);
     EXPECT_EQ(QJsonDocument::fromJson(testhilfe::lesen(liste())).array().size(), 0);
 }
 
