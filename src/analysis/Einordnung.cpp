@@ -15,6 +15,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -47,6 +48,31 @@ QList<qint64> ids(Datenbank& db, const QString& sql)
     for (const Datenbank::Zeile& z : db.abfragen(sql))
         liste.append(z.ganz(id));
     return liste;
+}
+
+// The per-document loop of both model stages: the stop test before each
+// document, its row with the stored text (a row that is gone is skipped
+// without progress), and the progress after it, "i von n" and `erledigt`.
+// `tat` returns false when the program ends: the loop then stops at once.
+void jedesDokument(Analyse::Lauf& lauf, const QList<qint64>& liste, Analyse::Uhr::time_point beginn,
+                   const QString& erledigt, const std::function<bool(qint64, const Datenbank::Zeile&)>& tat)
+{
+    const qint64 n = liste.size();
+    for (qint64 i = 1; i <= n; ++i) {
+        if (lauf.abbrechen() || Analysearbeit::programmEndet())
+            return;
+        const qint64 id = liste[i - 1];
+        const auto zeilen = lauf.db->abfragen(zeilenAbfrage(), {id});
+        if (zeilen.empty())
+            continue;
+        if (!tat(id, zeilen.front()))
+            return;
+        lauf.anteil(double(i) / double(n));
+        lauf.meldung(QString::number(i) + QStringLiteral(" von ") + QString::number(n) + erledigt);
+        lauf.restzeit(Analyse::restzeit(beginn, i, n));
+    }
+    lauf.anteil(0);
+    lauf.restzeit(QString());
 }
 
 // Equality regardless of case (default lower-case mapping, canonical
@@ -282,14 +308,7 @@ void Analyse::einordnen(Lauf& lauf)
     const QString misserfolg = QStringLiteral(
         "UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=?, fehler=?, zeit=?\nWHERE id=?");
 
-    for (qint64 i = 1; i <= n; ++i) {
-        if (lauf.abbrechen() || Analysearbeit::programmEndet())
-            return;
-        const qint64 id = liste[i - 1];
-        const auto zeilen = lauf.db->abfragen(zeilenAbfrage(), {id});
-        if (zeilen.empty())
-            continue;
-        const Datenbank::Zeile& zeile = zeilen.front();
+    jedesDokument(lauf, liste, beginn, QStringLiteral(" eingeordnet"), [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));
         const QString dateiname = zeile.text(QStringLiteral("dateiname"));
         const QString altOrdner = zeile.text(QStringLiteral("alt_ordner"));
@@ -307,7 +326,7 @@ void Analyse::einordnen(Lauf& lauf)
         // A request cut off because the program ends writes nothing: the
         // document is classified again next time.
         if (Analysearbeit::programmEndet())
-            return;
+            return false;
         if (!antwort) {
             lauf.db->ausfuehren(misserfolg,
                                 {dateiname, QString::fromUtf8("Einordnung nicht möglich"), Text::isoJetzt(), id});
@@ -361,19 +380,13 @@ void Analyse::einordnen(Lauf& lauf)
             const QString jahr = !e.datum.isEmpty() ? jahrAus(e.datum) : ort ? ort->jahr : QString();
 
             if (Analysearbeit::programmEndet())
-                return; // the owner check's request was cut off
+                return false; // the owner check's request was cut off
             lauf.db->ausfuehren(erfolg, {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik, jahr, k,
                                          QString(), Text::isoJetzt(), e.zweig, e.ablage, e.rubrik, ortQuelle,
                                          gelerntVon, id});
         }
-
-        lauf.anteil(double(i) / double(n));
-        lauf.meldung(QString::number(i) + QStringLiteral(" von ") + QString::number(n)
-                     + QStringLiteral(" eingeordnet"));
-        lauf.restzeit(restzeit(beginn, i, n));
-    }
-    lauf.anteil(0);
-    lauf.restzeit(QString());
+        return true;
+    });
 }
 
 void Analyse::zweitmeinungEinholen(Lauf& lauf)
@@ -397,14 +410,7 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
         "jahr=?, konfidenz=?, zweitmeinung=1 WHERE id=? AND status='bereit'");
     const QString misserfolg = QStringLiteral("UPDATE dokumente SET zweitmeinung=1 WHERE id=?");
 
-    for (qint64 i = 1; i <= n; ++i) {
-        if (lauf.abbrechen() || Analysearbeit::programmEndet())
-            return;
-        const qint64 id = liste[i - 1];
-        const auto zeilen = lauf.db->abfragen(zeilenAbfrage(), {id});
-        if (zeilen.empty())
-            continue;
-        const Datenbank::Zeile& zeile = zeilen.front();
+    jedesDokument(lauf, liste, beginn, QString::fromUtf8(" nachgeprüft"), [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));
         const QString dateiname = zeile.text(QStringLiteral("dateiname"));
         const Profil profil = lauf.profil();
@@ -417,7 +423,7 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
         }
 
         if (Analysearbeit::programmEndet())
-            return;
+            return false;
         if (antwort) {
             const Einordnungsergebnis e = auswerten(*antwort, dateiname, profil);
             lauf.db->ausfuehren(erfolg, {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik,
@@ -425,12 +431,6 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
         } else {
             lauf.db->ausfuehren(misserfolg, {id});
         }
-
-        lauf.anteil(double(i) / double(n));
-        lauf.meldung(QString::number(i) + QStringLiteral(" von ") + QString::number(n)
-                     + QStringLiteral(" nachgeprüft"));
-        lauf.restzeit(restzeit(beginn, i, n));
-    }
-    lauf.anteil(0);
-    lauf.restzeit(QString());
+        return true;
+    });
 }
