@@ -292,7 +292,13 @@ void Zustand::aktualisieren()
     const std::optional<Ablagewerk> w = werk();
     if (!w)
         return;
-    schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+    // Counting walks the whole state index; an unchanged file needs no recount.
+    const Datenbank::Stand stand = db_->stand();
+    const bool gleich = stand.fremde >= 0 && letzteZaehlung_ && letzteZaehlung_->db.lock() == db_
+        && letzteZaehlung_->stand == stand;
+    if (!gleich)
+        letzteZaehlung_ = Zaehlung{db_, stand, w->zaehlen()};
+    schreiben(zaehlwerk_, letzteZaehlung_->werte, &Zustand::zaehlwerkGeaendert);
     if (aktuelles_) {
         const std::optional<Dokument> zeile = w->dokument(aktuelles_->id);
         if (zeile && zeile->status == u"bereit")

@@ -249,6 +249,15 @@ private:
     QStringList protokollDateien_;
     qint64 ausgenommen_ = 0;
 
+    // The last recount of aktualisieren(): reused while the database's
+    // content mark is unchanged (the footer recounts every 3 seconds).
+    struct Zaehlung {
+        std::weak_ptr<Datenbank> db;
+        Datenbank::Stand stand;
+        Zaehlwerk werte;
+    };
+    std::optional<Zaehlung> letzteZaehlung_;
+
     // Counts the listings: a late result of an older one is dropped.
     quint64 listung_ = 0;
     std::optional<QUrl> testBasis_;

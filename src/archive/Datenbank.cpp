@@ -67,6 +67,8 @@ const char* const schema[] = {
     "CREATE TABLE IF NOT EXISTS gelernt (schluessel TEXT PRIMARY KEY, anzeige TEXT, zweig TEXT, ablage TEXT, "
     "rubrik TEXT, anzahl INTEGER DEFAULT 1, zeit TEXT);",
     "CREATE INDEX IF NOT EXISTS i_ausgenommen ON dokumente(ausgenommen);",
+    // The counts per state read only this index (the footer recounts every 3 seconds).
+    "CREATE INDEX IF NOT EXISTS i_stand ON dokumente(ausgenommen, status);",
 };
 
 void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)
@@ -160,6 +162,19 @@ int Datenbank::ausfuehren(const QString& sql, const Werte& werte)
     const int schritt = sqlite3_step(anweisung);
     sqlite3_finalize(anweisung);
     return (schritt == SQLITE_ROW || schritt == SQLITE_DONE) ? 0 : schritt;
+}
+
+Datenbank::Stand Datenbank::stand()
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    Stand s;
+    s.eigene = sqlite3_total_changes64(griff_);
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, "PRAGMA data_version", -1, &anweisung, nullptr) == SQLITE_OK && anweisung
+        && sqlite3_step(anweisung) == SQLITE_ROW)
+        s.fremde = sqlite3_column_int64(anweisung, 0);
+    sqlite3_finalize(anweisung);
+    return s;
 }
 
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)

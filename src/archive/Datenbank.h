@@ -102,6 +102,16 @@ public:
     // The rows of the first statement; none when it cannot be prepared.
     std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
 
+    // A mark of the file's content: it differs after every row this
+    // connection changed and after every commit of another connection or
+    // process. Equal marks: the content has not changed in between.
+    struct Stand {
+        qint64 eigene = -1;  // rows changed through this connection
+        qint64 fremde = -1;  // commits of others seen (data_version)
+        bool operator==(const Stand&) const = default;
+    };
+    Stand stand();
+
 private:
     sqlite3* griff_ = nullptr;
     std::mutex schlange_; // serial queue: one call at a time

@@ -73,25 +73,51 @@ Ablagewerk::Ablagewerk(std::shared_ptr<Datenbank> db, Profil profil, std::shared
 
 Zaehlwerk Ablagewerk::zaehlen() const
 {
+    // Counting walks index entries, so the largest group, the filed
+    // documents, is not walked: it is the rest of the table's row count
+    // (read from the table's pages at once) after the other states, the
+    // excluded rows and the rows of any other state value. Those last two are
+    // index ranges that are normally empty: the ranges around the known
+    // states, in the index's (binary) order.
+    static const QString sql = [] {
+        const QString bekannt = QStringLiteral("ausgenommen=0 AND status=");
+        QStringList teile = {
+            QStringLiteral("(SELECT COUNT(*) FROM dokumente) alle"),
+            QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE ausgenommen IS NULL) + "
+                           "(SELECT COUNT(*) FROM dokumente WHERE ausgenommen<0) + "
+                           "(SELECT COUNT(*) FROM dokumente WHERE ausgenommen>0) aus"),
+        };
+        const QStringList staende = {QStringLiteral("aussortiert"), QStringLiteral("bereit"),
+                                     QStringLiteral("dublette"),    QStringLiteral("erledigt"),
+                                     QStringLiteral("laeuft"),      QStringLiteral("neu"),
+                                     QStringLiteral("zurueckgestellt")}; // sorted
+        for (const QString& st : staende)
+            if (st != u"erledigt")
+                teile << QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE %1'%2') %2").arg(bekannt, st);
+        QStringList sonst = {QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE ausgenommen=0 AND status IS NULL)"),
+                             QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE ausgenommen=0 AND status<'%1')")
+                                 .arg(staende.front()),
+                             QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE ausgenommen=0 AND status>'%1')")
+                                 .arg(staende.back())};
+        for (qsizetype i = 0; i + 1 < staende.size(); ++i)
+            sonst << QStringLiteral("(SELECT COUNT(*) FROM dokumente WHERE ausgenommen=0 AND status>'%1' AND "
+                                    "status<'%2')")
+                         .arg(staende[i], staende[i + 1]);
+        teile << sonst.join(QStringLiteral(" + ")) + QStringLiteral(" sonst");
+        return QStringLiteral("SELECT ") + teile.join(QStringLiteral(", "));
+    }();
     Zaehlwerk z;
-    const auto zeilen =
-        db->abfragen(QStringLiteral("SELECT status, COUNT(*) n FROM dokumente WHERE ausgenommen=0 GROUP BY status"));
-    for (const auto& zeile : zeilen) {
-        const QString status = zeile.text(QStringLiteral("status"));
-        const qint64 n = zeile.ganz(QStringLiteral("n"));
-        if (status == u"neu" || status == u"laeuft")
-            z.neu += n;
-        else if (status == u"bereit")
-            z.bereit += n;
-        else if (status == u"erledigt")
-            z.erledigt += n;
-        else if (status == u"zurueckgestellt")
-            z.zurueckgestellt += n;
-        else if (status == u"dublette")
-            z.dubletten += n;
-        else if (status == u"aussortiert")
-            z.aussortiert += n;
-    }
+    const auto zeilen = db->abfragen(sql);
+    if (zeilen.empty())
+        return z;
+    const auto& zeile = zeilen.front();
+    auto n = [&](const char* name) { return zeile.ganz(QString::fromLatin1(name)); };
+    z.neu = n("neu") + n("laeuft");
+    z.bereit = n("bereit");
+    z.zurueckgestellt = n("zurueckgestellt");
+    z.dubletten = n("dublette");
+    z.aussortiert = n("aussortiert");
+    z.erledigt = n("alle") - n("aus") - n("sonst") - z.neu - z.bereit - z.zurueckgestellt - z.dubletten - z.aussortiert;
     return z;
 }
 

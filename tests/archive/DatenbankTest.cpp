@@ -51,7 +51,7 @@ TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
         EXPECT_EQ(spalten(db, QStringLiteral("gelernt")),
                   QStringList({"schluessel", "anzeige", "zweig", "ablage", "rubrik", "anzahl", "zeit"}));
         EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
-        EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_status", "i_thash"}));
+        EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_stand", "i_status", "i_thash"}));
         EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA journal_mode")).front().text(QStringLiteral("journal_mode")),
                   QStringLiteral("wal"));
         db.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/q/a.pdf"});
