@@ -1,6 +1,7 @@
 #include "hilfe/Bilder.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -16,7 +17,8 @@ bool bildSichern(QWidget* w, const QString& name)
         return false;
     if (!w->isVisible())
         w->show();
-    QCoreApplication::processEvents();
+    // Let the short fades (tab selection) end before the picture is taken.
+    QTest::qWait(250);
     return w->grab().save(QDir(ordner).filePath(name + QStringLiteral(".png")));
 }
 
