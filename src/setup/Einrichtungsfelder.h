@@ -1,0 +1,56 @@
+// Two controls of the setup tab that Qt lacks: a layout that lays its items
+// out in rows and wraps onto further lines when the width runs out (the
+// template chips), and a multi-line text field that grows with its text
+// from two to four lines and scrolls beyond.
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <QPlainTextEdit>
+
+class Fliesslayout : public QLayout {
+public:
+    Fliesslayout(QWidget* eltern, int abstand);
+    ~Fliesslayout() override;
+
+    void addItem(QLayoutItem* element) override;
+    int count() const override { return static_cast<int>(elemente_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rechteck) override;
+
+private:
+    int anordnen(const QRect& rechteck, bool nurMessen) const;
+
+    QList<QLayoutItem*> elemente_;
+    int abstand_;
+};
+
+class Wachsfeld : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit Wachsfeld(QWidget* eltern = nullptr);
+
+    // The text without moving the cursor when it is already shown.
+    void textSetzen(const QString& text);
+
+Q_SIGNALS:
+    // Only for the user's own edits (not for textSetzen).
+    void bearbeitet();
+    void fokusVerloren();
+
+protected:
+    void focusOutEvent(QFocusEvent* ereignis) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
+    void changeEvent(QEvent* ereignis) override;
+
+private:
+    void hoeheAnpassen();
+    bool setzt_ = false;
+};
