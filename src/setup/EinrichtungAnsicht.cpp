@@ -132,7 +132,7 @@ QWidget* EinrichtungAnsicht::leerflaeche()
     titel->setFont(Teile::titel());
     titel->setAlignment(Qt::AlignCenter);
     spalte->addWidget(titel, 0, Qt::AlignHCenter);
-    auto* anlegen = new QPushButton(tr_(T::profilAnlegen), flaeche);
+    auto* anlegen = new QPushButton(Teile::knopftext(tr_(T::profilAnlegen)), flaeche);
     anlegen->setObjectName(QStringLiteral("profilAnlegen"));
     anlegen->setToolTip(tr_(T::legtEinenNeuenSatz));
     Teile::hervorheben(anlegen);
@@ -217,15 +217,15 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     auto* knoepfe = new QWidget(modellBlock);
     knoepfe->setObjectName(QStringLiteral("modellKnoepfe"));
     QHBoxLayout* knopfReihe = reihe(8, knoepfe);
-    auto* laden = new QPushButton(tr_(T::modellLaden), knoepfe);
+    auto* laden = new QPushButton(Teile::knopftext(tr_(T::modellLaden)), knoepfe);
     laden->setObjectName(QStringLiteral("modellLaden"));
     laden->setToolTip(tr_(T::laedtDasEingestellteModell));
     connect(laden, &QPushButton::clicked, this, [this] { zustand_.modellLaden(); });
-    auto* seite = Teile::verweisknopf(tr_(T::ollamaHerunterladen), knoepfe);
+    auto* seite = Teile::verweisknopf(Teile::knopftext(tr_(T::ollamaHerunterladen)), knoepfe);
     seite->setObjectName(QStringLiteral("ollamaHerunterladen"));
     seite->setToolTip(tr_(T::oeffnetDieInternetseiteDer));
     connect(seite, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(ollamaSeite)); });
-    auto* pruefen = new QPushButton(tr_(T::erneutPruefen), knoepfe);
+    auto* pruefen = new QPushButton(Teile::knopftext(tr_(T::erneutPruefen)), knoepfe);
     pruefen->setObjectName(QStringLiteral("erneutPruefen"));
     pruefen->setToolTip(tr_(T::prueftNochEinmalOb));
     connect(pruefen, &QPushButton::clicked, this, [this] { zustand_.modellPruefen(); });
@@ -266,7 +266,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
     spalte->addWidget(quelle);
 
-    auto* unterordner = new QCheckBox(tr_(T::unterordnerMitDurchsuchen), w);
+    auto* unterordner = new QCheckBox(Teile::knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
     unterordner->setToolTip(tr_(T::ausNurDieDateien));
     connect(unterordner, &QCheckBox::clicked, this,
@@ -299,7 +299,7 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     ausnahmeEingabe_->setObjectName(QStringLiteral("ausnahmeEingabe"));
     ausnahmeEingabe_->setPlaceholderText(tr_(T::nameOderPfadEtwa));
     ausnahmeEingabe_->setToolTip(tr_(T::einNameTrifftAlle));
-    ausnahmeKnopf_ = new QPushButton(tr_(T::hinzufuegen), eingabeZeile);
+    ausnahmeKnopf_ = new QPushButton(Teile::knopftext(tr_(T::hinzufuegen)), eingabeZeile);
     ausnahmeKnopf_->setObjectName(QStringLiteral("ausnahmeHinzufuegen"));
     ausnahmeKnopf_->setToolTip(tr_(T::uebernimmtDenEingetipptenEintrag));
     ausnahmeKnopf_->setEnabled(false);
@@ -439,7 +439,7 @@ QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QStr
     leiste->setObjectName(name);
     auto* fluss = new Fliesslayout(leiste, 4);
     for (const Baustein& b : Baustein::alle()) {
-        auto* chip = new QPushButton(b.anzeige(), leiste);
+        auto* chip = new QPushButton(Teile::knopftext(b.anzeige()), leiste);
         chip->setObjectName(QStringLiteral("baustein_") + b.rohwert());
         chip->setToolTip(b.erklaerung());
         chip->setFocusPolicy(Qt::NoFocus);
@@ -482,7 +482,7 @@ QWidget* EinrichtungAnsicht::ziel()
 
     auto* struktur = new QWidget(w);
     QHBoxLayout* r = reihe(12, struktur);
-    auto* einlesen = new QPushButton(tr_(T::strukturEinlesen), struktur);
+    auto* einlesen = new QPushButton(Teile::knopftext(tr_(T::strukturEinlesen)), struktur);
     einlesen->setObjectName(QStringLiteral("strukturEinlesen"));
     einlesen->setToolTip(tr_(T::liestDieVorhandenenOrdner));
     connect(einlesen, &QPushButton::clicked, this, &EinrichtungAnsicht::strukturEinlesen);
@@ -605,7 +605,7 @@ QWidget* EinrichtungAnsicht::erkennung()
                   1, Qt::AlignTop);
     spalte->addWidget(rubriken);
 
-    auto* zweitmeinung = new QCheckBox(tr_(T::strittigeFaelleNachpruefenLassen), karte);
+    auto* zweitmeinung = new QCheckBox(Teile::knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), karte);
     zweitmeinung->setObjectName(QStringLiteral("zweitmeinung"));
     zweitmeinung->setToolTip(tr_(T::beiUnsicherheitOderAbweichung));
     connect(zweitmeinung, &QCheckBox::clicked, this,

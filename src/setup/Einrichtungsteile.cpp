@@ -55,6 +55,40 @@ QString zeichen(const QString& name)
     return QStringLiteral("\u2022");
 }
 
+// One line that gives way at its head, so the end of a path stays visible.
+class Kopfkuerzung : public QLabel {
+public:
+    explicit Kopfkuerzung(QWidget* eltern) : QLabel(eltern)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setVoll(const QString& text)
+    {
+        voll_ = text;
+        kuerzen();
+    }
+    const QString& voll() const { return voll_; }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override
+    {
+        QLabel::resizeEvent(ereignis);
+        kuerzen();
+    }
+
+private:
+    void kuerzen()
+    {
+        const QMargins r = contentsMargins();
+        const QString kurz =
+            fontMetrics().elidedText(voll_, Qt::ElideLeft, std::max(0, width() - r.left() - r.right()));
+        if (text() != kurz)
+            setText(kurz);
+    }
+    QString voll_;
+};
+
 } // namespace
 
 QFont text() { return groesse(14); }
@@ -87,6 +121,12 @@ void symbolSetzen(QAbstractButton* ziel, const QString& name, const QColor& farb
     ziel->setText(zeichen(name));
     faerben(ziel, farbe);
     ziel->setProperty("symbol", name);
+}
+
+QString knopftext(const QString& text)
+{
+    QString t = text;
+    return t.replace(u'&', QStringLiteral("&&"));
 }
 
 void hervorheben(QPushButton* knopf) { knopf->setDefault(true); }
@@ -158,8 +198,8 @@ QWidget* feld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidg
     auto* spalte = new QVBoxLayout(w);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->setSpacing(6);
-    auto* etikett = new QLabel(marke, w);
-    etikett->setTextFormat(Qt::PlainText);
+    // The caption wraps rather than widen a narrow column.
+    auto* etikett = umbruchtext(marke, w);
     etikett->setFont(klein());
     faerben(etikett, sekundaer());
     spalte->addWidget(etikett);
@@ -206,13 +246,11 @@ Ordnerzeile::Ordnerzeile(const QString& marke, const QString& hilfe, const QStri
     auto* zeile = new QHBoxLayout(inhalt);
     zeile->setContentsMargins(0, 0, 0, 0);
     zeile->setSpacing(8);
-    pfad_ = new QLabel(inhalt);
+    pfad_ = new Kopfkuerzung(inhalt);
     pfad_->setObjectName(QStringLiteral("pfad"));
-    pfad_->setTextFormat(Qt::PlainText);
     pfad_->setFont(Teile::text());
-    pfad_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pfad_->setContentsMargins(12, 8, 12, 8);
-    auto* waehlen = new QPushButton(tr_(T::waehlen), inhalt);
+    auto* waehlen = new QPushButton(knopftext(tr_(T::waehlen)), inhalt);
     waehlen->setObjectName(QStringLiteral("waehlen"));
     waehlen->setToolTip(fensterTitel);
     zeigen_ = new QToolButton(inhalt);
@@ -242,9 +280,7 @@ void Ordnerzeile::auffrischen()
 {
     const QString pfad = lesen_();
     const QString gezeigt = pfad.isEmpty() ? tr_(T::nichtGewaehlt) : pfad;
-    const QString kurz = pfad_->fontMetrics().elidedText(gezeigt, Qt::ElideLeft, std::max(40, pfad_->width() - 24));
-    if (pfad_->text() != kurz)
-        pfad_->setText(kurz);
+    static_cast<Kopfkuerzung*>(pfad_)->setVoll(gezeigt);
     faerben(pfad_, pfad.isEmpty() ? sekundaer() : primaer());
     pfad_->setToolTip(pfad.isEmpty() ? hilfe_ : Qt::convertFromPlainText(pfad));
     zeigen_->setVisible(!pfad.isEmpty());

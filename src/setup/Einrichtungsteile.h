@@ -34,6 +34,8 @@ void faerben(QWidget* w, const QColor& farbe);
 // "symbol".
 void symbolSetzen(QLabel* ziel, const QString& name, const QColor& farbe);
 void symbolSetzen(QAbstractButton* ziel, const QString& name, const QColor& farbe);
+// A looked-up text for a button or check box: "&" is no mnemonic.
+QString knopftext(const QString& text);
 void hervorheben(QPushButton* knopf);
 QPushButton* verweisknopf(const QString& text, QWidget* eltern);
 
