@@ -28,12 +28,20 @@ constexpr bool (*felder[])(const Profil&, const Profil&) = {
 } // namespace
 
 Einrichtungswaechter::Einrichtungswaechter(Zustand& zustand, QObject* eltern)
-    : QObject(eltern), zustand_(zustand), gesehen_(zustand.aktiv())
+    : QObject(eltern), zustand_(&zustand), gesehen_(zustand.aktiv())
 {
-    connect(&zustand_, &Zustand::aktivGeaendert, this, [this] {
-        QMetaObject::invokeMethod(this, [this, jetzt = zustand_.aktiv()] { vergleichen(jetzt); },
-                                  Qt::QueuedConnection);
+    connect(zustand_, &Zustand::aktivGeaendert, this, [this] {
+        wartend_.append(zustand_->aktiv());
+        QMetaObject::invokeMethod(this, &Einrichtungswaechter::abarbeiten, Qt::QueuedConnection);
     });
+}
+
+Einrichtungswaechter::~Einrichtungswaechter() { abarbeiten(); }
+
+void Einrichtungswaechter::abarbeiten()
+{
+    while (!wartend_.isEmpty() && zustand_)
+        vergleichen(wartend_.takeFirst());
 }
 
 void Einrichtungswaechter::vergleichen(const std::optional<Profil>& jetzt)
@@ -43,11 +51,11 @@ void Einrichtungswaechter::vergleichen(const std::optional<Profil>& jetzt)
         return; // a value appearing or vanishing is no edit
     for (const auto gleichesFeld : felder) {
         if (!gleichesFeld(*vorher, *jetzt))
-            zustand_.sichern();
+            zustand_->sichern();
     }
     if (vorher->ausnahmen != jetzt->ausnahmen) {
         // Saved first, so the list on disk holds the rule being applied.
-        zustand_.sichern();
-        zustand_.ausnahmenAnwenden();
+        zustand_->sichern();
+        zustand_->ausnahmenAnwenden();
     }
 }

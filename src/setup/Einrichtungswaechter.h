@@ -10,25 +10,32 @@
 // profile's database.
 #pragma once
 
+#include "app/Zustand.h"
 #include "archive/Profil.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <optional>
 
-class Zustand;
 
 class Einrichtungswaechter : public QObject {
     Q_OBJECT
 
 public:
     Einrichtungswaechter(Zustand& zustand, QObject* eltern);
+    // Compares what is still waiting: an edit followed at once by leaving
+    // the tab is saved too.
+    ~Einrichtungswaechter() override;
 
 private:
-    // One comparison per change, with the value the change wrote: two
-    // edits handled in one pass of the event loop still save twice.
+    // One comparison per change, with the value the change wrote, in
+    // order: two edits handled in one pass of the event loop save twice.
+    void abarbeiten();
     void vergleichen(const std::optional<Profil>& jetzt);
 
-    Zustand& zustand_;
+    QPointer<Zustand> zustand_;
     std::optional<Profil> gesehen_;
+    QList<std::optional<Profil>> wartend_;
 };

@@ -175,6 +175,16 @@ TEST_F(EinrichtungAnsichtTest, ZeigenSpeichertNichtsJedeEingabeEinmal)
     EXPECT_EQ(anwendungen.count(), 0);
 }
 
+TEST_F(EinrichtungAnsichtTest, EingabeDirektVorDemSchliessenWirdGespeichert)
+{
+    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
+    auto* feld = finden<QLineEdit>(ansicht.get(), QStringLiteral("modell"));
+    feld->setFocus();
+    QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_X, QStringLiteral("x"), Qt::NoModifier);
+    ansicht.reset();
+    EXPECT_EQ(Profilspeicher::laden().value(0).modell, QStringLiteral("qwen3:4bx"));
+}
+
 TEST_F(EinrichtungAnsichtTest, BausteinWirdAmEndeAngehaengt)
 {
     Profil p = profil(QStringLiteral("A"));
