@@ -2,6 +2,7 @@
 
 #include "EinrichtungFixture.h"
 #include "archive/Text.h"
+#include "hilfe/PdfFixtures.h"
 #include "setup/Einrichtungsfelder.h"
 #include "setup/Einrichtungsteile.h"
 
@@ -124,6 +125,22 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
     EXPECT_EQ(gelesen[0].zielWurzel, wurzel);
     ASSERT_EQ(gelesen[0].zweige.size(), 1);
     EXPECT_EQ(gelesen[0].zweige[0].name, QStringLiteral("Privat"));
+
+    // The first analysis finds the scan and offers it for review.
+    ASSERT_TRUE(testhilfe::schreiben(quelle + QStringLiteral("/Scan_0001.pdf"),
+                                     testhilfe::textPdf({{QStringLiteral("Einkommensteuerbescheid 2023")}})));
+    werkzeuge->pdftotext(QByteArray("Finanzamt Musterstadt, Einkommensteuerbescheid 2023 vom 2. Mai 2024. ")
+                             .repeated(3));
+    server.setzen("POST", "/api/generate",
+                  FakeOllama::generiert(QStringLiteral(
+                      "{\"datum\":\"2024-05-02\",\"gegenueber\":\"Finanzamt Musterstadt\",\"titel\":\"Bescheid\","
+                      "\"zweig\":\"Privat\",\"ablage\":\"Jahresablage\",\"rubrik\":\"Steuer\",\"konfidenz\":0.9}")));
+    z->analyseStarten();
+    ASSERT_TRUE(warten([&] { return z->analyse() && !z->analyse()->laeuft(); }, 60000));
+    z->aktualisieren();
+    ASSERT_TRUE(z->aktuelles());
+    EXPECT_EQ(z->aktuelles()->dateiname, QStringLiteral("Scan_0001.pdf"));
+    EXPECT_EQ(z->aktuelles()->status, QStringLiteral("bereit"));
 }
 
 // ---------------------------------------------------------------------------
