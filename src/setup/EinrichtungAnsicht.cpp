@@ -9,11 +9,11 @@
 #include "archive/Vorlage.h"
 #include "setup/Einrichtungsfelder.h"
 #include "setup/Einrichtungsregeln.h"
-#include "setup/Einrichtungsteile.h"
 #include "setup/Einrichtungswaechter.h"
+#include "ui/Gestaltung.h"
+#include "ui/Plattform.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,13 +129,13 @@ QWidget* EinrichtungAnsicht::leerflaeche()
     spalte->addStretch();
     auto* titel = new QLabel(tr_(T::nochKeinProfilAngelegt), flaeche);
     titel->setTextFormat(Qt::PlainText);
-    titel->setFont(Teile::titel());
+    titel->setFont(Schrift::titel());
     titel->setAlignment(Qt::AlignCenter);
     spalte->addWidget(titel, 0, Qt::AlignHCenter);
-    auto* anlegen = new QPushButton(Teile::knopftext(tr_(T::profilAnlegen)), flaeche);
+    auto* anlegen = new QPushButton(knopftext(tr_(T::profilAnlegen)), flaeche);
     anlegen->setObjectName(QStringLiteral("profilAnlegen"));
     anlegen->setToolTip(tr_(T::legtEinenNeuenSatz));
-    Teile::hervorheben(anlegen);
+    hervorheben(anlegen);
     connect(anlegen, &QPushButton::clicked, this, [this] { zustand_.neuesProfil(); });
     spalte->addWidget(anlegen, 0, Qt::AlignHCenter);
     spalte->addStretch();
@@ -154,9 +154,8 @@ QWidget* EinrichtungAnsicht::abschnitte()
     new Einrichtungswaechter(zustand_, w);
 
     auto karte = [&](const QString& titel, const QString& erklaerung, QWidget* inhalt, const QString& name) {
-        auto* k = new Teile::Abschnitt(titel, erklaerung, w);
+        auto* k = new Abschnitt(titel, erklaerung, inhalt, w);
         k->setObjectName(name);
-        k->inhalt()->addWidget(inhalt);
         spalte->addWidget(k);
     };
     karte(tr_(T::voraussetzungen), tr_(T::allesLaeuftAufDiesem), voraussetzungen(), QStringLiteral("voraussetzungen"));
@@ -202,14 +201,16 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     QVBoxLayout* spalte = nullptr;
     QWidget* w = spaltenWidget(16, &spalte);
 
-    auto* werkzeuge = new Teile::Zustandszeile(w);
+    auto* werkzeuge = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                        QStringLiteral("exclamationmark.triangle"), w);
     werkzeuge->setObjectName(QStringLiteral("werkzeugZeile"));
     werkzeuge->setToolTip(tr_(T::pdftotextPdftoppmUndTesseract));
     spalte->addWidget(werkzeuge);
 
     QVBoxLayout* modellSpalte = nullptr;
     QWidget* modellBlock = spaltenWidget(8, &modellSpalte);
-    auto* modell = new Teile::Zustandszeile(modellBlock);
+    auto* modell = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                     QStringLiteral("exclamationmark.triangle"), modellBlock);
     modell->setObjectName(QStringLiteral("modellZeile"));
     modell->setToolTip(tr_(T::dasSprachmodellLiestDie));
     modellSpalte->addWidget(modell);
@@ -217,15 +218,16 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     auto* knoepfe = new QWidget(modellBlock);
     knoepfe->setObjectName(QStringLiteral("modellKnoepfe"));
     QHBoxLayout* knopfReihe = reihe(8, knoepfe);
-    auto* laden = new QPushButton(Teile::knopftext(tr_(T::modellLaden)), knoepfe);
+    auto* laden = new QPushButton(knopftext(tr_(T::modellLaden)), knoepfe);
     laden->setObjectName(QStringLiteral("modellLaden"));
     laden->setToolTip(tr_(T::laedtDasEingestellteModell));
     connect(laden, &QPushButton::clicked, this, [this] { zustand_.modellLaden(); });
-    auto* seite = Teile::verweisknopf(Teile::knopftext(tr_(T::ollamaHerunterladen)), knoepfe);
+    auto* seite = new Verweisknopf(knopftext(tr_(T::ollamaHerunterladen)), knoepfe);
+    seite->setFont(Schrift::text());
     seite->setObjectName(QStringLiteral("ollamaHerunterladen"));
     seite->setToolTip(tr_(T::oeffnetDieInternetseiteDer));
-    connect(seite, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(ollamaSeite)); });
-    auto* pruefen = new QPushButton(Teile::knopftext(tr_(T::erneutPruefen)), knoepfe);
+    connect(seite, &QPushButton::clicked, this, [] { Plattform::oeffnen(QUrl(ollamaSeite)); });
+    auto* pruefen = new QPushButton(knopftext(tr_(T::erneutPruefen)), knoepfe);
     pruefen->setObjectName(QStringLiteral("erneutPruefen"));
     pruefen->setToolTip(tr_(T::prueftNochEinmalOb));
     connect(pruefen, &QPushButton::clicked, this, [this] { zustand_.modellPruefen(); });
@@ -257,7 +259,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     QVBoxLayout* spalte = nullptr;
     QWidget* w = spaltenWidget(16, &spalte);
 
-    auto* quelle = new Teile::Ordnerzeile(
+    auto* quelle = new Ordnerzeile(
         tr_(T::ordnerMitDenScans), tr_(T::dieserOrdnerWirdGelesen), tr_(T::ordnerMitDenEingescannten),
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->quelle : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.quelle = pfad; }); },
@@ -266,7 +268,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
     spalte->addWidget(quelle);
 
-    auto* unterordner = new QCheckBox(Teile::knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
+    auto* unterordner = new QCheckBox(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
     unterordner->setToolTip(tr_(T::ausNurDieDateien));
     connect(unterordner, &QCheckBox::clicked, this,
@@ -299,15 +301,12 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     ausnahmeEingabe_->setObjectName(QStringLiteral("ausnahmeEingabe"));
     ausnahmeEingabe_->setPlaceholderText(tr_(T::nameOderPfadEtwa));
     ausnahmeEingabe_->setToolTip(tr_(T::einNameTrifftAlle));
-    ausnahmeKnopf_ = new QPushButton(Teile::knopftext(tr_(T::hinzufuegen)), eingabeZeile);
+    ausnahmeKnopf_ = new QPushButton(knopftext(tr_(T::hinzufuegen)), eingabeZeile);
     ausnahmeKnopf_->setObjectName(QStringLiteral("ausnahmeHinzufuegen"));
     ausnahmeKnopf_->setToolTip(tr_(T::uebernimmtDenEingetipptenEintrag));
     ausnahmeKnopf_->setEnabled(false);
-    auto* ordner = new QToolButton(eingabeZeile);
+    auto* ordner = symbolknopf(QStringLiteral("folder.badge.minus"), tr_(T::ordnerImFinderAussuchen), eingabeZeile);
     ordner->setObjectName(QStringLiteral("ausnahmeOrdner"));
-    ordner->setAutoRaise(true);
-    ordner->setToolTip(tr_(T::ordnerImFinderAussuchen));
-    Teile::symbolSetzen(ordner, QStringLiteral("folder.badge.minus"), Teile::sekundaer());
     r->addWidget(ausnahmeEingabe_, 1);
     r->addWidget(ausnahmeKnopf_);
     r->addWidget(ordner);
@@ -320,17 +319,17 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     connect(ausnahmeKnopf_, &QPushButton::clicked, this, &EinrichtungAnsicht::ausnahmeHinzufuegen);
     connect(ordner, &QToolButton::clicked, this, &EinrichtungAnsicht::ordnerAlsAusnahme);
 
-    ausnahmeZeile_ = new Teile::Zustandszeile(inhalt);
+    ausnahmeZeile_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                       QStringLiteral("info.circle"), inhalt);
     ausnahmeZeile_->setObjectName(QStringLiteral("ausnahmeMeldung"));
     spalte->addWidget(ausnahmeZeile_);
 
     abgleiche_.push_back([this](const Profil& p) {
         ausnahmeListeZeigen(p.ausnahmen);
         ausnahmeZeile_->setVisible(!ausnahmeMeldung_.isEmpty());
-        ausnahmeZeile_->setzen(ausnahmeGut_, ausnahmeMeldung_, QStringLiteral("checkmark.circle"),
-                               QStringLiteral("info.circle"));
+        ausnahmeZeile_->setzen(ausnahmeGut_, ausnahmeMeldung_);
     });
-    return Teile::feld(tr_(T::ausnahmen), tr_(T::wasUnangetastetBleibenSoll), inhalt, nullptr);
+    return schmalesFeld(tr_(T::ausnahmen), tr_(T::wasUnangetastetBleibenSoll), inhalt, nullptr);
 }
 
 void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
@@ -349,10 +348,10 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
     }
     QWidget* liste = ausnahmeListe_->parentWidget();
     if (eintraege.isEmpty()) {
-        auto* keine = Teile::umbruchtext(tr_(T::keineAllesImHerkunftsordner), liste);
+        auto* keine = new Umbruchtext(tr_(T::keineAllesImHerkunftsordner), liste);
         keine->setObjectName(QStringLiteral("keineAusnahmen"));
-        keine->setFont(Teile::text());
-        Teile::faerben(keine, Teile::sekundaer());
+        keine->setFont(Schrift::text());
+        keine->setFarbe(Farbe::sekundaer(liste));
         ausnahmeListe_->addWidget(keine);
         return;
     }
@@ -363,19 +362,15 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
         zeile->setObjectName(QStringLiteral("ausnahme"));
         QHBoxLayout* r = reihe(6, zeile);
         auto* symbol = new QLabel(zeile);
-        Teile::symbolSetzen(symbol, pfad ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
-                            Teile::tertiaer());
+        Symbol::setzen(symbol, pfad ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
+                       Farbe::tertiaer(zeile), Symbol::groesseFuer(Schrift::text()));
         symbol->setObjectName(QStringLiteral("art"));
         symbol->setToolTip(pfad ? tr_(T::genauDieserEineOrt) : tr_(T::jederOrdnerDiesesNamens));
-        auto* text = Teile::umbruchtext(eintrag, zeile);
+        auto* text = new Umbruchtext(eintrag, zeile);
         text->setObjectName(QStringLiteral("eintrag"));
-        text->setFont(Teile::text());
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* weg = new QToolButton(zeile);
+        text->setFont(Schrift::text());
+        auto* weg = symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseAusnahmeEntfernenDer), zeile);
         weg->setObjectName(QStringLiteral("ausnahmeEntfernen"));
-        weg->setAutoRaise(true);
-        weg->setToolTip(tr_(T::dieseAusnahmeEntfernenDer));
-        Teile::symbolSetzen(weg, QStringLiteral("minus.circle"), Teile::sekundaer());
         connect(weg, &QToolButton::clicked, this, [this, i] { ausnahmeEntfernen(i); });
         r->addWidget(symbol, 0, Qt::AlignTop);
         r->addWidget(text, 1, Qt::AlignTop);
@@ -439,7 +434,7 @@ QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QStr
     leiste->setObjectName(name);
     auto* fluss = new Fliesslayout(leiste, 4);
     for (const Baustein& b : Baustein::alle()) {
-        auto* chip = new QPushButton(Teile::knopftext(b.anzeige()), leiste);
+        auto* chip = new QPushButton(knopftext(b.anzeige()), leiste);
         chip->setObjectName(QStringLiteral("baustein_") + b.rohwert());
         chip->setToolTip(b.erklaerung());
         chip->setFocusPolicy(Qt::NoFocus);
@@ -455,7 +450,7 @@ QWidget* EinrichtungAnsicht::benennung()
 {
     QVBoxLayout* spalte = nullptr;
     QWidget* w = spaltenWidget(16, &spalte);
-    spalte->addWidget(Teile::feld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
+    spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
                                   textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage")), w));
     spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
     return w;
@@ -466,7 +461,7 @@ QWidget* EinrichtungAnsicht::ziel()
     QVBoxLayout* spalte = nullptr;
     QWidget* w = spaltenWidget(16, &spalte);
 
-    auto* wurzel = new Teile::Ordnerzeile(
+    auto* wurzel = new Ordnerzeile(
         tr_(T::wurzelDerAblage), tr_(T::obersterOrdnerDerAblage), tr_(T::ordnerWaehlenInDen),
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->zielWurzel : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.zielWurzel = pfad; }); },
@@ -482,20 +477,21 @@ QWidget* EinrichtungAnsicht::ziel()
 
     auto* struktur = new QWidget(w);
     QHBoxLayout* r = reihe(12, struktur);
-    auto* einlesen = new QPushButton(Teile::knopftext(tr_(T::strukturEinlesen)), struktur);
+    auto* einlesen = new QPushButton(knopftext(tr_(T::strukturEinlesen)), struktur);
     einlesen->setObjectName(QStringLiteral("strukturEinlesen"));
     einlesen->setToolTip(tr_(T::liestDieVorhandenenOrdner));
     connect(einlesen, &QPushButton::clicked, this, &EinrichtungAnsicht::strukturEinlesen);
     auto* zusammenfassung = new QLabel(struktur);
     zusammenfassung->setObjectName(QStringLiteral("strukturText"));
     zusammenfassung->setTextFormat(Qt::PlainText);
-    zusammenfassung->setFont(Teile::text());
-    Teile::faerben(zusammenfassung, Teile::sekundaer());
+    zusammenfassung->setFont(Schrift::text());
+    Farbe::textfarbe(zusammenfassung, Farbe::sekundaer(struktur));
     r->addWidget(einlesen);
     r->addWidget(zusammenfassung, 1);
     spalte->addWidget(struktur);
 
-    auto* meldung = new Teile::Zustandszeile(w);
+    auto* meldung = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                      QStringLiteral("exclamationmark.triangle"), w);
     meldung->setObjectName(QStringLiteral("strukturMeldung"));
     spalte->addWidget(meldung);
 
@@ -509,16 +505,16 @@ QWidget* EinrichtungAnsicht::ziel()
         meldung->setzen(!p.zweige.isEmpty(), strukturMeldung_);
     });
 
-    spalte->addWidget(Teile::feld(tr_(T::vorlageFuerDenZielpfad), tr_(T::ordnerebenenDurchSchraegstrichGetrennt),
+    spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenZielpfad), tr_(T::ordnerebenenDurchSchraegstrichGetrennt),
                                   textfeld(&Profil::pfadVorlage, QStringLiteral("pfadVorlage")), w));
     spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
     QHBoxLayout* zweiFelder = reihe(12, ordner);
-    zweiFelder->addWidget(Teile::feld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
+    zweiFelder->addWidget(schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
                                       textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner")), ordner),
                           1, Qt::AlignTop);
-    zweiFelder->addWidget(Teile::feld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
+    zweiFelder->addWidget(schmalesFeld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
                                       textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner")), ordner),
                           1, Qt::AlignTop);
     spalte->addWidget(ordner);
@@ -543,28 +539,27 @@ void EinrichtungAnsicht::strukturEinlesen()
 
 QWidget* EinrichtungAnsicht::erkennung()
 {
-    auto* karte = new Teile::Abschnitt(tr_(T::erkennung), tr_(T::womitGelesenUndEingeordnet), nullptr);
-    karte->setObjectName(QStringLiteral("erkennung"));
-    QVBoxLayout* spalte = karte->inhalt();
+    QVBoxLayout* spalte = nullptr;
+    QWidget* inhalt = spaltenWidget(16, &spalte);
 
-    auto* eigentuemer = new Wachsfeld(karte);
+    auto* eigentuemer = new Wachsfeld(inhalt);
     eigentuemer->setObjectName(QStringLiteral("eigentuemer"));
     connect(eigentuemer, &Wachsfeld::bearbeitet, this, [this, eigentuemer] {
         const QString text = eigentuemer->toPlainText();
         aendern([&](Profil& p) { p.eigentuemer = text; });
     });
     abgleiche_.push_back([eigentuemer](const Profil& p) { eigentuemer->textSetzen(p.eigentuemer); });
-    spalte->addWidget(Teile::feld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, karte));
+    spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
 
-    auto* modelle = new QWidget(karte);
+    auto* modelle = new QWidget(inhalt);
     QHBoxLayout* r = reihe(12, modelle);
-    r->addWidget(Teile::feld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
+    r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
                              modelle),
                  1, Qt::AlignTop);
-    r->addWidget(Teile::feld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren),
+    r->addWidget(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren),
                              textfeld(&Profil::modellGross, QStringLiteral("modellGross")), modelle),
                  1, Qt::AlignTop);
-    QWidget* sprache = Teile::feld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa),
+    QWidget* sprache = schmalesFeld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa),
                                    textfeld(&Profil::ocrSprache, QStringLiteral("ocrSprache")), modelle);
     sprache->setObjectName(QStringLiteral("ocrSpracheFeld"));
     sprache->setFixedWidth(88);
@@ -575,7 +570,7 @@ QWidget* EinrichtungAnsicht::erkennung()
     // (so Return starts a new address) and every edit writes the parsed
     // list; it shows the stored list again when the focus leaves or the
     // list changes elsewhere.
-    anschriften_ = new Wachsfeld(karte);
+    anschriften_ = new Wachsfeld(inhalt);
     anschriften_->setObjectName(QStringLiteral("eigeneAnschriften"));
     anschriften_->setPlaceholderText(tr_(T::anschriftBeispiel));
     connect(anschriften_, &Wachsfeld::bearbeitet, this, [this] {
@@ -593,19 +588,19 @@ QWidget* EinrichtungAnsicht::erkennung()
         geschriebeneAnschriften_ = p.eigeneAnschriften;
         anschriften_->textSetzen(Einrichtung::anschriftenText(p.eigeneAnschriften));
     });
-    spalte->addWidget(Teile::feld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, karte));
+    spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
 
-    auto* rubriken = new QWidget(karte);
+    auto* rubriken = new QWidget(inhalt);
     QHBoxLayout* rr = reihe(12, rubriken);
-    rr->addWidget(Teile::feld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
+    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
                               textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang")), rubriken),
                   1, Qt::AlignTop);
-    rr->addWidget(Teile::feld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
+    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
                               textfeld(&Profil::rubrikEingang, QStringLiteral("rubrikEingang")), rubriken),
                   1, Qt::AlignTop);
     spalte->addWidget(rubriken);
 
-    auto* zweitmeinung = new QCheckBox(Teile::knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), karte);
+    auto* zweitmeinung = new QCheckBox(knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), inhalt);
     zweitmeinung->setObjectName(QStringLiteral("zweitmeinung"));
     zweitmeinung->setToolTip(tr_(T::beiUnsicherheitOderAbweichung));
     connect(zweitmeinung, &QCheckBox::clicked, this,
@@ -615,5 +610,9 @@ QWidget* EinrichtungAnsicht::erkennung()
         zweitmeinung->setChecked(p.zweitmeinung);
     });
     spalte->addWidget(zweitmeinung);
+
+    // This section makes its card itself.
+    auto* karte = new Abschnitt(tr_(T::erkennung), tr_(T::womitGelesenUndEingeordnet), inhalt);
+    karte->setObjectName(QStringLiteral("erkennung"));
     return karte;
 }

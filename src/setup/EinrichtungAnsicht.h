@@ -24,9 +24,7 @@ struct Profil;
 class Wachsfeld;
 class Zustand;
 
-namespace Teile {
 class Zustandszeile;
-}
 
 class EinrichtungAnsicht : public QWidget {
     Q_OBJECT
@@ -80,7 +78,7 @@ private:
     bool ausnahmenGezeigt_ = false;
     QLineEdit* ausnahmeEingabe_ = nullptr;
     QPushButton* ausnahmeKnopf_ = nullptr;
-    Teile::Zustandszeile* ausnahmeZeile_ = nullptr;
+    Zustandszeile* ausnahmeZeile_ = nullptr;
     Wachsfeld* anschriften_ = nullptr;
     QStringList geschriebeneAnschriften_;
 };

@@ -5,7 +5,7 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "setup/Einrichtungsteile.h"
+#include "ui/Gestaltung.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -17,22 +17,30 @@
 
 namespace {
 
-QLabel* beschriftung(const QString& text, const QFont& schrift, const QColor& farbe, QWidget* eltern)
+Umbruchtext* beschriftung(const QString& text, const QFont& schrift, const QColor& farbe, QWidget* eltern)
 {
-    QLabel* l = Teile::umbruchtext(text, eltern);
-    l->setFont(schrift);
-    Teile::faerben(l, farbe);
-    return l;
+    auto* t = new Umbruchtext(text, eltern);
+    t->setFont(schrift);
+    t->setFarbe(farbe);
+    return t;
 }
 
-QWidget* block(const QString& etikett, QLabel* wert, QWidget* eltern)
+QWidget* spalte(int abstand, QVBoxLayout** layout, QWidget* eltern = nullptr)
 {
     auto* w = new QWidget(eltern);
-    auto* spalte = new QVBoxLayout(w);
-    spalte->setContentsMargins(0, 0, 0, 0);
-    spalte->setSpacing(6);
-    spalte->addWidget(beschriftung(etikett, Teile::klein(), Teile::sekundaer(), w));
-    spalte->addWidget(wert);
+    *layout = new QVBoxLayout(w);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(abstand);
+    return w;
+}
+
+QWidget* block(const QString& etikett, QWidget* wert)
+{
+    QVBoxLayout* l = nullptr;
+    QWidget* w = spalte(6, &l);
+    l->addWidget(new Etikett(etikett, w));
+    wert->setParent(w);
+    l->addWidget(wert);
     return w;
 }
 
@@ -49,6 +57,14 @@ void leeren(QVBoxLayout* spalte)
 
 QString schluessel(const QString& eintrag) { return Text::nfc(Text::ohneTrenner(eintrag)); }
 
+QLabel* klartext(const QString& text, QWidget* eltern)
+{
+    auto* l = new QLabel(text, eltern);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(Schrift::text());
+    return l;
+}
+
 } // namespace
 
 EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
@@ -62,70 +78,58 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     rollen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     aussen->addWidget(rollen);
 
-    auto* inhalt = new QWidget;
-    auto* spalte = new QVBoxLayout(inhalt);
-    spalte->setContentsMargins(24, 24, 24, 24);
-    spalte->setSpacing(16);
+    QVBoxLayout* karten = nullptr;
+    QWidget* inhalt = spalte(16, &karten);
+    karten->setContentsMargins(24, 24, 24, 24);
 
     // Example card.
-    auto* beispiel = new Teile::Abschnitt(tr_(T::soSiehtEsAus), tr_(T::einErfundenesBeispielGerechnet), inhalt);
-    beispiel->setObjectName(QStringLiteral("beispiel"));
-    dateiname_ = beschriftung(QString(), Teile::zahl(), Teile::primaer(), beispiel);
+    dateiname_ = beschriftung(QString(), Schrift::zahl(), Farbe::primaer(this), nullptr);
     dateiname_->setObjectName(QStringLiteral("beispielDateiname"));
-    dateiname_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    pfad_ = beschriftung(QString(), Teile::text(), Teile::sekundaer(), beispiel);
+    pfad_ = beschriftung(QString(), Schrift::text(), Farbe::sekundaer(this), nullptr);
     pfad_->setObjectName(QStringLiteral("beispielPfad"));
-    pfad_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    beispiel->inhalt()->addWidget(block(tr_(T::dateiname), dateiname_, beispiel));
-    beispiel->inhalt()->addWidget(block(tr_(T::landetIn), pfad_, beispiel));
-    spalte->addWidget(beispiel);
+    QVBoxLayout* beispielSpalte = nullptr;
+    QWidget* beispielInhalt = spalte(16, &beispielSpalte);
+    beispielSpalte->addWidget(block(tr_(T::dateiname), dateiname_));
+    beispielSpalte->addWidget(block(tr_(T::landetIn), pfad_));
+    auto* beispiel = new Abschnitt(tr_(T::soSiehtEsAus), tr_(T::einErfundenesBeispielGerechnet), beispielInhalt, inhalt);
+    beispiel->setObjectName(QStringLiteral("beispiel"));
+    karten->addWidget(beispiel);
 
-    // Structure card.
-    struktur_ = new Teile::Abschnitt(tr_(T::eingeleseneStruktur), QString(), inhalt);
+    // Structure card; its explanation follows the profile.
+    strukturInhalt_ = spalte(12, &strukturSpalte_);
+    struktur_ = new Abschnitt(tr_(T::eingeleseneStruktur), tr_(T::nochNichtsEingelesenWaehle), strukturInhalt_, inhalt);
     struktur_->setObjectName(QStringLiteral("struktur"));
-    strukturInhalt_ = new QWidget(struktur_);
-    strukturSpalte_ = new QVBoxLayout(strukturInhalt_);
-    strukturSpalte_->setContentsMargins(0, 0, 0, 0);
-    strukturSpalte_->setSpacing(12);
-    struktur_->inhalt()->addWidget(strukturInhalt_);
-    spalte->addWidget(struktur_);
+    karten->addWidget(struktur_);
 
-    // Exclusion card.
-    ausnahmen_ = new Teile::Abschnitt(tr_(T::wirdAusgelassen), tr_(T::geprueftGegenDieBereits), inhalt);
-    ausnahmen_->setObjectName(QStringLiteral("ausgelassen"));
-    // The rules and the total row below the last one form one block.
-    auto* block = new QWidget(ausnahmen_);
-    auto* blockSpalte = new QVBoxLayout(block);
-    blockSpalte->setContentsMargins(0, 0, 0, 0);
-    blockSpalte->setSpacing(0);
-    auto* regeln = new QWidget(block);
-    regelSpalte_ = new QVBoxLayout(regeln);
-    regelSpalte_->setContentsMargins(0, 0, 0, 0);
-    regelSpalte_->setSpacing(0);
+    // Exclusion card: the rules, the total row right below the last one,
+    // then the status row.
+    QVBoxLayout* ausnahmeSpalte = nullptr;
+    QWidget* ausnahmeInhalt = spalte(16, &ausnahmeSpalte);
+    QVBoxLayout* blockSpalte = nullptr;
+    QWidget* regelnUndSumme = spalte(0, &blockSpalte, ausnahmeInhalt);
+    QWidget* regeln = spalte(0, &regelSpalte_, regelnUndSumme);
     blockSpalte->addWidget(regeln);
-    auto* summe = new QWidget(block);
+    auto* summe = new QWidget(regelnUndSumme);
     auto* summenReihe = new QHBoxLayout(summe);
     summenReihe->setContentsMargins(0, 6, 0, 6);
-    auto* zusammen = new QLabel(tr_(T::zusammen), summe);
-    zusammen->setTextFormat(Qt::PlainText);
-    zusammen->setFont(Teile::text());
-    gesamt_ = new QLabel(summe);
-    gesamt_->setObjectName(QStringLiteral("trefferGesamt"));
-    gesamt_->setTextFormat(Qt::PlainText);
-    gesamt_->setFont(Teile::text());
-    Teile::faerben(gesamt_, Teile::primaer());
-    summenReihe->addWidget(zusammen);
+    summenReihe->addWidget(klartext(tr_(T::zusammen), summe));
     summenReihe->addStretch();
+    gesamt_ = klartext(QString(), summe);
+    gesamt_->setObjectName(QStringLiteral("trefferGesamt"));
+    Farbe::textfarbe(gesamt_, Farbe::primaer(this));
     summenReihe->addWidget(gesamt_);
     blockSpalte->addWidget(summe);
-    ausnahmen_->inhalt()->addWidget(block);
-    ruhen_ = new Teile::Zustandszeile(ausnahmen_);
+    ausnahmeSpalte->addWidget(regelnUndSumme);
+    ruhen_ = new Zustandszeile(true, QString(), QStringLiteral("pause.circle"),
+                               QStringLiteral("exclamationmark.triangle"), ausnahmeInhalt);
     ruhen_->setObjectName(QStringLiteral("ruhen"));
     ruhen_->setToolTip(tr_(T::ausnahmenWirkenSofortAuf));
-    ausnahmen_->inhalt()->addWidget(ruhen_);
-    spalte->addWidget(ausnahmen_);
+    ausnahmeSpalte->addWidget(ruhen_);
+    ausnahmen_ = new Abschnitt(tr_(T::wirdAusgelassen), tr_(T::geprueftGegenDieBereits), ausnahmeInhalt, inhalt);
+    ausnahmen_->setObjectName(QStringLiteral("ausgelassen"));
+    karten->addWidget(ausnahmen_);
 
-    spalte->addStretch();
+    karten->addStretch();
     rollen->setWidget(inhalt);
 
     connect(&zustand_, &Zustand::geaendert, this, &EinrichtungVorschau::auffrischenVormerken);
@@ -153,8 +157,8 @@ void EinrichtungVorschau::auffrischen()
     if (pfad_->text() != ziel)
         pfad_->setText(ziel);
 
-    struktur_->setErklaerung(profil.zweige.isEmpty() ? tr_(T::nochNichtsEingelesenWaehle)
-                                                     : tr_(T::ausDeinenVorhandenenOrdnern));
+    struktur_->erklaerung()->setText(profil.zweige.isEmpty() ? tr_(T::nochNichtsEingelesenWaehle)
+                                                             : tr_(T::ausDeinenVorhandenenOrdnern));
     strukturZeigen(profil.zweige);
 
     // The hits are counted anew when the rule list or the database changes.
@@ -184,9 +188,9 @@ void EinrichtungVorschau::strukturZeigen(const QList<Zweig>& zweige)
         auto* spalte = new QVBoxLayout(eintrag);
         spalte->setContentsMargins(0, 0, 0, 0);
         spalte->setSpacing(4);
-        QFont fett = Teile::text();
+        QFont fett = Schrift::text();
         fett.setWeight(QFont::DemiBold);
-        QLabel* zweigName = beschriftung(zweig.name, fett, Teile::primaer(), eintrag);
+        Umbruchtext* zweigName = beschriftung(zweig.name, fett, Farbe::primaer(this), eintrag);
         zweigName->setObjectName(QStringLiteral("zweigName"));
         spalte->addWidget(zweigName);
         for (const Ablageart& ablage : zweig.ablagen) {
@@ -194,11 +198,11 @@ void EinrichtungVorschau::strukturZeigen(const QList<Zweig>& zweige)
             auto* artSpalte = new QVBoxLayout(art);
             artSpalte->setContentsMargins(12, 0, 0, 0);
             artSpalte->setSpacing(2);
-            QLabel* artName = beschriftung(ablage.name + (ablage.mitJahr ? tr_(T::zusatzNachJahr) : QString()),
-                                           Teile::text(), Teile::sekundaer(), art);
+            Umbruchtext* artName = beschriftung(ablage.name + (ablage.mitJahr ? tr_(T::zusatzNachJahr) : QString()),
+                                                Schrift::text(), Farbe::sekundaer(this), art);
             artName->setObjectName(QStringLiteral("ablageName"));
-            QLabel* rubriken = beschriftung(ablage.rubriken.join(QStringLiteral(" · ")), Teile::klein(),
-                                            Teile::tertiaer(), art);
+            Umbruchtext* rubriken = beschriftung(ablage.rubriken.join(QStringLiteral(" · ")), Schrift::klein(),
+                                                 Farbe::tertiaer(this), art);
             rubriken->setObjectName(QStringLiteral("rubriken"));
             artSpalte->addWidget(artName);
             artSpalte->addWidget(rubriken);
@@ -225,14 +229,12 @@ void EinrichtungVorschau::ausnahmenZeigen(const QStringList& ausnahmen)
         reihe->setSpacing(8);
         auto* symbol = new QLabel(zeile);
         symbol->setObjectName(QStringLiteral("art"));
-        Teile::symbolSetzen(symbol, eintrag.contains(u'/') ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
-                            Teile::tertiaer());
-        QLabel* text = beschriftung(eintrag, Teile::text(), Teile::primaer(), zeile);
+        Symbol::setzen(symbol, eintrag.contains(u'/') ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
+                       Farbe::tertiaer(this), Symbol::groesseFuer(Schrift::text()));
+        Umbruchtext* text = beschriftung(eintrag, Schrift::text(), Farbe::primaer(this), zeile);
         text->setObjectName(QStringLiteral("eintrag"));
-        auto* zahl = new QLabel(zeile);
+        QLabel* zahl = klartext(QString(), zeile);
         zahl->setObjectName(QStringLiteral("zahl"));
-        zahl->setTextFormat(Qt::PlainText);
-        zahl->setFont(Teile::text());
         reihe->addWidget(symbol, 0, Qt::AlignTop);
         reihe->addWidget(text, 1, Qt::AlignTop);
         reihe->addSpacing(8);
@@ -241,7 +243,7 @@ void EinrichtungVorschau::ausnahmenZeigen(const QStringList& ausnahmen)
         auto* linie = new QFrame(eltern);
         linie->setFrameShape(QFrame::HLine);
         linie->setFrameShadow(QFrame::Plain);
-        Teile::faerben(linie, Teile::tertiaer());
+        Farbe::textfarbe(linie, Farbe::quartaer(this));
         regelSpalte_->addWidget(linie);
         zahlen_.append(zahl);
     }
@@ -255,15 +257,13 @@ void EinrichtungVorschau::zahlenZeigen()
         const bool bekannt = gefunden != treffer_.jeRegel.constEnd();
         const qint64 n = bekannt ? *gefunden : 0;
         zahl->setText(bekannt ? QString::number(n) : QStringLiteral("—"));
-        Teile::faerben(zahl, bekannt && n == 0 ? Teile::tertiaer() : Teile::sekundaer());
+        Farbe::textfarbe(zahl, bekannt && n == 0 ? Farbe::tertiaer(this) : Farbe::sekundaer(this));
         zahl->parentWidget()->setToolTip(bekannt && n == 0
                                              ? tr_(T::dieseRegelTrifftDerzeit)
                                              : Text::fuellen(tr_(T::erfassteDokumentePassenAuf), {QString::number(n)}));
     }
     gesamt_->setText(QString::number(treffer_.gesamt));
     const qint64 ruhend = zustand_.ausgenommen();
-    ruhen_->setzen(true,
-                   ruhend == 0 ? tr_(T::derzeitRuhtKeinDokument)
-                               : Text::fuellen(tr_(T::dokumenteRuhenUndWerden), {QString::number(ruhend)}),
-                   QStringLiteral("pause.circle"), QStringLiteral("exclamationmark.triangle"));
+    ruhen_->setzen(true, ruhend == 0 ? tr_(T::derzeitRuhtKeinDokument)
+                                     : Text::fuellen(tr_(T::dokumenteRuhenUndWerden), {QString::number(ruhend)}));
 }

@@ -18,10 +18,9 @@ class Datenbank;
 struct Zweig;
 class Zustand;
 
-namespace Teile {
 class Abschnitt;
+class Umbruchtext;
 class Zustandszeile;
-}
 
 class EinrichtungVorschau : public QWidget {
     Q_OBJECT
@@ -40,18 +39,18 @@ private:
     bool vorgemerkt_ = false;
     const Vorlage::Werte beispiel_;
 
-    QLabel* dateiname_;
-    QLabel* pfad_;
-    Teile::Abschnitt* struktur_;
+    Umbruchtext* dateiname_;
+    Umbruchtext* pfad_;
+    Abschnitt* struktur_;
     QWidget* strukturInhalt_;
     QVBoxLayout* strukturSpalte_;
     QList<Zweig> gezeigteZweige_;
     bool strukturGezeigt_ = false;
 
-    Teile::Abschnitt* ausnahmen_;
+    Abschnitt* ausnahmen_;
     QVBoxLayout* regelSpalte_;
     QLabel* gesamt_;
-    Teile::Zustandszeile* ruhen_;
+    Zustandszeile* ruhen_;
     QStringList gezeigteAusnahmen_;
     bool ausnahmenGezeigt_ = false;
 

@@ -1,5 +1,7 @@
 #include "setup/Einrichtungsfelder.h"
 
+#include "ui/Gestaltung.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QScrollBar>
@@ -8,6 +10,20 @@
 #include <QWidget>
 
 #include <algorithm>
+
+QString knopftext(const QString& text)
+{
+    QString t = text;
+    return t.replace(u'&', QStringLiteral("&&"));
+}
+
+Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern)
+{
+    auto* feld = new Feld(marke, hilfe, inhalt, eltern);
+    feld->marke()->setWordWrap(true);
+    feld->marke()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return feld;
+}
 
 // ---------------------------------------------------------------------------
 // Fliesslayout

@@ -1,12 +1,21 @@
-// Two controls of the setup tab that Qt lacks: a layout that lays its items
-// out in rows and wraps onto further lines when the width runs out (the
-// template chips), and a multi-line text field that grows with its text
-// from two to four lines and scrolls beyond.
+// Controls of the setup tab that Qt lacks: a layout that lays its items out
+// in rows and wraps onto further lines when the width runs out (the template
+// chips), a multi-line text field that grows with its text from two to four
+// lines and scrolls beyond, and two small helpers.
 #pragma once
 
 #include <QLayout>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QString>
+
+class Feld;
+
+// A looked-up text for a button or check box: "&" stays a literal "&".
+QString knopftext(const QString& text);
+// A labelled field whose caption wraps instead of widening a narrow column
+// (two fields side by side in the 420-wide half).
+Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern = nullptr);
 
 class Fliesslayout : public QLayout {
 public:

@@ -3,8 +3,9 @@
 #include "EinrichtungFixture.h"
 #include "archive/Text.h"
 #include "hilfe/PdfFixtures.h"
+#include "hilfe/PlattformAufzeichnung.h"
 #include "setup/Einrichtungsfelder.h"
-#include "setup/Einrichtungsteile.h"
+#include "ui/Gestaltung.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -51,7 +52,7 @@ protected:
         QStringList texte;
         for (auto* zeile : finden(ansicht, QStringLiteral("ausnahmeListe"))->findChildren<QWidget*>(QStringLiteral("ausnahme")))
             if (!zeile->isHidden())
-                texte.append(zeile->findChild<QLabel*>(QStringLiteral("eintrag"))->text());
+                texte.append(textVon(zeile, QStringLiteral("eintrag")));
         return texte;
     }
 };
@@ -63,7 +64,7 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
 {
     auto ansicht = ansichtMit({});
     QSignalSpy pruefungen(z.get(), &Zustand::modellGeprueft);
-    bild(ansicht.get(), QStringLiteral("einrichtung-ohne-profil"));
+    testhilfe::bildSichern(ansicht.get(), QStringLiteral("einrichtung-ohne-profil"));
 
     // Only the panel, no sections, no model check.
     EXPECT_EQ(ansicht->findChild<QWidget*>(QStringLiteral("abschnitte")), nullptr);
@@ -108,15 +109,15 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
     klicken(strukturKnopf);
     EXPECT_EQ(finden<QLabel>(ansicht.get(), QStringLiteral("strukturText"))->text(),
               QStringLiteral("1 Zweige, 3 Rubriken"));
-    auto* meldung = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
+    auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
     EXPECT_TRUE(meldung->isVisible());
     EXPECT_EQ(meldung->text(), QStringLiteral("Struktur übernommen"));
-    EXPECT_EQ(meldung->symbol(), QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(meldung->symbol()->property("symbol").toString(), QStringLiteral("checkmark.circle"));
 
     fertig();
     EXPECT_TRUE(z->bereitZumStart());
     EXPECT_EQ(pruefungen.count(), 1);
-    bild(ansicht.get(), QStringLiteral("einrichtung-neues-profil"));
+    testhilfe::bildSichern(ansicht.get(), QStringLiteral("einrichtung-neues-profil"));
 
     // Everything is on disk, as a restart would find it.
     const QList<Profil> gelesen = Profilspeicher::laden();
@@ -148,7 +149,7 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
 
 TEST_F(EinrichtungAnsichtTest, ZeigenSpeichertNichtsJedeEingabeEinmal)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.ausnahmen = {QStringLiteral("Fotos")};
     auto ansicht = ansichtMit({p});
     QSignalSpy sicherungen(z.get(), &Zustand::profileGeaendert);
@@ -194,7 +195,7 @@ TEST_F(EinrichtungAnsichtTest, ZeigenSpeichertNichtsJedeEingabeEinmal)
 
 TEST_F(EinrichtungAnsichtTest, EingabeDirektVorDemSchliessenWirdGespeichert)
 {
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
     auto* feld = finden<QLineEdit>(ansicht.get(), QStringLiteral("modell"));
     feld->setFocus();
     QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_X, QStringLiteral("x"), Qt::NoModifier);
@@ -204,7 +205,7 @@ TEST_F(EinrichtungAnsichtTest, EingabeDirektVorDemSchliessenWirdGespeichert)
 
 TEST_F(EinrichtungAnsichtTest, BausteinWirdAmEndeAngehaengt)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.namensVorlage.clear();
     auto ansicht = ansichtMit({p});
     QSignalSpy sicherungen(z.get(), &Zustand::profileGeaendert);
@@ -235,7 +236,7 @@ TEST_F(EinrichtungAnsichtTest, BausteinWirdAmEndeAngehaengt)
 
 TEST_F(EinrichtungAnsichtTest, BausteinleisteBrichtInSchmalerSpalteUm)
 {
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
     auto* leiste = finden(ansicht.get(), QStringLiteral("namensBausteine"));
     const QList<QPushButton*> chips = leiste->findChildren<QPushButton*>();
     ansicht->resize(1400, 900);
@@ -246,7 +247,7 @@ TEST_F(EinrichtungAnsichtTest, BausteinleisteBrichtInSchmalerSpalteUm)
     EXPECT_GT(chips.last()->y(), chips.first()->y());
     for (QPushButton* chip : chips)
         EXPECT_LE(chip->geometry().right(), leiste->width()) << chip->text().toStdString();
-    bild(ansicht.get(), QStringLiteral("einrichtung-schmal"));
+    testhilfe::bildSichern(ansicht.get(), QStringLiteral("einrichtung-schmal"));
 }
 
 // ---------------------------------------------------------------------------
@@ -254,7 +255,7 @@ TEST_F(EinrichtungAnsichtTest, BausteinleisteBrichtInSchmalerSpalteUm)
 
 TEST_F(EinrichtungAnsichtTest, AusnahmeSpeichertUndWendetAn)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     gespeichert({p});
     dokument(dbVon(p), 1, QStringLiteral("privat/Fotos"), QStringLiteral("a.pdf"));
     dokument(dbVon(p), 2, QStringLiteral("Briefe"), QStringLiteral("b.pdf"));
@@ -284,9 +285,9 @@ TEST_F(EinrichtungAnsichtTest, AusnahmeSpeichertUndWendetAn)
 
 TEST_F(EinrichtungAnsichtTest, ProfilwechselSpeichertJeAbweichendesFeldUndLaesstDasAlteArchivInRuhe)
 {
-    Profil a = profil(QStringLiteral("A"));
+    Profil a = neues(QStringLiteral("A"));
     a.ausnahmen = {QStringLiteral("Fotos")};
-    Profil b = profil(QStringLiteral("B"));
+    Profil b = neues(QStringLiteral("B"));
     b.ausnahmen = {QStringLiteral("Briefe")};
     b.namensVorlage = QStringLiteral("{titel}");
     gespeichert({a, b});
@@ -328,12 +329,12 @@ TEST_F(EinrichtungAnsichtTest, ProfilwechselSpeichertJeAbweichendesFeldUndLaesst
 
 TEST_F(EinrichtungAnsichtTest, AusnahmenEintippenUndAblehnen)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.ausnahmen = {QStringLiteral("Fotos"), QStringLiteral("privat/2019")};
     auto ansicht = ansichtMit({p});
     auto* eingabe = finden<QLineEdit>(ansicht.get(), QStringLiteral("ausnahmeEingabe"));
     auto* knopf = finden<QPushButton>(ansicht.get(), QStringLiteral("ausnahmeHinzufuegen"));
-    auto* meldung = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("ausnahmeMeldung"));
+    auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("ausnahmeMeldung"));
     EXPECT_FALSE(meldung->isVisible());
     EXPECT_FALSE(knopf->isEnabled());
 
@@ -362,7 +363,7 @@ TEST_F(EinrichtungAnsichtTest, AusnahmenEintippenUndAblehnen)
         EXPECT_TRUE(meldung->isVisible());
         EXPECT_EQ(meldung->text(), QString::fromUtf8(f.meldung));
         EXPECT_EQ(meldung->gut(), f.gut);
-        EXPECT_EQ(meldung->symbol(), QString::fromUtf8(f.symbol));
+        EXPECT_EQ(meldung->symbol()->property("symbol").toString(), QString::fromUtf8(f.symbol));
         EXPECT_EQ(eingabe->text(), QString());
     }
     EXPECT_EQ(ausnahmenImFeld(ansicht.get()),
@@ -398,11 +399,11 @@ TEST_F(EinrichtungAnsichtTest, AusnahmenEintippenUndAblehnen)
 
 TEST_F(EinrichtungAnsichtTest, OrdnerAlsAusnahmeWaehlen)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     auto ansicht = ansichtMit({p});
     auto* eingabe = finden<QLineEdit>(ansicht.get(), QStringLiteral("ausnahmeEingabe"));
     auto* ordnerKnopf = finden<QToolButton>(ansicht.get(), QStringLiteral("ausnahmeOrdner"));
-    auto* meldung = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("ausnahmeMeldung"));
+    auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("ausnahmeMeldung"));
 
     const struct {
         const char* name;
@@ -445,11 +446,11 @@ TEST_F(EinrichtungAnsichtTest, OrdnerAlsAusnahmeWaehlen)
 
 TEST_F(EinrichtungAnsichtTest, WerkzeugzeileNachVorhandenenProgrammen)
 {
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
-    auto* zeile = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("werkzeugZeile"));
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("werkzeugZeile"));
     EXPECT_TRUE(zeile->gut());
     EXPECT_EQ(zeile->text(), QStringLiteral("Texterkennung und PDF-Werkzeuge sind in der App enthalten"));
-    EXPECT_EQ(zeile->symbol(), QStringLiteral("checkmark.circle"));
+    EXPECT_EQ(zeile->symbol()->property("symbol").toString(), QStringLiteral("checkmark.circle"));
 
     // Tools vanish: the next refresh looks again.
     QFile::remove(werkzeuge->bin() + QStringLiteral("/pdftoppm"));
@@ -458,14 +459,14 @@ TEST_F(EinrichtungAnsichtTest, WerkzeugzeileNachVorhandenenProgrammen)
     ruhen();
     EXPECT_FALSE(zeile->gut());
     EXPECT_EQ(zeile->text(), QStringLiteral("In der App fehlen: pdftoppm, tesseract"));
-    EXPECT_EQ(zeile->symbol(), QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(zeile->symbol()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle"));
 }
 
 TEST_F(EinrichtungAnsichtTest, ModellzeileUndHerunterladen)
 {
     server.schliessen();
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
-    auto* zeile = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
     auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
     EXPECT_FALSE(zeile->gut());
     EXPECT_EQ(zeile->text(), QStringLiteral("Der Modellserver ollama läuft nicht"));
@@ -475,13 +476,30 @@ TEST_F(EinrichtungAnsichtTest, ModellzeileUndHerunterladen)
         knopfTexte.append(k->text());
     EXPECT_EQ(knopfTexte, (QStringList{QStringLiteral("Modell laden"), QStringLiteral("ollama herunterladen"),
                                        QStringLiteral("Erneut prüfen")}));
+
+    // The link hands the download page to the desktop; checking again asks
+    // the server once more, and now it answers.
+    testhilfe::PlattformAufzeichnung plattform;
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("ollamaHerunterladen")));
+    EXPECT_EQ(plattform.aufrufe, (QList<testhilfe::PlattformAufzeichnung::Aufruf>{
+                                     {QStringLiteral("oeffnen"), QStringLiteral("https://ollama.com/download")}}));
+    testhilfe::FakeOllama zweiter;
+    zweiter.setzen("GET", "/api/tags", FakeOllama::marken({QStringLiteral("qwen3:4b")}));
+    z->fuerTestsOllamaBasis(zweiter.basis());
+    QSignalSpy pruefungen(z.get(), &Zustand::modellGeprueft);
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("erneutPruefen")));
+    ASSERT_TRUE(warten([&] { return pruefungen.count() == 1; }));
+    ruhen();
+    EXPECT_TRUE(zeile->gut());
+    EXPECT_EQ(zeile->text(), QStringLiteral("Sprachmodell qwen3:4b einsatzbereit"));
+    EXPECT_FALSE(knoepfe->isVisible());
 }
 
 TEST_F(EinrichtungAnsichtTest, ModellLadenZeigtJedeFortschrittszeile)
 {
     server.setzen("GET", "/api/tags", FakeOllama::marken({}));
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
-    auto* zeile = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
     auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
     EXPECT_EQ(zeile->text(), QStringLiteral("Das Modell qwen3:4b fehlt noch"));
     ASSERT_TRUE(knoepfe->isVisible());
@@ -517,8 +535,8 @@ TEST_F(EinrichtungAnsichtTest, ModellLadenZeigtJedeFortschrittszeile)
 
 TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
 {
-    Profil a = profil(QStringLiteral("A"));
-    Profil ohne = profil(QStringLiteral("Ohne"));
+    Profil a = neues(QStringLiteral("A"));
+    Profil ohne = neues(QStringLiteral("Ohne"));
     const QString w = a.zielWurzel;
     for (const char* pfad : {"/Privat/Jahresablage/2024/Steuer", "/Privat/Jahresablage/2024/Bank",
                              "/Privat/Jahresablage/2023/Auto", "/Privat/Jahresablage/2023/Haus",
@@ -530,7 +548,7 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     QSignalSpy sicherungen(z.get(), &Zustand::profileGeaendert);
     auto* knopf = finden<QPushButton>(ansicht.get(), QStringLiteral("strukturEinlesen"));
     auto* text = finden<QLabel>(ansicht.get(), QStringLiteral("strukturText"));
-    auto* meldung = finden<Teile::Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
+    auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
     EXPECT_FALSE(meldung->isVisible());
 
     klicken(knopf);
@@ -545,7 +563,7 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     fertig();
     EXPECT_EQ(meldung->text(), QStringLiteral("Struktur übernommen"));
     EXPECT_FALSE(meldung->gut());
-    EXPECT_EQ(meldung->symbol(), QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(meldung->symbol()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle"));
 
     // Back to A, its root now without suitable folders: branches emptied and saved.
     z->setAktiv(Profilspeicher::laden().value(0));
@@ -565,7 +583,7 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
 
 TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     auto ansicht = ansichtMit({p});
     QSignalSpy sicherungen(z.get(), &Zustand::profileGeaendert);
     QSignalSpy listen(z.get(), &Zustand::protokollDateienGeaendert);
@@ -574,6 +592,11 @@ TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)
     waehler->antwort = std::nullopt;
     klicken(quelleKnopf);
     EXPECT_EQ(sicherungen.count(), 0);
+    // The reveal button shows the folder in the file manager.
+    testhilfe::PlattformAufzeichnung plattform;
+    klicken(finden(ansicht.get(), QStringLiteral("quelle"))->findChild<QToolButton*>(QStringLiteral("zeigen")));
+    EXPECT_EQ(plattform.aufrufe,
+              (QList<testhilfe::PlattformAufzeichnung::Aufruf>{{QStringLiteral("zeigen"), p.quelle}}));
     // The same folder again still saves.
     waehler->antwort = p.quelle;
     klicken(quelleKnopf);
@@ -594,7 +617,7 @@ TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)
 
 TEST_F(EinrichtungAnsichtTest, WachsfelderZwischenZweiUndVierZeilen)
 {
-    auto ansicht = ansichtMit({profil(QStringLiteral("A"))});
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
     auto* feld = finden<Wachsfeld>(ansicht.get(), QStringLiteral("eigentuemer"));
     const int zwei = feld->height();
     EXPECT_EQ(finden<Wachsfeld>(ansicht.get(), QStringLiteral("eigeneAnschriften"))->height(), zwei);
@@ -619,9 +642,9 @@ TEST_F(EinrichtungAnsichtTest, WachsfelderZwischenZweiUndVierZeilen)
 
 TEST_F(EinrichtungAnsichtTest, EigeneAnschriftenJeZeile)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.eigeneAnschriften = {QStringLiteral("Erika, Weg 1"), QStringLiteral("Firma, Platz 2")};
-    Profil leer = profil(QStringLiteral("Leer"));
+    Profil leer = neues(QStringLiteral("Leer"));
     auto ansicht = ansichtMit({p, leer});
     auto* feld = finden<Wachsfeld>(ansicht.get(), QStringLiteral("eigeneAnschriften"));
     EXPECT_EQ(feld->toPlainText(), QStringLiteral("Erika, Weg 1\nFirma, Platz 2"));

@@ -1,7 +1,7 @@
-// What the setup-tab tests share: an empty program folder, a Zustand that
-// talks to a fake model server, the scripted chooser, fake tools, profiles
-// with folders in a temporary directory, recorded documents, and waiting
-// for the views' queued refreshes.
+// What the setup-tab tests share, on top of the state fixture: a Zustand
+// that talks to a fake model server, the scripted chooser, fake tools, new
+// profiles with both folders, recorded documents, and waiting for the
+// views' queued refreshes.
 #pragma once
 
 #include "app/Zustand.h"
@@ -11,13 +11,16 @@
 #include "hilfe/FakeWaehler.h"
 #include "hilfe/FakeWerkzeuge.h"
 #include "hilfe/TestHilfe.h"
+#include "hilfe/ZustandFixture.h"
+#include "hilfe/Bilder.h"
+#include "ui/Gestaltung.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,20 +32,11 @@
 
 namespace testhilfe {
 
-class EinrichtungFixture : public ::testing::Test {
+class EinrichtungFixture : public ZustandFixture {
 protected:
     void SetUp() override
     {
-        QDir programm(Profilspeicher::ordner());
-        for (const QString& name : programm.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (name == u"Sprachen")
-                continue;
-            const QFileInfo info(programm.filePath(name));
-            if (info.isDir() && !info.isSymLink())
-                QDir(info.filePath()).removeRecursively();
-            else
-                QFile::remove(info.filePath());
-        }
+        ZustandFixture::SetUp();
         waehler = std::make_shared<FakeWaehler>();
         Zustand::waehlerSetzen(waehler);
         werkzeuge = std::make_unique<FakeWerkzeuge>();
@@ -59,8 +53,8 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         ruhen();
         z.reset();
-        Zustand::waehlerSetzen(nullptr);
         ruhen();
+        ZustandFixture::TearDown();
     }
 
     // Runs queued calls and deferred deletes until nothing is left.
@@ -71,10 +65,6 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    static bool warten(const std::function<bool()>& bedingung, int ms = 10000)
-    {
-        return QTest::qWaitFor(bedingung, ms);
-    }
     // Waits for the model checks under way, then for the refreshes.
     static void fertig()
     {
@@ -82,14 +72,13 @@ protected:
         ruhen();
     }
 
-    // A profile with source and target folders below the temporary folder.
-    Profil profil(const QString& name)
+    // A new profile (default settings, no branches) with source and target
+    // folders below the temporary folder.
+    Profil neues(const QString& name)
     {
-        Profil p;
-        p.name = name;
-        p.quelle = dir.filePath(name + QStringLiteral("/Scans"));
-        p.zielWurzel = dir.filePath(name + QStringLiteral("/Archiv"));
-        QDir().mkpath(p.quelle);
+        Profil p = profil(name);
+        p.zweige.clear();
+        p.modell = Profil().modell;
         QDir().mkpath(p.zielWurzel);
         return p;
     }
@@ -100,10 +89,6 @@ protected:
         Profilspeicher::sichern(profile);
         z = std::make_unique<Zustand>();
         z->fuerTestsOllamaBasis(server.basis());
-    }
-    static std::shared_ptr<Datenbank> dbVon(const Profil& p)
-    {
-        return Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db")));
     }
     static void dokument(const std::shared_ptr<Datenbank>& db, qint64 id, const QString& ordner,
                          const QString& datei, const char* status = "bereit")
@@ -127,17 +112,16 @@ protected:
         return w;
     }
 
-    // Saves a picture of the widget when QUILLO_BILDER names a folder.
-    static void bild(QWidget* w, const QString& name)
+    // The text of a named label or wrapping text below `in`.
+    static QString textVon(const QWidget* in, const QString& name)
     {
-        const QString ordner = qEnvironmentVariable("QUILLO_BILDER");
-        if (ordner.isEmpty())
-            return;
-        QDir().mkpath(ordner);
-        w->grab().save(QDir(ordner).filePath(name + QStringLiteral(".png")));
+        if (const auto* t = in->findChild<Umbruchtext*>(name))
+            return t->text();
+        if (const auto* l = in->findChild<QLabel*>(name))
+            return l->text();
+        return QStringLiteral("<fehlt: %1>").arg(name);
     }
 
-    QTemporaryDir dir;
     FakeOllama server;
     std::shared_ptr<FakeWaehler> waehler;
     std::unique_ptr<FakeWerkzeuge> werkzeuge;

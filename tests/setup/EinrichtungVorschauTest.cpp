@@ -2,7 +2,7 @@
 
 #include "EinrichtungFixture.h"
 #include "setup/EinrichtungAnsicht.h"
-#include "setup/Einrichtungsteile.h"
+#include "ui/Gestaltung.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,8 +24,7 @@ protected:
     }
     static QString text(const QWidget* in, const char* name)
     {
-        const QLabel* l = in->findChild<QLabel*>(QString::fromUtf8(name));
-        return l ? l->text() : QStringLiteral("<fehlt>");
+        return textVon(in, QString::fromUtf8(name));
     }
     struct Regelzeile {
         QString eintrag, zahl, symbol, hilfe;
@@ -54,7 +53,7 @@ TEST_F(EinrichtungVorschauTest, BeispielAusDenVorlagen)
               QStringLiteral("2024-11-04 Finanzamt Meißen - Steuerbescheid EkSt 2023.pdf"));
     EXPECT_EQ(text(vorschau.get(), "beispielPfad"), QStringLiteral("Fotograf/Jahresablage/2024/Steuer & Finanzamt/"));
     EXPECT_FALSE(finden(vorschau.get(), QStringLiteral("ausgelassen"))->isVisible());
-    EXPECT_EQ(finden(vorschau.get(), QStringLiteral("struktur"))->findChild<QLabel*>(QStringLiteral("erklaerung"))->text(),
+    EXPECT_EQ(textVon(finden(vorschau.get(), QStringLiteral("struktur")), QStringLiteral("erklaerung")),
               QStringLiteral("Noch nichts eingelesen. Wähle links den Zielordner und drücke Struktur einlesen."));
 
     const struct {
@@ -67,7 +66,7 @@ TEST_F(EinrichtungVorschauTest, BeispielAusDenVorlagen)
         {"{altname}", "{zweig}", "Scan_0031.pdf", "Fotograf/"},
         {"{jahr}-{monat}", "<{rubrik}>", "2024-11.pdf", "<Steuer & Finanzamt>/"},
     };
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     z = std::make_unique<Zustand>();
     vorschau = std::make_unique<EinrichtungVorschau>(*z, nullptr);
     Profilspeicher::sichern({p});
@@ -83,33 +82,33 @@ TEST_F(EinrichtungVorschauTest, BeispielAusDenVorlagen)
 
 TEST_F(EinrichtungVorschauTest, StrukturJeZweigUndAblageart)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.zweige = {Zweig{QStringLiteral("Privat"),
                       {Ablageart{QStringLiteral("Jahresablage"), true, {QStringLiteral("Bank"), QStringLiteral("Steuer")}},
                        Ablageart{QStringLiteral("Stammdaten"), false, {}}}},
                 Zweig{QStringLiteral("Firma"), {Ablageart{QStringLiteral("Verträge"), false, {QStringLiteral("Miete")}}}}};
     auto vorschau = vorschauMit({p});
-    EXPECT_EQ(finden(vorschau.get(), QStringLiteral("struktur"))->findChild<QLabel*>(QStringLiteral("erklaerung"))->text(),
+    EXPECT_EQ(textVon(finden(vorschau.get(), QStringLiteral("struktur")), QStringLiteral("erklaerung")),
               QStringLiteral("Aus deinen vorhandenen Ordnern abgeleitet. Nur diese Ziele stehen zur Wahl."));
     QStringList gezeigt;
     for (const QWidget* zweig : vorschau->findChildren<QWidget*>(QStringLiteral("zweig"))) {
         gezeigt.append(text(zweig, "zweigName"));
-        const auto namen = zweig->findChildren<QLabel*>(QStringLiteral("ablageName"));
-        const auto rubriken = zweig->findChildren<QLabel*>(QStringLiteral("rubriken"));
+        const auto namen = zweig->findChildren<Umbruchtext*>(QStringLiteral("ablageName"));
+        const auto rubriken = zweig->findChildren<Umbruchtext*>(QStringLiteral("rubriken"));
         for (qsizetype i = 0; i < namen.size(); ++i)
             gezeigt.append(QStringLiteral("  ") + namen[i]->text() + QStringLiteral(" | ") + rubriken[i]->text());
     }
     EXPECT_EQ(gezeigt, (QStringList{QStringLiteral("Privat"), QStringLiteral("  Jahresablage · nach Jahr | Bank · Steuer"),
                                     QStringLiteral("  Stammdaten | "), QStringLiteral("Firma"),
                                     QStringLiteral("  Verträge | Miete")}));
-    bild(vorschau.get(), QStringLiteral("vorschau-struktur"));
+    testhilfe::bildSichern(vorschau.get(), QStringLiteral("vorschau-struktur"));
 }
 
 TEST_F(EinrichtungVorschauTest, TrefferJeRegel)
 {
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.ausnahmen = {QStringLiteral("privat"), QStringLiteral("Fotos"), QStringLiteral("Archiv/Alt")};
-    Profil b = profil(QStringLiteral("B"));
+    Profil b = neues(QStringLiteral("B"));
     b.ausnahmen = p.ausnahmen;
     gespeichert({p, b});
     const auto db = dbVon(p);
@@ -120,7 +119,7 @@ TEST_F(EinrichtungVorschauTest, TrefferJeRegel)
     auto vorschau = vorschauMit({p, b});
     ASSERT_TRUE(finden(vorschau.get(), QStringLiteral("ausgelassen"))->isVisible());
 
-    const QColor tertiaer = Teile::tertiaer(), sekundaer = Teile::sekundaer();
+    const QColor tertiaer = Farbe::tertiaer(vorschau.get()), sekundaer = Farbe::sekundaer(vorschau.get());
     QList<Regelzeile> zeilen = regeln(vorschau.get());
     ASSERT_EQ(zeilen.size(), 3);
     EXPECT_EQ(zeilen[0].zahl, QStringLiteral("1"));
@@ -134,13 +133,13 @@ TEST_F(EinrichtungVorschauTest, TrefferJeRegel)
     EXPECT_EQ(zeilen[2].hilfe,
               QStringLiteral("Diese Regel trifft derzeit kein einziges erfasstes Dokument. Prüfe die Schreibweise."));
     EXPECT_EQ(text(vorschau.get(), "trefferGesamt"), QStringLiteral("2"));
-    auto* ruhend = finden<Teile::Zustandszeile>(vorschau.get(), QStringLiteral("ruhen"));
+    auto* ruhend = finden<Zustandszeile>(vorschau.get(), QStringLiteral("ruhen"));
     // Held back by the last application of the rules: every recorded
     // document, the finished one included.
     EXPECT_EQ(ruhend->text(),
               QStringLiteral("3 Dokumente ruhen und werden nicht mehr zur Prüfung angeboten. Die Dateien bleiben unberührt."));
-    EXPECT_EQ(ruhend->symbol(), QStringLiteral("pause.circle"));
-    bild(vorschau.get(), QStringLiteral("vorschau-ausnahmen"));
+    EXPECT_EQ(ruhend->symbol()->property("symbol").toString(), QStringLiteral("pause.circle"));
+    testhilfe::bildSichern(vorschau.get(), QStringLiteral("vorschau-ausnahmen"));
 
     // Another archive with the same list: counted again on its database.
     z->setAktiv(b);
@@ -171,7 +170,7 @@ TEST_F(EinrichtungVorschauTest, OhneDatenbankStrichUndNull)
 {
     // No profile opened: the rules of the default profile are none; a
     // profile's list without a database shows dashes.
-    Profil p = profil(QStringLiteral("A"));
+    Profil p = neues(QStringLiteral("A"));
     p.ausnahmen = {QStringLiteral("Fotos"), QStringLiteral("/")};
     gespeichert({p});
     auto vorschau = std::make_unique<EinrichtungVorschau>(*z, nullptr);
@@ -184,11 +183,11 @@ TEST_F(EinrichtungVorschauTest, OhneDatenbankStrichUndNull)
     ASSERT_EQ(zeilen.size(), 2);
     for (const Regelzeile& r : zeilen) {
         EXPECT_EQ(r.zahl, QStringLiteral("—"));
-        EXPECT_EQ(r.farbe, Teile::sekundaer());
+        EXPECT_EQ(r.farbe, Farbe::sekundaer(vorschau.get()));
         EXPECT_EQ(r.hilfe, QStringLiteral("0 erfasste Dokumente passen auf diese Regel"));
     }
     EXPECT_EQ(text(vorschau.get(), "trefferGesamt"), QStringLiteral("0"));
-    EXPECT_EQ(finden<Teile::Zustandszeile>(vorschau.get(), QStringLiteral("ruhen"))->text(),
+    EXPECT_EQ(finden<Zustandszeile>(vorschau.get(), QStringLiteral("ruhen"))->text(),
               QStringLiteral("Derzeit ruht kein Dokument wegen einer Ausnahme."));
 }
 
@@ -196,7 +195,7 @@ TEST_F(EinrichtungVorschauTest, OhneDatenbankStrichUndNull)
 // filled profile: for looking at.
 TEST_F(EinrichtungVorschauTest, BilderDesGefuelltenProfils)
 {
-    Profil p = profil(QStringLiteral("Familienarchiv Müller-Lüdenscheidt mit einem sehr langen Namen"));
+    Profil p = neues(QStringLiteral("Familienarchiv Müller-Lüdenscheidt mit einem sehr langen Namen"));
     p.quelle = QStringLiteral("/home/erika/Dokumente/Eingescannt/Posteingang vom Multifunktionsdrucker im Arbeitszimmer");
     p.zielWurzel = QStringLiteral("/media/erika/Archivplatte/Ablage");
     p.ausnahmen = {QStringLiteral("privat/2019/Fotos"), QStringLiteral("Entwürfe"),
@@ -221,7 +220,7 @@ TEST_F(EinrichtungVorschauTest, BilderDesGefuelltenProfils)
     fenster.resize(1200, 2400);
     fenster.show();
     fertig();
-    bild(&fenster, QStringLiteral("einrichtung-gefuellt"));
+    testhilfe::bildSichern(&fenster, QStringLiteral("einrichtung-gefuellt"));
     EXPECT_EQ(text(&fenster, "trefferGesamt"), QStringLiteral("3"));
 }
 
