@@ -3,6 +3,7 @@
 #include "ui/Gestaltung.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QVBoxLayout>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -20,8 +21,15 @@ QString knopftext(const QString& text)
 Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern)
 {
     auto* feld = new Feld(marke, hilfe, inhalt, eltern);
-    feld->marke()->setWordWrap(true);
-    feld->marke()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The one-line caption gives way to the same text that wraps when the
+    // field is too narrow for it.
+    auto* umbruch = new Umbruchtext(marke, feld);
+    umbruch->setObjectName(QStringLiteral("marke"));
+    umbruch->setFont(Schrift::klein());
+    umbruch->setFarbe(Farbe::sekundaer(eltern));
+    feld->marke()->setObjectName(QString());
+    feld->marke()->hide();
+    static_cast<QVBoxLayout*>(feld->layout())->insertWidget(0, umbruch);
     return feld;
 }
 
