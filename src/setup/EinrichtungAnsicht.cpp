@@ -366,7 +366,8 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
                        Farbe::tertiaer(zeile), Symbol::groesseFuer(Schrift::text()));
         symbol->setObjectName(QStringLiteral("art"));
         symbol->setToolTip(pfad ? tr_(T::genauDieserEineOrt) : tr_(T::jederOrdnerDiesesNamens));
-        auto* text = new Umbruchtext(eintrag, zeile);
+        auto* text = new Kopiertext(zeile);
+        text->setText(eintrag);
         text->setObjectName(QStringLiteral("eintrag"));
         text->setFont(Schrift::text());
         auto* weg = symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseAusnahmeEntfernenDer), zeile);

@@ -5,6 +5,7 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
+#include "setup/Einrichtungsfelder.h"
 #include "ui/Gestaltung.h"
 
 #include <QFrame>
@@ -83,10 +84,15 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     karten->setContentsMargins(24, 24, 24, 24);
 
     // Example card.
-    dateiname_ = beschriftung(QString(), Schrift::zahl(), Farbe::primaer(this), nullptr);
+    // Both example texts can be selected and copied.
+    dateiname_ = new Kopiertext;
     dateiname_->setObjectName(QStringLiteral("beispielDateiname"));
-    pfad_ = beschriftung(QString(), Schrift::text(), Farbe::sekundaer(this), nullptr);
+    dateiname_->setFont(Schrift::zahl());
+    dateiname_->setFarbe(Farbe::primaer(this));
+    pfad_ = new Kopiertext;
     pfad_->setObjectName(QStringLiteral("beispielPfad"));
+    pfad_->setFont(Schrift::text());
+    pfad_->setFarbe(Farbe::sekundaer(this));
     QVBoxLayout* beispielSpalte = nullptr;
     QWidget* beispielInhalt = spalte(16, &beispielSpalte);
     beispielSpalte->addWidget(block(tr_(T::dateiname), dateiname_));
@@ -151,11 +157,9 @@ void EinrichtungVorschau::auffrischen()
     const Profil profil = zustand_.aktiv().value_or(Profil());
 
     const QString name = Vorlage::fuellen(beispiel_, profil.namensVorlage) + QStringLiteral(".pdf");
-    if (dateiname_->text() != name)
-        dateiname_->setText(name);
+    dateiname_->setText(name);
     const QString ziel = Vorlage::fuellen(beispiel_, profil.pfadVorlage) + u'/';
-    if (pfad_->text() != ziel)
-        pfad_->setText(ziel);
+    pfad_->setText(ziel);
 
     struktur_->erklaerung()->setText(profil.zweige.isEmpty() ? tr_(T::nochNichtsEingelesenWaehle)
                                                              : tr_(T::ausDeinenVorhandenenOrdnern));

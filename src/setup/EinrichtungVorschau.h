@@ -19,6 +19,7 @@ struct Zweig;
 class Zustand;
 
 class Abschnitt;
+class Kopiertext;
 class Umbruchtext;
 class Zustandszeile;
 
@@ -39,8 +40,8 @@ private:
     bool vorgemerkt_ = false;
     const Vorlage::Werte beispiel_;
 
-    Umbruchtext* dateiname_;
-    Umbruchtext* pfad_;
+    Kopiertext* dateiname_;
+    Kopiertext* pfad_;
     Abschnitt* struktur_;
     QWidget* strukturInhalt_;
     QVBoxLayout* strukturSpalte_;

@@ -3,7 +3,10 @@
 #include "ui/Gestaltung.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
 #include <QFocusEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -104,6 +107,67 @@ int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
         zeilenhoehe = std::max(zeilenhoehe, g.height());
     }
     return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
+}
+
+// ---------------------------------------------------------------------------
+// Kopiertext
+
+Kopiertext::Kopiertext(QWidget* eltern) : QPlainTextEdit(eltern)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setFocusPolicy(Qt::ClickFocus);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
+}
+
+void Kopiertext::setText(const QString& text)
+{
+    if (toPlainText() == text)
+        return;
+    setPlainText(text);
+    updateGeometry();
+}
+
+void Kopiertext::setFarbe(const QColor& farbe)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, farbe);
+    setPalette(p);
+}
+
+int Kopiertext::heightForWidth(int breite) const
+{
+    // Lay the text out at that width on a copy, so the shown one stays put.
+    QTextDocument probe;
+    probe.setDefaultFont(font());
+    probe.setDocumentMargin(0);
+    QTextOption option = probe.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    probe.setDefaultTextOption(option);
+    probe.setPlainText(toPlainText());
+    probe.setTextWidth(std::max(1, breite));
+    return static_cast<int>(std::ceil(probe.size().height()));
+}
+
+QSize Kopiertext::sizeHint() const { return QSize(200, heightForWidth(200)); }
+
+QSize Kopiertext::minimumSizeHint() const { return QSize(20, fontMetrics().height()); }
+
+void Kopiertext::resizeEvent(QResizeEvent* ereignis)
+{
+    QPlainTextEdit::resizeEvent(ereignis);
+    const int hoehe = heightForWidth(width());
+    if (minimumHeight() != hoehe)
+        setMinimumHeight(hoehe);
 }
 
 // ---------------------------------------------------------------------------

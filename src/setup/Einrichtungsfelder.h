@@ -40,6 +40,27 @@ private:
     int abstand_;
 };
 
+// Read-only plain text the user can select and copy; wraps at word
+// boundaries and, inside a word too long for the line, anywhere; as tall as
+// its text (never cut, never widens its column).
+class Kopiertext : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit Kopiertext(QWidget* eltern = nullptr);
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text); // no-op when equal
+    void setFarbe(const QColor& farbe);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override;
+};
+
 class Wachsfeld : public QPlainTextEdit {
     Q_OBJECT
 

@@ -13,6 +13,7 @@
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "hilfe/Bilder.h"
+#include "setup/Einrichtungsfelder.h"
 #include "ui/Gestaltung.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,8 @@ protected:
     static QString textVon(const QWidget* in, const QString& name)
     {
         if (const auto* t = in->findChild<Umbruchtext*>(name))
+            return t->text();
+        if (const auto* t = in->findChild<Kopiertext*>(name))
             return t->text();
         if (const auto* l = in->findChild<QLabel*>(name))
             return l->text();

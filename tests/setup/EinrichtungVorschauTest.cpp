@@ -78,6 +78,20 @@ TEST_F(EinrichtungVorschauTest, BeispielAusDenVorlagen)
         EXPECT_EQ(text(vorschau.get(), "beispielDateiname"), QString::fromUtf8(f.dateiname)) << f.name;
         EXPECT_EQ(text(vorschau.get(), "beispielPfad"), QString::fromUtf8(f.ziel)) << f.pfad;
     }
+
+    // A name without any break wraps inside the word, is never cut and does
+    // not widen the half; it can be selected for copying.
+    p.namensVorlage = QString(120, u'W');
+    z->setAktiv(p);
+    vorschau->resize(420, 900);
+    vorschau->show();
+    ruhen();
+    auto* name = vorschau->findChild<Kopiertext*>(QStringLiteral("beispielDateiname"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QString(120, u'W') + QStringLiteral(".pdf"));
+    EXPECT_LE(name->geometry().right(), vorschau->width());
+    EXPECT_GE(name->height(), 3 * name->fontMetrics().lineSpacing());
+    EXPECT_TRUE(name->textInteractionFlags() & Qt::TextSelectableByMouse);
 }
 
 TEST_F(EinrichtungVorschauTest, StrukturJeZweigUndAblageart)
