@@ -59,6 +59,7 @@ void textSetzen(QLineEdit* feld, const QString& text)
 
 EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWidget(eltern), zustand_(zustand)
 {
+    setObjectName(QStringLiteral("einrichtungAnsicht"));
     auto* aussen = new QVBoxLayout(this);
     aussen->setContentsMargins(0, 0, 0, 0);
     rollen_ = new QScrollArea(this);

@@ -71,6 +71,7 @@ QLabel* klartext(const QString& text, QWidget* eltern)
 EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     : QWidget(eltern), zustand_(zustand), beispiel_(Einrichtung::beispielWerte())
 {
+    setObjectName(QStringLiteral("einrichtungVorschau"));
     auto* aussen = new QVBoxLayout(this);
     aussen->setContentsMargins(0, 0, 0, 0);
     auto* rollen = new QScrollArea(this);
