@@ -3,6 +3,8 @@
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
+#include "setup/EinrichtungAnsicht.h"
+#include "setup/EinrichtungVorschau.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -30,7 +32,7 @@ QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
 {
     Q_UNUSED(z);
     switch (r) {
-    case Reiter::einrichtung: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::einrichtung: return new EinrichtungAnsicht(z, eltern);
     case Reiter::ablauf: return platzhalter(rohwert(r), titel(r), eltern);
     case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
     case Reiter::protokoll: return platzhalter(rohwert(r), titel(r), eltern);
@@ -43,7 +45,7 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
     Q_UNUSED(z);
     const QString name = rohwert(r) + QStringLiteral("-vorschau");
     switch (r) {
-    case Reiter::einrichtung: return platzhalter(name, QString(), eltern);
+    case Reiter::einrichtung: return new EinrichtungVorschau(z, eltern);
     case Reiter::ablauf: return platzhalter(name, QString(), eltern);
     case Reiter::pruefen: return platzhalter(name, QString(), eltern);
     case Reiter::protokoll: return platzhalter(name, QString(), eltern);

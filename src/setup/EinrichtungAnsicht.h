@@ -1,0 +1,84 @@
+// The setup tab's working half: while no profile exists a panel that creates
+// the first one, otherwise the sections that edit the active profile
+// (prerequisites, source and exclusions, naming, target, recognition).
+// Every edit writes the whole edited profile into Zustand::aktiv; the saves
+// follow through Einrichtungswaechter, the folder choices and the structure
+// reading.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+struct Profil;
+class Wachsfeld;
+class Zustand;
+
+class Zustandszeile;
+
+class EinrichtungAnsicht : public QWidget {
+    Q_OBJECT
+
+public:
+    EinrichtungAnsicht(Zustand& zustand, QWidget* eltern);
+
+private:
+    void auffrischenVormerken();
+    void auffrischen();
+    void aufbauen();
+    QWidget* leerflaeche();
+    QWidget* abschnitte();
+
+    QWidget* voraussetzungen();
+    QWidget* herkunft();
+    QWidget* ausnahmen();
+    QWidget* benennung();
+    QWidget* ziel();
+    QWidget* erkennung();
+    QWidget* bausteinleiste(QString Profil::*vorlage, const QString& name);
+    QLineEdit* textfeld(QString Profil::*feld, const QString& name);
+
+    // Reads the active profile fresh, changes it and writes it back whole.
+    void aendern(const std::function<void(Profil&)>& aenderung);
+
+    void ausnahmeHinzufuegen();
+    void ordnerAlsAusnahme();
+    void ausnahmeEntfernen(int position);
+    void ausnahmeListeZeigen(const QStringList& liste);
+    void strukturEinlesen();
+
+    Zustand& zustand_;
+    QScrollArea* rollen_;
+    QPointer<QWidget> inhalt_;
+    bool mitAbschnitten_ = false;
+    bool vorgemerkt_ = false;
+
+    // View-local state: lives as long as this view.
+    QString strukturMeldung_;
+    QString ausnahmeMeldung_;
+    bool ausnahmeGut_ = true;
+
+    // Set each widget from the active profile (built with the sections).
+    std::vector<std::function<void(const Profil&)>> abgleiche_;
+    // Refreshes that need no profile (the prerequisites).
+    std::vector<std::function<void()>> anzeigen_;
+
+    QVBoxLayout* ausnahmeListe_ = nullptr;
+    QStringList gezeigteAusnahmen_;
+    bool ausnahmenGezeigt_ = false;
+    QLineEdit* ausnahmeEingabe_ = nullptr;
+    QPushButton* ausnahmeKnopf_ = nullptr;
+    Zustandszeile* ausnahmeZeile_ = nullptr;
+    Wachsfeld* anschriften_ = nullptr;
+    QStringList geschriebeneAnschriften_;
+};
