@@ -8,7 +8,9 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace testhilfe {
 
@@ -116,7 +118,12 @@ private:
             if (!puffer->contains("\r\n\r\n"))
                 return;
             QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-            antworten(socket, herr_->beantworten(*puffer));
+            const FakeVersionsserver::Antwort antwort = herr_->beantworten(*puffer);
+            QPointer<QTcpSocket> s(socket);
+            QTimer::singleShot(antwort.pauseMs, this, [this, s, antwort] {
+                if (s)
+                    antworten(s, antwort);
+            });
         };
         QObject::connect(socket, &QTcpSocket::readyRead, this, lesen);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);

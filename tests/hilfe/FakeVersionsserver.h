@@ -33,6 +33,7 @@ public:
         int status = 200;
         QByteArray rumpf;
         Ende ende = Ende::Fertig;
+        int pauseMs = 0; // wait before answering
     };
 
     FakeVersionsserver();
