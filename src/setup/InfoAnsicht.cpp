@@ -257,6 +257,18 @@ void InfoAnsicht::auffrischen()
         aktuellText_->setText(Text::fuellen(tr_(T::versionIstAktuell), {ergebnis->fassung}));
     if (ergebnis && ergebnis->art == Art::neuereDa)
         verfuegbarText_->setText(Text::fuellen(tr_(T::versionIstVerfuegbar), {ergebnis->fassung}));
+    hoeheAnpassen();
+}
+
+void InfoAnsicht::hoeheAnpassen()
+{
+    // The wrapping texts need their height for the fixed width; the window
+    // takes the size of its content.
+    QLayout* l = spalte_->layout();
+    l->activate();
+    const int hoehe = l->hasHeightForWidth() ? l->totalHeightForWidth(breite) : l->totalSizeHint().height();
+    spalte_->setFixedHeight(hoehe);
+    setFixedHeight(hoehe);
 }
 
 void InfoAnsicht::showEvent(QShowEvent* ereignis)

@@ -36,6 +36,7 @@ private:
     void auffrischen();
     void auffrischenAnstossen();
     void neuAufbauenAnstossen();
+    void hoeheAnpassen();
 
     Zustand& z_;
     Aktualisierung* aktualisierung_;
