@@ -49,7 +49,6 @@ int Start::main(int& argc, char** argv, Fensterstart fenster)
     // The same names in both modes, before any settings are read.
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
 
     const QStringList argumente = argumenteAus(argc, argv);
     if (!istKommandozeile(argumente)) {

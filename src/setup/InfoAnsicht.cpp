@@ -77,6 +77,7 @@ QWidget* trennlinie(QWidget* eltern)
 }
 
 QPointer<QWidget> offenesFenster;
+std::function<void()> fremderOeffner;
 
 } // namespace
 
@@ -288,8 +289,17 @@ QWidget* offen()
     return offenesFenster.data();
 }
 
+void oeffnerSetzen(std::function<void()> oeffner)
+{
+    fremderOeffner = std::move(oeffner);
+}
+
 void oeffnen(Zustand& z)
 {
+    if (fremderOeffner) {
+        fremderOeffner();
+        return;
+    }
     if (!offenesFenster) {
         auto* fenster = new QWidget(nullptr, Qt::Window);
         fenster->setObjectName(QStringLiteral("quillo-info"));

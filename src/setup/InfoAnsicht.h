@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class Aktualisierung;
 class QAction;
 class QLabel;
@@ -63,6 +65,9 @@ namespace Infofenster {
 void oeffnen(Zustand& z);
 // The open about window, or null.
 QWidget* offen();
+// The application that hosts the about window itself hands its opener here;
+// oeffnen() then calls it instead (empty: the window above).
+void oeffnerSetzen(std::function<void()> oeffner);
 } // namespace Infofenster
 
 // The menu item "Über Quillo" (object name "ueberQuillo"), opening the about

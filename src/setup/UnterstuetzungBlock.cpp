@@ -83,13 +83,19 @@ QWidget* unterstuetzungAbschnitt(Zustand& z, QWidget* eltern)
 
 void unterstuetzungBefehleEinfuegen(QMenu* hilfe)
 {
-    QAction* rueckmeldung = hilfe->addAction(alsTitel(tr_(T::rueckmeldungSchreiben)));
+    QAction* rueckmeldung = hilfe->addAction(QString());
     rueckmeldung->setObjectName(QStringLiteral("rueckmeldungSchreiben"));
     QObject::connect(rueckmeldung, &QAction::triggered, hilfe, [] { Unterstuetzung::rueckmeldungOeffnen(); });
-
-    // The product name is not looked up; only the frame around it is.
-    QAction* unterstuetzen
-        = hilfe->addAction(alsTitel(Text::fuellen(tr_(T::unterstuetzen), {QStringLiteral("Quillo")})));
+    QAction* unterstuetzen = hilfe->addAction(QString());
     unterstuetzen->setObjectName(QStringLiteral("unterstuetzen"));
     QObject::connect(unterstuetzen, &QAction::triggered, hilfe, [] { Unterstuetzung::spendeOeffnen(); });
+
+    // The menu lives as long as the program: its titles follow the language.
+    auto titel = [rueckmeldung, unterstuetzen] {
+        rueckmeldung->setText(alsTitel(tr_(T::rueckmeldungSchreiben)));
+        // The product name is not looked up; only the frame around it is.
+        unterstuetzen->setText(alsTitel(Text::fuellen(tr_(T::unterstuetzen), {QStringLiteral("Quillo")})));
+    };
+    titel();
+    QObject::connect(&Sprache::sitzung(), &Sprache::geaendert, rueckmeldung, titel);
 }

@@ -286,6 +286,14 @@ TEST_F(DarstellungTest, AktualisierungsoptionUndInfofenster)
     for (QWidget* w : QApplication::topLevelWidgets())
         zahl += w->objectName() == QLatin1String("quillo-info") ? 1 : 0;
     EXPECT_EQ(zahl, 1);
+
+    // An application hosting the about window itself is asked instead.
+    int gefragt = 0;
+    Infofenster::oeffnerSetzen([&] { ++gefragt; });
+    QTest::mouseClick(nachsehen, Qt::LeftButton);
+    Infofenster::oeffnerSetzen({});
+    EXPECT_EQ(gefragt, 1);
+    EXPECT_EQ(Infofenster::offen(), fenster);
 }
 
 } // namespace

@@ -240,10 +240,10 @@ TEST_F(InfoAnsichtTest, RueckmeldungUndSpendeAusBlockUndMenue)
     menue.actions()[0]->trigger();
     EXPECT_EQ(geoeffnet().mid(2), (QStringList{text(Unterstuetzung::spende()), text(Unterstuetzung::rueckmeldung())}));
 
+    // The items follow a change of language.
     Sprache::gewaehlteKennung(QStringLiteral("en"));
-    QMenu englisch;
-    unterstuetzungBefehleEinfuegen(&englisch);
-    EXPECT_EQ(englisch.actions()[1]->text(), QStringLiteral("Support Quillo"));
+    EXPECT_EQ(menue.actions()[0]->text(), QStringLiteral("Send feedback"));
+    EXPECT_EQ(menue.actions()[1]->text(), QStringLiteral("Support Quillo"));
     // The mail names the language in effect; its subject stays German.
     EXPECT_TRUE(Unterstuetzung::rueckmeldung().toEncoded().endsWith("Sprache%3A%20en"));
     EXPECT_TRUE(Unterstuetzung::rueckmeldung().toEncoded().contains("R%C3%BCckmeldung&body="));
