@@ -275,10 +275,17 @@ void InfoAnsicht::hoeheAnpassen()
 void InfoAnsicht::showEvent(QShowEvent* ereignis)
 {
     QWidget::showEvent(ereignis);
-    // The start check: once for this content, only with the setting on.
-    if (!Fenstereinstellungen::beimStartPruefen() || schonGefragt_)
+    // The start check: once for this content, only with the setting on. The
+    // window remembers it too, so a host that replaces the content (say, on a
+    // change of language) does not ask again.
+    QWidget* fenster = window();
+    const char* merker = "quilloStartGeprueft";
+    if (!Fenstereinstellungen::beimStartPruefen() || schonGefragt_
+        || (fenster != this && fenster->property(merker).toBool()))
         return;
     schonGefragt_ = true;
+    if (fenster != this)
+        fenster->setProperty(merker, true);
     aktualisierung_->pruefen();
 }
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -194,6 +195,25 @@ TEST_F(InfoAnsichtTest, NeuesFensterPrueftErneut)
     ASSERT_TRUE(QTest::qWaitFor([] { return Infofenster::offen() == nullptr; }, 2000));
     Infofenster::oeffnen(z);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.anfragen() == 2; }, 5000));
+}
+
+TEST_F(InfoAnsichtTest, ErsetzterInhaltImSelbenFensterFragtNichtErneut)
+{
+    Fenstereinstellungen::sitzung().setBeimStartPruefen(true);
+    QWidget fenster;
+    auto* l = new QVBoxLayout(&fenster);
+    auto* erster = new InfoAnsicht(z, &fenster);
+    l->addWidget(erster);
+    fenster.show();
+    ASSERT_TRUE(fertig(*erster));
+    EXPECT_EQ(server.anfragen(), 1);
+    delete erster;
+    auto* zweiter = new InfoAnsicht(z, &fenster);
+    l->addWidget(zweiter);
+    zweiter->show();
+    QTest::qWait(50);
+    EXPECT_FALSE(zweiter->aktualisierung().laeuft());
+    EXPECT_EQ(server.anfragen(), 1);
 }
 
 TEST_F(InfoAnsichtTest, ProduktnameFolgtDerSchriftgroesse)
