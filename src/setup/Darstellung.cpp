@@ -143,6 +143,12 @@ QWidget* darstellungAbschnitt(Zustand& z, QWidget* eltern)
     QObject::connect(regler, &QSlider::valueChanged, inhalt, [](int neu) {
         Fenstereinstellungen::sitzung().setSchriftgroesse(neu);
     });
+    // From a stored size beyond the range, letting go at the end the handle
+    // already showed is a choice too (the value itself did not change).
+    QObject::connect(regler, &QSlider::sliderReleased, inhalt, [regler] {
+        if (regler->value() != Fenstereinstellungen::schriftgroesse())
+            Fenstereinstellungen::sitzung().setSchriftgroesse(regler->value());
+    });
     QObject::connect(zurueck, &QPushButton::clicked, inhalt, [] {
         Fenstereinstellungen::sitzung().setSchriftgroesse(vorgabeGroesse);
     });

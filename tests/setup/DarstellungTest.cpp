@@ -170,6 +170,15 @@ TEST_F(DarstellungTest, GespeicherteGroesseAusserhalbBleibtStehen)
     z->aktualisieren();
     warten();
     EXPECT_EQ(gespeichert("schriftgroesse").toDouble(), 25.0);
+
+    // Taking the handle and letting go at 20 chooses 20.
+    auto* regler = finden<QSlider>(abschnitt.get(), "schriftgroesse");
+    regler->setSliderDown(true);
+    regler->setSliderPosition(20);
+    regler->setSliderDown(false);
+    warten();
+    EXPECT_EQ(gespeichert("schriftgroesse").toDouble(), 20.0);
+    EXPECT_EQ(finden<QLabel>(abschnitt.get(), "schriftwert")->text(), QStringLiteral("20 pt"));
 }
 
 TEST_F(DarstellungTest, SprachwahlSchreibtDieWahlUndDieTexteFolgen)

@@ -48,6 +48,13 @@ TEST(Einstellungsbilder, InfoFensterUndAbschnitteAufEnglisch)
         ASSERT_TRUE(info.aktualisierung().ergebnis().has_value());
         EXPECT_EQ(info.aktualisierung().ergebnis()->art, Aktualisierung::Ergebnis::Art::neuereDa);
         testhilfe::bildSichern(&info, QStringLiteral("info-en-neuere"));
+
+        server.setzen({404, "{}"});
+        QTest::mouseClick(info.findChild<QWidget*>(QStringLiteral("suchen")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !info.aktualisierung().laeuft(); }, 8000));
+        QTest::qWait(20);
+        EXPECT_EQ(info.aktualisierung().ergebnis()->art, Aktualisierung::Ergebnis::Art::fehlgeschlagen);
+        testhilfe::bildSichern(&info, QStringLiteral("info-en-fehlgeschlagen"));
     }
     {
         QWidget seite;
