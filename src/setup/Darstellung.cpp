@@ -61,6 +61,62 @@ void auffrischenBeiAenderung(QWidget* inhalt, Zustand& z, std::function<void()> 
     QObject::connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, inhalt, anstossen);
 }
 
+// A path on one line that gives way at its head ("…" first, so the end stays
+// in view) and can still be selected and copied whole: while it has the
+// focus it shows the full path.
+class Pfadfeld : public QLineEdit {
+public:
+    Pfadfeld()
+    {
+        setReadOnly(true);
+        setFrame(false);
+        setFocusPolicy(Qt::ClickFocus);
+        setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    }
+
+    QString pfad() const { return pfad_; }
+    void setPfad(const QString& pfad)
+    {
+        if (pfad == pfad_)
+            return;
+        pfad_ = pfad;
+        datenHilfe(this, pfad);
+        zeigen();
+    }
+
+    QSize minimumSizeHint() const override { return {40, QLineEdit::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override
+    {
+        QLineEdit::resizeEvent(ereignis);
+        zeigen();
+    }
+    void focusInEvent(QFocusEvent* ereignis) override
+    {
+        QLineEdit::focusInEvent(ereignis);
+        zeigen();
+    }
+    void focusOutEvent(QFocusEvent* ereignis) override
+    {
+        QLineEdit::focusOutEvent(ereignis);
+        zeigen();
+    }
+
+private:
+    void zeigen()
+    {
+        const int platz = contentsRect().width() - 2 * textMargins().left() - 6;
+        const QString text = hasFocus() ? pfad_ : fontMetrics().elidedText(pfad_, Qt::ElideLeft, platz);
+        if (text != QLineEdit::text()) {
+            setText(text);
+            setCursorPosition(text.size());
+        }
+    }
+
+    QString pfad_;
+};
+
 QHBoxLayout* zeile(int abstand)
 {
     auto* l = new QHBoxLayout;
@@ -176,15 +232,9 @@ QWidget* spracheAbschnitt(Zustand& z, QWidget* eltern)
     auto* ordnerblock = new QWidget;
     auto* ordner = spalte(ordnerblock, 8);
     ordner->addWidget(new Etikett(tr_(T::ordnerFuerEigeneSprachdateien)));
-    // Read-only but selectable, so the path can be copied whole; the end of a
-    // long path stays in view.
-    auto* pfad = new QLineEdit;
+    auto* pfad = new Pfadfeld;
     pfad->setObjectName(QStringLiteral("sprachordner"));
-    pfad->setReadOnly(true);
-    pfad->setFrame(false);
-    pfad->setFocusPolicy(Qt::ClickFocus);
     pfad->setFont(Schrift::text());
-    pfad->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     Farbe::textfarbe(pfad, Farbe::sekundaer(inhalt));
     ordner->addWidget(pfad);
 
@@ -224,12 +274,7 @@ QWidget* spracheAbschnitt(Zustand& z, QWidget* eltern)
             const QSignalBlocker sperre(wahl);
             wahl->setCurrentIndex(wahl->findData(Fenstereinstellungen::sprache()));
         }
-        const QString ort = Sprache::eigenerOrdner();
-        if (pfad->text() != ort) {
-            pfad->setText(ort);
-            pfad->setCursorPosition(ort.size());
-        }
-        datenHilfe(pfad, ort);
+        pfad->setPfad(Sprache::eigenerOrdner());
         zaehlung->setzen(true, Text::fuellen(tr_(T::texteSprachen),
                                              {QString::number(Textkatalog::alle().size()),
                                               QString::number(saetze.size())}));

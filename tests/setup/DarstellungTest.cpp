@@ -232,10 +232,22 @@ TEST_F(DarstellungTest, ZaehlzeileUndEigeneDateien)
     auto* wahl = finden<QComboBox>(abschnitt.get(), "anzeigesprache");
     EXPECT_NE(wahl->findData(QStringLiteral("fr")), -1);
 
+    // The folder's path: its head gives way in a narrow window, the whole
+    // path is the help text and can be selected once the field is clicked.
     auto* pfad = finden<QLineEdit>(abschnitt.get(), "sprachordner");
-    EXPECT_EQ(pfad->text(), eigen);
     EXPECT_TRUE(pfad->isReadOnly());
     EXPECT_EQ(pfad->toolTip(), Qt::convertFromPlainText(eigen));
+    abschnitt->resize(900, abschnitt->sizeHint().height());
+    abschnitt->show();
+    QTest::qWait(20);
+    EXPECT_EQ(pfad->text(), eigen);
+    abschnitt->resize(200, abschnitt->sizeHint().height());
+    QTest::qWait(20);
+    EXPECT_TRUE(pfad->text().startsWith(QChar(0x2026))) << pfad->text().toStdString();
+    EXPECT_TRUE(pfad->text().endsWith(QStringLiteral("Quillo/Sprachen"))) << pfad->text().toStdString();
+    QTest::mouseClick(pfad, Qt::LeftButton);
+    EXPECT_EQ(pfad->text(), eigen);
+    EXPECT_EQ(pfad->focusPolicy(), Qt::ClickFocus);
 
     QTest::mouseClick(finden<QPushButton>(abschnitt.get(), "ordnerZeigen"), Qt::LeftButton);
     EXPECT_EQ(plattform.aufrufe,
