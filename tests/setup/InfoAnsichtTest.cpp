@@ -132,6 +132,7 @@ TEST_F(InfoAnsichtTest, OhneStartpruefungNurDerKnopf)
     EXPECT_EQ(finden<QLabel>(&info, "fassung")->text(), QStringLiteral("Version 1.2"));
     EXPECT_EQ(finden<QLabel>(&info, "produktname")->text(), QStringLiteral("Quillo"));
     EXPECT_EQ(finden<QLabel>(&info, "programmsymbol")->size(), QSize(96, 96));
+    EXPECT_FALSE(finden<QLabel>(&info, "programmsymbol")->pixmap().isNull());
     EXPECT_EQ(finden<Umbruchtext>(&info, "dank")->text(), T::benenntUndSortiertEingescannte);
 
     QTest::mouseClick(finden<QPushButton>(&info, "suchen"), Qt::LeftButton);
