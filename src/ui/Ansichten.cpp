@@ -5,6 +5,8 @@
 #include "archive/Textkatalog.h"
 #include "setup/EinrichtungAnsicht.h"
 #include "setup/EinrichtungVorschau.h"
+#include "setup/InfoAnsicht.h"
+#include "setup/UnterstuetzungBlock.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -55,14 +57,11 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
 
 QWidget* infoInhalt(Zustand& z, QWidget* eltern)
 {
-    Q_UNUSED(z);
-    QWidget* w = platzhalter(QStringLiteral("info"), tr_(T::quillo), eltern);
-    w->setFixedSize(360, 240);
-    return w;
+    return new InfoAnsicht(z, eltern);
 }
 
 void hilfeBefehleEinfuegen(QMenu* hilfe, Zustand& z)
 {
-    Q_UNUSED(hilfe);
     Q_UNUSED(z);
+    unterstuetzungBefehleEinfuegen(hilfe);
 }
