@@ -1,4 +1,6 @@
 #include "setup/EinrichtungAnsicht.h"
+#include "setup/Darstellung.h"
+#include "setup/UnterstuetzungBlock.h"
 
 #include "analysis/Werkzeuge.h"
 #include "app/Zustand.h"
@@ -165,10 +167,12 @@ QWidget* EinrichtungAnsicht::abschnitte()
     karte(tr_(T::ziel), tr_(T::wohinEinsortiertWirdUnd), ziel(), QStringLiteral("ziel"));
     spalte->addWidget(erkennung());
 
-    // ---- Place of the display, language, update and support sections ----
-    // They are built in files of their own and added here, after the
-    // recognition section, in this order. Nothing is shown here until then.
-    // ---------------------------------------------------------------------
+    // The user's own settings and the support section, built in units of
+    // their own.
+    spalte->addWidget(darstellungAbschnitt(zustand_, w));
+    spalte->addWidget(spracheAbschnitt(zustand_, w));
+    spalte->addWidget(aktualisierungAbschnitt(zustand_, w));
+    spalte->addWidget(unterstuetzungAbschnitt(zustand_, w));
 
     spalte->addStretch();
     return w;
