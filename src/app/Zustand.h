@@ -17,7 +17,7 @@
 #include "archive/Dokument.h"
 #include "archive/Profil.h"
 #include "archive/Protokoll.h"
-#include "ui/Reiter.h"
+#include "app/Reiter.h"
 
 #include <QList>
 #include <QObject>

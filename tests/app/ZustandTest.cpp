@@ -7,6 +7,7 @@
 #include "hilfe/FakeWaehler.h"
 #include "hilfe/FakeWerkzeuge.h"
 #include "hilfe/TestHilfe.h"
+#include "hilfe/ZustandFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,108 +28,14 @@ namespace {
 
 using testhilfe::FakeOllama;
 
-QString gelesenerText(const std::shared_ptr<Datenbank>& db, const QString& sql, const Datenbank::Werte& werte = {})
-{
-    const auto zeilen = db->abfragen(sql, werte);
-    return zeilen.empty() ? QStringLiteral("(keine Zeile)") : zeilen.front().text(QStringLiteral("wert"));
-}
+using testhilfe::gelesenerText;
 
 QStringList jsonlDateien(const QString& ordner)
 {
     return QDir(ordner).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
 }
 
-class ZustandTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // Every test starts with an empty program folder and no stored split.
-        QDir programm(Profilspeicher::ordner());
-        for (const QString& name : programm.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            if (name == u"Sprachen")
-                continue;
-            QFileInfo info(programm.filePath(name));
-            if (info.isDir() && !info.isSymLink())
-                QDir(info.filePath()).removeRecursively();
-            else
-                QFile::remove(info.filePath());
-        }
-        QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("teilung"));
-        Zustand::waehlerSetzen(nullptr);
-    }
-
-    void TearDown() override
-    {
-        Zustand::waehlerSetzen(nullptr);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-    }
-
-    QTemporaryDir dir;
-
-    Profil profil(const QString& name)
-    {
-        Profil p;
-        p.name = name;
-        p.quelle = dir.filePath(name + QStringLiteral("/Scans"));
-        p.zielWurzel = dir.filePath(name + QStringLiteral("/Archiv"));
-        p.zweige = {Zweig{QStringLiteral("Privat"),
-                          {Ablageart{QStringLiteral("Jahresablage"), true, {QStringLiteral("Steuer")}}}}};
-        p.modell = QStringLiteral("llama3");
-        QDir().mkpath(p.quelle);
-        return p;
-    }
-
-    static QString dbPfad(const Profil& p)
-    {
-        return QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db"));
-    }
-    static std::shared_ptr<Datenbank> dbVon(const Profil& p) { return Datenbank::oeffnen(dbPfad(p)); }
-
-    // A recorded document whose file lies in the profile's source folder.
-    static void scan(const std::shared_ptr<Datenbank>& db, const Profil& p, qint64 id, const QString& name,
-                     const char* status = "bereit", const QString& gegenueber = QStringLiteral("Finanzamt"),
-                     const QString& unter = QString())
-    {
-        const QString ordner = unter.isEmpty() ? p.quelle : p.quelle + QLatin1Char('/') + unter;
-        const QString pfad = ordner + QLatin1Char('/') + name;
-        EXPECT_TRUE(testhilfe::schreiben(pfad, "PDF " + name.toUtf8()));
-        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status, gegenueber) "
-                                      "VALUES (?,?,?,?,?,?)"),
-                       {id, Text::nfc(pfad), Text::nfc(name), unter, status, gegenueber});
-    }
-    // A row without a file.
-    static void zeile(const std::shared_ptr<Datenbank>& db, qint64 id, const char* status, int ausgenommen = 0,
-                      const QString& unter = QString())
-    {
-        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status, ausgenommen) "
-                                      "VALUES (?,?,?,?,?,?)"),
-                       {id, QStringLiteral("/nirgends/%1.pdf").arg(id), QStringLiteral("%1.pdf").arg(id), unter,
-                        status, ausgenommen});
-    }
-    static QString status(const std::shared_ptr<Datenbank>& db, qint64 id)
-    {
-        return gelesenerText(db, QStringLiteral("SELECT status wert FROM dokumente WHERE id=?"), {id});
-    }
-    // The document fields the review fills in before accepting.
-    static Dokument geprueft(Dokument d, const QString& gegenueber = QStringLiteral("Finanzamt Musterstadt"))
-    {
-        d.datum = QStringLiteral("2019-03-15");
-        d.gegenueber = gegenueber;
-        d.titel = QStringLiteral("Bescheid");
-        d.zweig = QStringLiteral("Privat");
-        d.ablage = QStringLiteral("Jahresablage");
-        d.rubrik = QStringLiteral("Steuer");
-        d.jahr = QStringLiteral("2019");
-        return d;
-    }
-
-    static bool warten(const std::function<bool()>& bedingung, int ms = 10000)
-    {
-        return QTest::qWaitFor(bedingung, ms);
-    }
-    static qint64 aktuelleId(const Zustand& z) { return z.aktuelles() ? z.aktuelles()->id : -1; }
-};
+class ZustandTest : public testhilfe::ZustandFixture {};
 
 // ---------------------------------------------------------------------------
 // Construction, settings and published fields

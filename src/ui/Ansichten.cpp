@@ -1,0 +1,66 @@
+#include "ui/Ansichten.h"
+
+#include "app/Zustand.h"
+#include "archive/Sprache.h"
+#include "archive/Textkatalog.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+// A plain stand-in for a view not built yet; object name "platzhalter-<name>".
+QWidget* platzhalter(const QString& name, const QString& text, QWidget* eltern)
+{
+    auto* w = new QWidget(eltern);
+    w->setObjectName(QStringLiteral("platzhalter-") + name);
+    auto* spalte = new QVBoxLayout(w);
+    auto* l = new QLabel(w);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setAlignment(Qt::AlignCenter);
+    spalte->addWidget(l);
+    return w;
+}
+
+} // namespace
+
+QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
+{
+    Q_UNUSED(z);
+    switch (r) {
+    case Reiter::einrichtung: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::ablauf: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::protokoll: return platzhalter(rohwert(r), titel(r), eltern);
+    }
+    return platzhalter(rohwert(r), titel(r), eltern);
+}
+
+QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
+{
+    Q_UNUSED(z);
+    const QString name = rohwert(r) + QStringLiteral("-vorschau");
+    switch (r) {
+    case Reiter::einrichtung: return platzhalter(name, QString(), eltern);
+    case Reiter::ablauf: return platzhalter(name, QString(), eltern);
+    case Reiter::pruefen: return platzhalter(name, QString(), eltern);
+    case Reiter::protokoll: return platzhalter(name, QString(), eltern);
+    }
+    return platzhalter(name, QString(), eltern);
+}
+
+QWidget* infoInhalt(Zustand& z, QWidget* eltern)
+{
+    Q_UNUSED(z);
+    QWidget* w = platzhalter(QStringLiteral("info"), tr_(T::quillo), eltern);
+    w->setFixedSize(360, 240);
+    return w;
+}
+
+void hilfeBefehleEinfuegen(QMenu* hilfe, Zustand& z)
+{
+    Q_UNUSED(hilfe);
+    Q_UNUSED(z);
+}
