@@ -3,6 +3,8 @@
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
+#include "ui/AblaufAnsicht.h"
+#include "ui/ProtokollAnsicht.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -31,9 +33,9 @@ QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
     Q_UNUSED(z);
     switch (r) {
     case Reiter::einrichtung: return platzhalter(rohwert(r), titel(r), eltern);
-    case Reiter::ablauf: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::ablauf: return new AblaufAnsicht(z, eltern);
     case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
-    case Reiter::protokoll: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::protokoll: return new ProtokollAnsicht(z, eltern);
     }
     return platzhalter(rohwert(r), titel(r), eltern);
 }
@@ -44,9 +46,9 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
     const QString name = rohwert(r) + QStringLiteral("-vorschau");
     switch (r) {
     case Reiter::einrichtung: return platzhalter(name, QString(), eltern);
-    case Reiter::ablauf: return platzhalter(name, QString(), eltern);
+    case Reiter::ablauf: return new AblaufVorschau(z, eltern);
     case Reiter::pruefen: return platzhalter(name, QString(), eltern);
-    case Reiter::protokoll: return platzhalter(name, QString(), eltern);
+    case Reiter::protokoll: return new ProtokollVorschau(z, eltern);
     }
     return platzhalter(name, QString(), eltern);
 }
