@@ -51,6 +51,8 @@ TEST_F(AblaufAnsichtTest, OhneProfilNurDieLeerflaeche)
     EXPECT_FALSE(zu_sehen(kind<QWidget>(&v, "karten"), &v));
     EXPECT_TRUE(sichtbare<QPushButton>(&v, "starten").isEmpty());
     EXPECT_TRUE(sichtbare<Zustandszeile>(&v, "bereitHerkunft").isEmpty());
+    v.resize(560, 700);
+    testhilfe::bildSichern(&v, QStringLiteral("ablauf-ohne-profil"));
 
     // Activating a profile brings the cards without anything of the view's own.
     z.setAktiv(profil(QStringLiteral("A")));
@@ -304,6 +306,8 @@ TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
     QTest::qWait(300); // the bar's animation
     testhilfe::bildSichern(&v, QStringLiteral("ablauf-waehrend-des-durchgangs"));
     testhilfe::bildSichern(&vorschau, QStringLiteral("ablauf-vorschau-waehrend-des-durchgangs"));
+    v.resize(420, 900); // the narrowest left half
+    testhilfe::bildSichern(&v, QStringLiteral("ablauf-waehrend-des-durchgangs-schmal"));
 
     // Stopping only sets the flag; the button stays until the run has ended.
     anhalten->click();
