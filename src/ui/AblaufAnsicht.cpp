@@ -341,7 +341,10 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
     connect(takt_, &QTimer::timeout, this, &AblaufVorschau::neuLesen);
     // Another profile's database: its lists at once, so that no forget button
     // of the previous profile's rows stays.
-    connect(&z_, &Zustand::dbGeaendert, this, &AblaufVorschau::neuLesen);
+    connect(&z_, &Zustand::dbGeaendert, this, [this] {
+        if (isVisible())
+            neuLesen();
+    });
     connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelaufruf::anfordern);
     gelerntZeigen();
     gleichungenZeigen();

@@ -148,7 +148,6 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     auto* s = new QVBoxLayout(w);
     s->setContentsMargins(0, 0, 0, 0);
     s->setSpacing(abstand);
-    s->setAlignment(Qt::AlignTop);
     return s;
 }
 

@@ -76,7 +76,7 @@ namespace teile {
 QPushButton* knopf(const QString& text, const QString& hilfe, const char* name, QWidget* eltern);
 // A plain-text label in a font and colour.
 QLabel* klartext(const QFont& schrift, const QColor& farbe, QWidget* eltern);
-// Row and column layouts without margins, with this spacing (columns top-aligned).
+// Row and column layouts without margins, with this spacing.
 QHBoxLayout* zeile(QWidget* w, int abstand);
 QVBoxLayout* spalte(QWidget* w, int abstand);
 // Sets a label's text only when it differs.

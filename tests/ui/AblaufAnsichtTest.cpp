@@ -52,7 +52,7 @@ TEST_F(AblaufAnsichtTest, OhneProfilNurDieLeerflaeche)
     EXPECT_TRUE(sichtbare<QPushButton>(&v, "starten").isEmpty());
     EXPECT_TRUE(sichtbare<Zustandszeile>(&v, "bereitHerkunft").isEmpty());
     v.resize(560, 700);
-    testhilfe::bildSichern(&v, QStringLiteral("ablauf-ohne-profil"));
+    bild(&v, QStringLiteral("ablauf-ohne-profil"));
 
     // Activating a profile brings the cards without anything of the view's own.
     z.setAktiv(profil(QStringLiteral("A")));
@@ -304,10 +304,10 @@ TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
     EXPECT_EQ(kind<Umbruchtext>(&vorschau, "laufText")->text(),
               QStringLiteral("3 von 10 gelesen · noch rund 5 Sekunden"));
     QTest::qWait(300); // the bar's animation
-    testhilfe::bildSichern(&v, QStringLiteral("ablauf-waehrend-des-durchgangs"));
-    testhilfe::bildSichern(&vorschau, QStringLiteral("ablauf-vorschau-waehrend-des-durchgangs"));
+    bild(&v, QStringLiteral("ablauf-waehrend-des-durchgangs"));
+    bild(&vorschau, QStringLiteral("ablauf-vorschau-waehrend-des-durchgangs"));
     v.resize(420, 900); // the narrowest left half
-    testhilfe::bildSichern(&v, QStringLiteral("ablauf-waehrend-des-durchgangs-schmal"));
+    bild(&v, QStringLiteral("ablauf-waehrend-des-durchgangs-schmal"));
 
     // Stopping only sets the flag; the button stays until the run has ended.
     anhalten->click();
@@ -393,8 +393,10 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     Zustand z;
     z.setAktiv(a);
     AblaufVorschau v(z);
+    v.resize(460, 900);
     v.show();
     zeichnen();
+    bild(&v, QStringLiteral("ablauf-vorschau-gelerntes"));
     auto eintraege = [&v] { return sichtbare<QWidget>(&v, "eintrag"); };
     auto schluessel = [&] {
         QStringList s;
@@ -467,6 +469,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     Zustand z;
     z.setAktiv(p);
     AblaufVorschau v(z);
+    v.resize(460, 1200);
     v.show();
     zeichnen();
     const QList<QWidget*> eintraege = sichtbare<QWidget>(&v, "bewegung");
@@ -492,7 +495,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     EXPECT_EQ(v.letzte()[0].dokument, 12);
     EXPECT_EQ(v.letzte()[11].dokument, 1);
     EXPECT_EQ(sichtbare<QWidget>(&v, "bewegung").size(), 12);
-    testhilfe::bildSichern(&v, QStringLiteral("ablauf-vorschau-bewegungen"));
+    bild(&v, QStringLiteral("ablauf-vorschau-bewegungen"));
 }
 
 } // namespace

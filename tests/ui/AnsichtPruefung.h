@@ -3,12 +3,14 @@
 // plain text of a help text.
 #pragma once
 
+#include "hilfe/Bilder.h"
 #include "ui/Gestaltung.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QList>
+#include <QTest>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -54,6 +56,17 @@ inline QString hilfeText(const QWidget* w)
     QTextDocument d;
     d.setHtml(w->toolTip());
     return d.toPlainText().replace(QChar(0x2028), QLatin1Char('\n'));
+}
+
+// Saves a picture (when QUILLO_BILDER is set) once the layout has settled.
+inline void bild(QWidget* w, const QString& name)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLO_BILDER"))
+        return;
+    w->show();
+    zeichnen();
+    QTest::qWait(50);
+    testhilfe::bildSichern(w, name);
 }
 
 } // namespace ansichtpruefung

@@ -105,7 +105,7 @@ TEST_F(ProtokollAnsichtTest, OhneProfilNurLeerflaecheDannVierAbschnitteUndListe)
     EXPECT_FALSE(zu_sehen(kind<QWidget>(&v, "karten"), &v));
     EXPECT_TRUE(z.protokollDateien().isEmpty());
     v.resize(560, 700);
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-ohne-profil"));
+    bild(&v, QStringLiteral("protokoll-ohne-profil"));
 
     z.setAktiv(p);
     ASSERT_TRUE(gelistet(z, 1));
@@ -315,7 +315,7 @@ TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
     EXPECT_EQ(teil(), QStringList{"frage"});
     EXPECT_EQ(kind<Umbruchtext>(&v, "frageText")->text(), QStringLiteral("5 Bewegungen werden zurückgedreht. Sicher?"));
     EXPECT_TRUE(kind<QPushButton>(&v, "ja")->property("hervorgehoben").toBool());
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-rueckfrage"));
+    bild(&v, QStringLiteral("protokoll-rueckfrage"));
 
     // "Abbrechen": back to the buttons, nothing changed.
     kind<QPushButton>(&v, "abbrechen")->click();
@@ -338,7 +338,7 @@ TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
     EXPECT_EQ(symbolVon(ergebnis), QStringLiteral("checkmark.circle"));
     for (qint64 id = 1; id <= 5; ++id)
         EXPECT_EQ(status(z.db(), id), QStringLiteral("bereit")) << id;
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-nach-dem-zurueckdrehen"));
+    bild(&v, QStringLiteral("protokoll-nach-dem-zurueckdrehen"));
 }
 
 TEST_F(ProtokollAnsichtTest, ErgebnissymbolFolgtDenFehlern)
@@ -396,7 +396,7 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     EXPECT_TRUE(zu_sehen(leer, &v));
     EXPECT_EQ(leer->titel()->text(), QStringLiteral("Keine Sitzung gewählt"));
     EXPECT_FALSE(zu_sehen(kind<QWidget>(&v, "inhalt"), &v));
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-vorschau-leer"));
+    bild(&v, QStringLiteral("protokoll-vorschau-leer"));
 
     Protokollkopf kopf;
     kopf.zeit = QStringLiteral("2026-03-01T09:59:00Z");
@@ -439,7 +439,7 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
         EXPECT_EQ(hilfeText(eintraege[i]), QStringLiteral("Von: ") + z.von + QStringLiteral("\nNach: ") + z.nach) << i;
     }
     EXPECT_EQ(kind<Umbruchtext>(eintraege[4], "art")->text(), QStringLiteral("irgendwann · umbenannt · verschoben"));
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-vorschau"));
+    bild(&v, QStringLiteral("protokoll-vorschau"));
     // In a narrow window a long file name gives way in the middle: its end stays.
     v.resize(300, 900);
     v.show();
@@ -448,7 +448,7 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     EXPECT_TRUE(name->angezeigt().endsWith(QStringLiteral("1.pdf")));
     EXPECT_TRUE(name->angezeigt().startsWith(QStringLiteral("2026")));
     EXPECT_NE(name->angezeigt(), name->text());
-    testhilfe::bildSichern(&v, QStringLiteral("protokoll-vorschau-schmal"));
+    bild(&v, QStringLiteral("protokoll-vorschau-schmal"));
 
     // Move mode; a file without a readable header and without movements.
     kopf.kopieren = false;
