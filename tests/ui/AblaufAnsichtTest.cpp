@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -162,7 +163,10 @@ TEST_F(AblaufAnsichtTest, BetriebsartSpeichertJeKlickEinmalUndNichtBeimZeigen)
     // Another profile with the other mode: saved once, after the switch has
     // opened it, so its settings go to its own analysis and the first
     // profile's stored settings stay.
+    QPointer<Analyse> vorige = z.analyse();
     z.setAktiv(b);
+    ASSERT_TRUE(vorige); // goes once the events are handled
+    EXPECT_EQ(vorige->profil().id, a.id);
     zeichnen();
     EXPECT_EQ(gesichert.size(), 3);
     EXPECT_TRUE(kopieren->isChecked());
