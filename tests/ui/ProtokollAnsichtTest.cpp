@@ -381,6 +381,16 @@ TEST_F(ProtokollAnsichtTest, HinweisZeileMitWarnsymbol)
     EXPECT_TRUE(zu_sehen(hinweis, &v));
     EXPECT_EQ(hinweis->text(), z.hinweis());
     EXPECT_EQ(symbolVon(hinweis), QStringLiteral("exclamationmark.triangle"));
+
+    // "Letzten Schritt zurück" reports a failure in that row.
+    const QString leer = dir.filePath(QStringLiteral("leer.jsonl"));
+    schreiben(leer, std::nullopt, {});
+    z.protokollWaehlen(leer);
+    zeichnen();
+    kind<QPushButton>(&v, "letzterSchritt")->click();
+    zeichnen();
+    EXPECT_EQ(hinweis->text(), QStringLiteral("Es gibt nichts rückgängig zu machen"));
+    EXPECT_TRUE(zu_sehen(hinweis, &v));
 }
 
 // ---------------------------------------------------------------------------
