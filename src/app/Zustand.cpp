@@ -473,6 +473,7 @@ void Zustand::gleichungVergessen(const QString& von)
 void Zustand::protokollWaehlen(const std::optional<QString>& datei)
 {
     schreiben(protokollDatei_, datei, &Zustand::protokollDateiGeaendert);
+    rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, QString(), &Zustand::rueckbauMeldungGeaendert);
     if (datei) {
         schreiben(protokollKopf_, Protokollbuch::kopf(*datei), &Zustand::protokollKopfGeaendert);
@@ -502,6 +503,7 @@ void Zustand::protokollZurueckdrehen()
     if (aktiv_ && !db_)
         return;
     schreiben(rueckbauLaeuft_, true, &Zustand::rueckbauLaeuftGeaendert);
+    rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, tr_(T::wirdZurueckgedreht), &Zustand::rueckbauMeldungGeaendert);
     // The rollback keeps this database even when another profile is
     // activated meanwhile.
@@ -526,6 +528,7 @@ void Zustand::rueckbauFertig(const Protokollbuch::Bilanz& bilanz)
         teile.push_back(Text::fuellen(tr_(T::uebersprungen), {QString::number(bilanz.uebersprungen)}));
     if (!bilanz.fehlermeldungen.isEmpty())
         teile.push_back(Text::fuellen(tr_(T::anzahlFehler), {QString::number(bilanz.fehlermeldungen.size())}));
+    rueckbauFehler_ = !bilanz.fehlermeldungen.isEmpty();
     schreiben(rueckbauMeldung_, teile.join(QStringLiteral(", ")), &Zustand::rueckbauMeldungGeaendert);
     aktualisieren();
     Q_EMIT rueckbauBeendet();

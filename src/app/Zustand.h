@@ -102,6 +102,9 @@ public:
 
     bool rueckbauLaeuft() const { return rueckbauLaeuft_; }
     const QString& rueckbauMeldung() const { return rueckbauMeldung_; }
+    // Whether the last finished rollback met failures; written together with
+    // rueckbauMeldung (false whenever that is not a rollback's result).
+    bool rueckbauFehler() const { return rueckbauFehler_; }
 
     // The protocol files of the active profile's protocol folder, newest first.
     const QStringList& protokollDateien() const { return protokollDateien_; }
@@ -246,6 +249,7 @@ private:
     std::optional<Protokollkopf> protokollKopf_;
     bool rueckbauLaeuft_ = false;
     QString rueckbauMeldung_;
+    bool rueckbauFehler_ = false;
     QStringList protokollDateien_;
     qint64 ausgenommen_ = 0;
 

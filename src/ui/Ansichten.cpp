@@ -7,6 +7,8 @@
 #include "setup/EinrichtungVorschau.h"
 #include "setup/InfoAnsicht.h"
 #include "setup/UnterstuetzungBlock.h"
+#include "ui/AblaufAnsicht.h"
+#include "ui/ProtokollAnsicht.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -35,9 +37,9 @@ QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
     Q_UNUSED(z);
     switch (r) {
     case Reiter::einrichtung: return new EinrichtungAnsicht(z, eltern);
-    case Reiter::ablauf: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::ablauf: return new AblaufAnsicht(z, eltern);
     case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
-    case Reiter::protokoll: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::protokoll: return new ProtokollAnsicht(z, eltern);
     }
     return platzhalter(rohwert(r), titel(r), eltern);
 }
@@ -48,9 +50,9 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
     const QString name = rohwert(r) + QStringLiteral("-vorschau");
     switch (r) {
     case Reiter::einrichtung: return new EinrichtungVorschau(z, eltern);
-    case Reiter::ablauf: return platzhalter(name, QString(), eltern);
+    case Reiter::ablauf: return new AblaufVorschau(z, eltern);
     case Reiter::pruefen: return platzhalter(name, QString(), eltern);
-    case Reiter::protokoll: return platzhalter(name, QString(), eltern);
+    case Reiter::protokoll: return new ProtokollVorschau(z, eltern);
     }
     return platzhalter(name, QString(), eltern);
 }

@@ -932,6 +932,7 @@ TEST_F(ZustandSitzungTest, SitzungZurueckdrehen)
     EXPECT_EQ(ende.size(), 1);
     EXPECT_FALSE(z.rueckbauLaeuft());
     EXPECT_EQ(z.rueckbauMeldung(), QStringLiteral("3 zurückgeholt, 2 übersprungen"));
+    EXPECT_FALSE(z.rueckbauFehler()); // skipped movements are no failures
     for (qint64 id : {2, 3, 4, 5}) {
         EXPECT_EQ(status(db, id), QStringLiteral("bereit")) << id;
         EXPECT_TRUE(QFile::exists(p.quelle + QStringLiteral("/Sub/%1.pdf").arg(id))) << id;
@@ -959,6 +960,15 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     ASSERT_TRUE(ende.wait(10000));
     EXPECT_EQ(z.rueckbauMeldung(), QStringLiteral("0 zurückgeholt, 2 Fehler"));
     EXPECT_EQ(status(dbVon(p), 1), QStringLiteral("erledigt"));
+    EXPECT_TRUE(z.rueckbauFehler());
+
+    // The flag goes with its message: a new rollback and a new choice clear it.
+    z.protokollZurueckdrehen();
+    EXPECT_FALSE(z.rueckbauFehler());
+    ASSERT_TRUE(ende.wait(10000));
+    EXPECT_TRUE(z.rueckbauFehler());
+    z.protokollWaehlen(datei);
+    EXPECT_FALSE(z.rueckbauFehler());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,121 @@
+// The run tab: the working half (mode, run, duplicates, readiness) and its
+// side preview (state and counters, learned memory, latest movements).
+#pragma once
+
+#include "archive/Lernen.h"
+#include "archive/Protokoll.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class Abschnitt;
+class Analyse;
+class Datenbank;
+class Kurzzeile;
+class Leerflaeche;
+class QButtonGroup;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+class Sammelaufruf;
+class Umbruchtext;
+class Zustand;
+class Zustandszeile;
+
+class Anteilsbalken;
+
+class AblaufAnsicht : public QWidget {
+    Q_OBJECT
+public:
+    AblaufAnsicht(Zustand& z, QWidget* eltern = nullptr);
+
+    // Sets every shown value from the state (runs coalesced after each change).
+    void auffrischen();
+
+private:
+    QWidget* betriebsartBauen();
+    QWidget* durchgangBauen();
+    QWidget* aufraeumenBauen();
+    QWidget* bereitschaftBauen();
+    void betriebsartWaehlen(bool kopieren);
+    void betriebsartBeobachten();
+    void starten();
+
+    Zustand& z_;
+    Sammelaufruf* auffrischung_;
+    // The copy flag last seen (none without an active profile).
+    std::optional<bool> kopierenGesehen_;
+    // The analysis that was running when the stop button was last drawn.
+    QPointer<Analyse> laufend_;
+
+    Leerflaeche* leer_;
+    QWidget* karten_;
+    QButtonGroup* modus_;
+    Zustandszeile* modusInfo_;
+    QPushButton* starten_;
+    QPushButton* anhalten_;
+    QPushButton* nurNeues_;
+    QWidget* fortschrittBlock_;
+    Anteilsbalken* balken_;
+    Umbruchtext* fortschrittText_;
+    QLabel* dublettenZahl_;
+    QPushButton* ausraeumen_;
+    Zustandszeile* bereit_[5];
+};
+
+class AblaufVorschau : public QWidget {
+    Q_OBJECT
+public:
+    AblaufVorschau(Zustand& z, QWidget* eltern = nullptr);
+
+    void auffrischen();
+    // Reads the three lists from the open database anew (the 3-second reload).
+    void neuLesen();
+
+    const QList<Protokollzeile>& letzte() const { return letzte_; }
+    const QList<Lernspeicher::Eintrag>& gelernt() const { return gelernt_; }
+    const QList<Lernspeicher::Gleichung>& gleichungen() const { return gleichungen_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void letzteLesen();
+    void gelerntLesen();
+    void gleichungenLesen();
+    void gelerntZeigen();
+    void gleichungenZeigen();
+    void letzteZeigen();
+    QWidget* zahlenBauen();
+
+    Zustand& z_;
+    Sammelaufruf* auffrischung_;
+    QTimer* takt_;
+    // The databases the two memory lists were read from: a forget button
+    // acts only while its list's database is the open one.
+    std::shared_ptr<Datenbank> gelerntAus_;
+    std::shared_ptr<Datenbank> gleichungenAus_;
+    QList<Protokollzeile> letzte_;
+    QList<Lernspeicher::Eintrag> gelernt_;
+    QList<Lernspeicher::Gleichung> gleichungen_;
+
+    Abschnitt* stand_;
+    QWidget* laufBlock_;
+    QLabel* stufe_;
+    Anteilsbalken* balken_;
+    Umbruchtext* laufText_;
+    QLabel* zahlen_[7];
+    Abschnitt* gelerntKarte_;
+    QVBoxLayout* gelerntSpalte_;
+    Abschnitt* gleichungenKarte_;
+    QVBoxLayout* gleichungenSpalte_;
+    Abschnitt* letzteKarte_;
+    QVBoxLayout* letzteSpalte_;
+};

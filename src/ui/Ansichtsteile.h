@@ -1,0 +1,92 @@
+// Small pieces shared by the run and protocol views: the coalesced redraw,
+// divider lines, the scroll frame, the animated progress bar and the texts
+// of a movement record.
+#pragma once
+
+#include "archive/Protokoll.h"
+
+#include <QObject>
+#include <QProgressBar>
+#include <QString>
+#include <QStringList>
+#include <QColor>
+#include <QFont>
+
+#include <functional>
+
+class Kurzzeile;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVariantAnimation;
+class QVBoxLayout;
+class QWidget;
+
+// Many requests, one queued call: anfordern() as often as wanted, `tun`
+// runs once on the next pass of the event loop.
+class Sammelaufruf : public QObject {
+    Q_OBJECT
+public:
+    Sammelaufruf(QObject* eltern, std::function<void()> tun);
+    void anfordern();
+
+private:
+    std::function<void()> tun_;
+    bool offen_ = false;
+};
+
+// A thin horizontal divider line in the faintest text level.
+QFrame* trennlinie(QWidget* eltern);
+
+// A vertical scroll area filling `aussen`, its vertical indicator shown, no
+// horizontal one; returns the column (padding 24, spacing 16) of its content.
+// An item added with stretch 1 takes the free height (an empty-state panel);
+// a stretch 0 at the end holds the rest at the top.
+QVBoxLayout* rollspalte(QWidget* aussen, QScrollArea** bereich = nullptr);
+
+// The last path component of a path ("" for an empty path).
+QString dateiname(const QString& pfad);
+
+// The two-line help text of a movement: "Von: <von>", then "Nach: <nach>".
+QString bewegungHilfe(const Protokollzeile& zeile);
+// Time, action and, when copied, the copy ending: "12:00:01 · verschoben · kopiert".
+// With `immerArt`, a moved record ends in " · verschoben" instead of nothing.
+QString bewegungZeile(const Protokollzeile& zeile, bool immerArt);
+
+
+// A progress bar without label for a share from 0 to 1; changes of the
+// share are animated.
+class Anteilsbalken : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit Anteilsbalken(QWidget* eltern = nullptr);
+    void setAnteil(double anteil);
+    // The share last set (the animation's goal).
+    double anteil() const { return anteil_; }
+
+private:
+    QVariantAnimation* animation_;
+    double anteil_ = 0;
+};
+
+namespace teile {
+// A push button with a catalogue text ("&" kept as a character), help text and object name.
+QPushButton* knopf(const QString& text, const QString& hilfe, const char* name, QWidget* eltern);
+// A plain-text label in a font and colour.
+QLabel* klartext(const QFont& schrift, const QColor& farbe, QWidget* eltern);
+// Row and column layouts without margins, with this spacing.
+QHBoxLayout* zeile(QWidget* w, int abstand);
+QVBoxLayout* spalte(QWidget* w, int abstand);
+// Sets a label's text only when it differs.
+void setzen(QLabel* l, const QString& text);
+// The non-empty parts joined by " · ".
+QString verbunden(const QStringList& teile);
+// Removes every row of a list column; the rows are deleted later, since one
+// of them may hold the button whose click is running.
+void leeren(QVBoxLayout* liste);
+// A one-line text that gives way as `kuerzen` says.
+Kurzzeile* kurz(const QString& text, Qt::TextElideMode kuerzen, const QFont& schrift, const QColor& farbe,
+                const char* name, QWidget* eltern);
+} // namespace teile
