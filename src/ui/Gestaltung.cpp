@@ -333,14 +333,13 @@ void Karteireiter::changeEvent(QEvent* e)
 
 namespace {
 
-// Lays out `text` in `breite` and returns the lines' rectangles' total height;
-// draws it when a painter is given.
+// Lays out `text` in `breite` and returns the height of its lines; draws it
+// when a painter is given. Line breaks in the text start new paragraphs.
 double umbrechen(const QString& text, const QFont& schrift, double breite, Qt::Alignment ausrichtung,
                  QPainter* p = nullptr)
 {
     if (text.isEmpty())
         return 0;
-    const QFontMetricsF m(schrift);
     double y = 0;
     const QStringList absaetze = text.split(QLatin1Char('\n'));
     for (const QString& absatz : absaetze) {
@@ -359,8 +358,6 @@ double umbrechen(const QString& text, const QFont& schrift, double breite, Qt::A
             y += zeile.height();
         }
         layout.endLayout();
-        if (absatz.isEmpty())
-            y = std::max(y, y + 0.0);
         if (p)
             layout.draw(p, QPointF(0, 0));
     }

@@ -225,18 +225,39 @@ void Teiler::mouseDoubleClickEvent(QMouseEvent* e)
 Reiterleiste::Reiterleiste(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
 {
     setObjectName(QStringLiteral("reiterleiste"));
-    auto* zeile = new QHBoxLayout(this);
-    zeile->setContentsMargins(12, 12, 12, 0);
-    zeile->setSpacing(4);
     for (Reiter r : alleReiter) {
         auto* reiter = new Karteireiter(titel(r), symbolname(r), r == z_.reiter(), [this, r] { z_.setReiter(r); }, this);
         reiter->setObjectName(QStringLiteral("reiter-") + rohwert(r));
         reiter->setToolTip(hilfe(r));
         reiter_.insert(r, reiter);
-        zeile->addWidget(reiter, 0, Qt::AlignBottom);
     }
-    zeile->addStretch(1);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize Reiterleiste::sizeHint() const
+{
+    int breite = 2 * randX;
+    int hoehe = 0;
+    for (Reiter r : alleReiter) {
+        const QSize g = reiter_.value(r)->sizeHint();
+        breite += g.width() + (r == alleReiter.front() ? 0 : abstand);
+        hoehe = std::max(hoehe, g.height());
+    }
+    return QSize(breite, randOben + hoehe);
+}
+
+void Reiterleiste::resizeEvent(QResizeEvent*)
+{
+    // Every tab keeps its natural size (titles are never cut); in a narrow
+    // half the strip runs out at the edge rather than squeezing the tabs.
+    int x = randX;
+    for (Reiter r : alleReiter) {
+        Karteireiter* reiter = reiter_.value(r);
+        const QSize g = reiter->sizeHint();
+        reiter->setGeometry(x, height() - g.height(), g.width(), g.height());
+        x += g.width() + abstand;
+    }
 }
 
 void Reiterleiste::auffrischen()

@@ -82,7 +82,8 @@ private:
     bool zieht_ = false;
 };
 
-// The tab strip: one Karteireiter per tab ("reiter-<raw value>").
+// The tab strip: one Karteireiter per tab ("reiter-<raw value>") at its
+// natural size, bottom-aligned, padding 12 left, right and top, spacing 4.
 class Reiterleiste : public QWidget {
     Q_OBJECT
 public:
@@ -90,11 +91,16 @@ public:
     // Marks the tab of Zustand::reiter as selected.
     void auffrischen();
     Karteireiter* reiter(Reiter r) const { return reiter_.value(r); }
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
+    static constexpr int randX = 12;
+    static constexpr int randOben = 12;
+    static constexpr int abstand = 4;
     Zustand& z_;
     QMap<Reiter, Karteireiter*> reiter_;
 };

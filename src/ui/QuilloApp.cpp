@@ -45,6 +45,8 @@ QAction* befehl(QObject* eltern, const QString& name, const QKeySequence& kuerze
 
 QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_unique<Zustand>())
 {
+    // The build's version, read by the about window, the update check and the feedback mail.
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     haupt_ = new QMainWindow;
     haupt_->setObjectName(QStringLiteral("haupt"));
     haupt_->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -168,7 +170,6 @@ bool QuilloApp::eventFilter(QObject* objekt, QEvent* ereignis)
 int QuilloApp::main(int& argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     Zustand::waehlerSetzen(std::make_shared<Dateiwaehler>());
     int ergebnis = 0;
     {

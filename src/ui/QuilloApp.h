@@ -18,7 +18,8 @@ class Zustand;
 class QuilloApp : public QObject {
     Q_OBJECT
 public:
-    // Builds the state, the main window and the menus (the window is not shown yet).
+    // Sets the program version on the application, builds the state, the
+    // main window and the menus (the window is not shown yet).
     explicit QuilloApp(QObject* eltern = nullptr);
     ~QuilloApp() override;
 

@@ -220,6 +220,31 @@ TEST_F(BausteineTest, FeldUndEtikett)
     EXPECT_EQ(e.palette().color(QPalette::WindowText), Farbe::sekundaer());
 }
 
+TEST_F(BausteineTest, LangerDateinameVerbreitertDieKarteNicht)
+{
+    const QString name = QStringLiteral("Scan_") + QString(160, QLatin1Char('x')) + QStringLiteral(".pdf");
+    QWidget seite;
+    auto* spalte = new QVBoxLayout(&seite);
+    auto* inhalt = new QWidget;
+    auto* innen = new QVBoxLayout(inhalt);
+    innen->setContentsMargins(0, 0, 0, 0);
+    innen->addWidget(new Zustandszeile(true, name));
+    innen->addWidget(new Zustandszeile(false, QStringLiteral("Im Zielordner wurde keine Struktur gefunden.")));
+    innen->addWidget(new Hinweisblock(name, true, Hinweisblock::Aktion{QStringLiteral("Öffnen"), {}}));
+    innen->addWidget(new Hinweisblock(QStringLiteral("Ein stiller Hinweis.")));
+    spalte->addWidget(new Abschnitt(QStringLiteral("Quelle"), QStringLiteral("Wo die Scans liegen. ") + name, inhalt));
+    spalte->addWidget(new Leerflaeche(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Keine Vorschau"),
+                                      QStringLiteral("Sobald ein Dokument zur Prüfung ansteht, erscheint es hier.")));
+    // The card asks for far less than one line of the name: it wraps inside the word.
+    EXPECT_LT(seite.minimumSizeHint().width(), 200);
+    seite.resize(420, 700);
+    seite.show();
+    QCoreApplication::processEvents();
+    for (auto* zeile : seite.findChildren<Zustandszeile*>())
+        EXPECT_LE(zeile->geometry().right(), 420);
+    testhilfe::bildSichern(&seite, QStringLiteral("bausteine"));
+}
+
 TEST_F(BausteineTest, HervorgehobenerKnopf)
 {
     QPushButton k(QStringLiteral("Start"));

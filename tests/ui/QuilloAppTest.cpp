@@ -59,6 +59,8 @@ protected:
 TEST_F(QuilloAppTest, FensterUndMenues)
 {
     QuilloApp app;
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(QUILLO_VERSION));
+    EXPECT_FALSE(QCoreApplication::applicationVersion().isEmpty());
     QMainWindow* haupt = app.hauptfenster();
     EXPECT_EQ(haupt->objectName(), QStringLiteral("haupt"));
     EXPECT_EQ(haupt->windowTitle(), T::quillo);
