@@ -1,5 +1,7 @@
 #include "ui/QuilloApp.h"
 
+#include "setup/InfoAnsicht.h"
+#include "setup/Programmsymbol.h"
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
@@ -56,15 +58,16 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
     haupt_->installEventFilter(this);
     menuesBauen();
     texteSetzen();
-    connect(&Sprache::sitzung(), &Sprache::geaendert, this, [this] {
-        texteSetzen();
-        if (info_)
-            QMetaObject::invokeMethod(this, &QuilloApp::infoInhaltSetzen, Qt::QueuedConnection);
-    });
+    // The about window's content follows the language itself (and keeps its
+    // update check); only the window title is set here.
+    connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::texteSetzen);
+    // "Jetzt nachsehen" on the setup tab opens this about window.
+    Infofenster::oeffnerSetzen([this] { infoZeigen(); });
 }
 
 QuilloApp::~QuilloApp()
 {
+    Infofenster::oeffnerSetzen({});
     delete info_.data();
     delete haupt_;
 }
@@ -170,6 +173,7 @@ bool QuilloApp::eventFilter(QObject* objekt, QEvent* ereignis)
 int QuilloApp::main(int& argc, char** argv)
 {
     QApplication app(argc, argv);
+    Programmsymbol::setzen();
     Zustand::waehlerSetzen(std::make_shared<Dateiwaehler>());
     int ergebnis = 0;
     {

@@ -1,4 +1,5 @@
 #include "ui/Hauptfenster.h"
+#include "AnsichtNamen.h"
 
 #include "analysis/AnalyseZugang.h"
 #include "analysis/Werkzeuge.h"
@@ -81,7 +82,7 @@ TEST_F(HauptfensterTest, FrischerStartOhneProfil)
     EXPECT_EQ(zaehler(h.get()), QStringLiteral("0 einsortiert · 0 offen · 0 zurückgestellt · 0 in Analyse"));
     EXPECT_EQ(finden<QLabel>(h.get(), "zaehler")->toolTip(), T::einsortiertFertigBearbeitetOffen);
     EXPECT_EQ(z.reiter(), Reiter::einrichtung);
-    EXPECT_TRUE(finden<QWidget>(h.get(), "platzhalter-einrichtung"));
+    EXPECT_TRUE(h->findChild<QWidget*>(ansichtName(Reiter::einrichtung)));
     // Title at the base size plus 4, semibold.
     const QFont titel = finden<QLabel>(h.get(), "titel")->font();
     EXPECT_NEAR(Schrift::pixel(titel), 18, 0.01);
@@ -125,7 +126,7 @@ TEST_F(HauptfensterTest, ErscheinenAktiviertErstesProfilUndPrueftBereitschaft)
         EXPECT_EQ(z.aktiv()->id, a.id);
         EXPECT_TRUE(z.db());
         EXPECT_EQ(z.reiter(), f.erwartet);
-        EXPECT_TRUE(finden<QWidget>(h.get(), ("platzhalter-" + rohwert(f.erwartet).toStdString()).c_str()));
+        EXPECT_TRUE(h->findChild<QWidget*>(ansichtName(f.erwartet)));
 
         // Not again: neither on a rebuild nor on showing the window again.
         z.setReiter(Reiter::ablauf);
@@ -163,8 +164,8 @@ TEST_F(HauptfensterTest, ReiterWechselnBautNurBeiEchtemWechsel)
     QTest::mouseClick(leiste->reiter(Reiter::protokoll), Qt::LeftButton);
     EXPECT_EQ(z.reiter(), Reiter::protokoll);
     QCoreApplication::processEvents();
-    EXPECT_EQ(flaeche->ansicht()->objectName(), QStringLiteral("platzhalter-protokoll"));
-    EXPECT_EQ(flaeche->vorschau()->objectName(), QStringLiteral("platzhalter-protokoll-vorschau"));
+    EXPECT_EQ(flaeche->ansicht()->objectName(), ansichtName(Reiter::protokoll));
+    EXPECT_EQ(flaeche->vorschau()->objectName(), vorschauName(Reiter::protokoll));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(ansicht.isNull());
     EXPECT_TRUE(vorschau.isNull());

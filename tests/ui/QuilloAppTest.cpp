@@ -1,4 +1,6 @@
 #include "ui/QuilloApp.h"
+#include "AnsichtNamen.h"
+#include "setup/InfoAnsicht.h"
 
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
@@ -106,7 +108,7 @@ TEST_F(QuilloAppTest, ReiterBefehleUndHaelften)
     EXPECT_EQ(z.reiter(), Reiter::pruefen);
     QCoreApplication::processEvents();
     QPointer<QWidget> ansicht = flaeche(app)->ansicht();
-    EXPECT_EQ(ansicht->objectName(), QStringLiteral("platzhalter-pruefen"));
+    EXPECT_EQ(ansicht->objectName(), ansichtName(Reiter::pruefen));
     // Again: nothing changes, the view is not rebuilt.
     befehl(app, "reiter-pruefen")->trigger();
     QCoreApplication::processEvents();
@@ -162,6 +164,10 @@ TEST_F(QuilloAppTest, InfofensterEinmaligUndKuerzelAusJedemFenster)
     EXPECT_EQ(info->layout()->sizeConstraint(), QLayout::SetFixedSize);
     befehl(app, "ueberQuillo")->trigger();
     EXPECT_EQ(app.infofenster(), info.data());
+    // The setup tab's "Jetzt nachsehen" opens this same window, not a second one.
+    Infofenster::oeffnen(app.zustand());
+    EXPECT_EQ(app.infofenster(), info.data());
+    EXPECT_TRUE(info->findChild<InfoAnsicht*>());
     const QWidgetList fenster = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(fenster.begin(), fenster.end(),
                             [](QWidget* w) { return w->objectName() == u"quillo-info" && w->isVisible(); }),
