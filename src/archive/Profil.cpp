@@ -578,10 +578,13 @@ QString listenDatei()
 // The one reading rule of the list. *ganz becomes false when the bytes were
 // not taken over whole: not JSON, not an array, an element that is no
 // object (each of these gives the empty list), or a profile with a key that
-// did not decode.
-QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz)
+// did not decode. *ohneId (when given) becomes true when a profile has no
+// readable id and so was given a new one.
+QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz, bool* ohneId = nullptr)
 {
     *ganz = true;
+    if (ohneId)
+        *ohneId = false;
     QJsonParseError fehler;
     const QJsonDocument doc = QJsonDocument::fromJson(inhalt, &fehler);
     if (fehler.error != QJsonParseError::NoError || !doc.isArray()) {
@@ -596,6 +599,8 @@ QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz)
         }
         bool profilGanz = true;
         profile.append(Profil::ausJson(v.toObject(), &profilGanz));
+        if (ohneId && !idLesen(v.toObject().value(QStringLiteral("id"))))
+            *ohneId = true;
         if (!profilGanz)
             *ganz = false;
     }
@@ -682,8 +687,16 @@ QList<Profil> laden()
     const QByteArray inhalt = datei.readAll();
     if (datei.error() != QFileDevice::NoError)
         return {};
+    datei.close();
     bool ganz = true;
-    return listeLesen(inhalt, &ganz);
+    bool ohneId = false;
+    const QList<Profil> profile = listeLesen(inhalt, &ganz, &ohneId);
+    // A profile written by hand may come without an id. The one it got here
+    // names its database, so it is stored at once: otherwise every start
+    // would open another, empty database.
+    if (ohneId)
+        sichern(profile);
+    return profile;
 }
 
 void sichern(const QList<Profil>& profile)
