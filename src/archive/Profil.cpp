@@ -461,13 +461,17 @@ QFileInfoList unterordner(const QString& pfad)
     return liste;
 }
 
-// The comparison key under which spellings of one category are merged.
+// The comparison key under which spellings of one category are merged:
+// lower case, umlauts folded, and only a-z, 0-9, "/" and the letters and
+// digits of scripts other than Latin kept.
 QString schluessel(const QString& name)
 {
-    static const QRegularExpression fremd = Text::regex(QStringLiteral("[^a-z0-9/]"));
-    QString k = name.toLower();
-    k = Text::umlauteFalten(k);
-    k.remove(fremd);
+    const QString gefaltet = Text::umlauteFalten(name.toLower());
+    QString k;
+    k.reserve(gefaltet.size());
+    for (const char32_t c : gefaltet.toUcs4())
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'/' || Text::istFremdschriftlich(c))
+            k += QStringView(QChar::fromUcs4(c));
     return k;
 }
 
@@ -490,22 +494,26 @@ QStringList Profil::vereinheitlichen(const QStringList& namen)
         sortiert.append(Text::nfc(n));
     std::sort(sortiert.begin(), sortiert.end(), Text::kleiner);
 
-    QHash<QString, QString> jeSchluessel;
-    QStringList reihenfolge; // keys in the order first met
+    sortiert.erase(std::unique(sortiert.begin(), sortiert.end()), sortiert.end());
+
+    QStringList ergebnis;
+    QHash<QString, qsizetype> jeSchluessel; // key -> its name in ergebnis
     for (const QString& n : sortiert) {
         const QString k = schluessel(n);
-        auto it = jeSchluessel.find(k);
-        if (it == jeSchluessel.end()) {
-            jeSchluessel.insert(k, n);
-            reihenfolge.append(k);
-        } else if (mitUmlaut(n) && !mitUmlaut(*it)) {
-            *it = n;
+        // A name with nothing left in its key (only symbols, say) shares
+        // no spelling with another: it is never merged.
+        if (k.isEmpty()) {
+            ergebnis.append(n);
+            continue;
+        }
+        const auto it = jeSchluessel.constFind(k);
+        if (it == jeSchluessel.cend()) {
+            jeSchluessel.insert(k, ergebnis.size());
+            ergebnis.append(n);
+        } else if (mitUmlaut(n) && !mitUmlaut(ergebnis[*it])) {
+            ergebnis[*it] = n;
         }
     }
-    QStringList ergebnis;
-    ergebnis.reserve(reihenfolge.size());
-    for (const QString& k : reihenfolge)
-        ergebnis.append(jeSchluessel.value(k));
     std::sort(ergebnis.begin(), ergebnis.end(), Text::kleiner);
     return ergebnis;
 }

@@ -52,6 +52,12 @@ QString umlauteFalten(QString text);
 // Unicode character properties (ICU).
 bool istAlphabetisch(char32_t c);
 bool istNumerisch(char32_t c);
+// A letter or digit of a script other than Latin (Cyrillic, Greek, Han,
+// Arabic ...): such characters survive the name keys, which otherwise keep
+// only a-z and 0-9. Latin letters, and characters that belong to no script
+// of their own (symbols, combining marks, circled or full-width forms), are
+// not.
+bool istFremdschriftlich(char32_t c);
 
 // A regular expression for a Unicode engine: \s, \d, \w and \b follow
 // Unicode. Note that "$" also matches before a final line break.
