@@ -49,6 +49,20 @@ QString graphemAnfang(const QString& s, qsizetype n)
     return s.left(ende);
 }
 
+QString graphemAnfangInBytes(const QString& s, qsizetype bytes)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype ende = 0;
+    qsizetype laenge = 0;
+    for (qsizetype naechste = finder.toNextBoundary(); naechste != -1; naechste = finder.toNextBoundary()) {
+        laenge += QStringView(s).mid(ende, naechste - ende).toUtf8().size();
+        if (laenge > bytes)
+            break;
+        ende = naechste;
+    }
+    return s.left(ende);
+}
+
 int vergleichen(const QString& a, const QString& b)
 {
     // UTF-8 byte order equals code-point order.

@@ -23,6 +23,9 @@ size_t hash(const QString& s, size_t seed = 0);
 qsizetype graphemAnzahl(const QString& s);
 // The first n grapheme clusters of s (the empty text for n <= 0).
 QString graphemAnfang(const QString& s, qsizetype n);
+// The longest run of whole grapheme clusters from the start of s whose UTF-8
+// form has at most `bytes` bytes.
+QString graphemAnfangInBytes(const QString& s, qsizetype bytes);
 
 // Code-point order of the NFC forms: <0, 0, >0.
 int vergleichen(const QString& a, const QString& b);
