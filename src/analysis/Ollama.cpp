@@ -17,8 +17,10 @@
 #include <QNetworkRequest>
 #include <QThread>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -59,6 +61,34 @@ QString fehlerText(const QNetworkReply& antwort)
     return antwort.errorString();
 }
 
+// A request body that can be read only once. Qt sends a request again when
+// the server closes the connection before answering, provided it can rewind
+// the body; with this one it cannot, and the call fails instead.
+class EinmaligerRumpf : public QIODevice {
+public:
+    explicit EinmaligerRumpf(const QByteArray& inhalt) : inhalt_(inhalt) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return inhalt_.size() - gelesen_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* ziel, qint64 hoechstens) override
+    {
+        const qint64 n = std::min(hoechstens, qint64(inhalt_.size()) - gelesen_);
+        if (n <= 0)
+            return -1;
+        std::memcpy(ziel, inhalt_.constData() + gelesen_, size_t(n));
+        gelesen_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray inhalt_;
+    qint64 gelesen_ = 0;
+};
+
 // One request with its own access manager and a local event loop.
 class Anfrage {
 public:
@@ -71,7 +101,11 @@ public:
         anfrage.setTransferTimeout(millisekunden(zeitgrenze));
         if (rumpf) {
             anfrage.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-            antwort_.reset(manager_.post(anfrage, *rumpf));
+            anfrage.setHeader(QNetworkRequest::ContentLengthHeader, rumpf->size());
+            // Unbuffered, so Qt keeps no copy it could send a second time.
+            anfrage.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            rumpf_ = std::make_unique<EinmaligerRumpf>(*rumpf);
+            antwort_.reset(manager_.post(anfrage, rumpf_.get()));
         } else {
             antwort_.reset(manager_.get(anfrage));
         }
@@ -106,6 +140,7 @@ public:
 
 private:
     QNetworkAccessManager manager_;
+    std::unique_ptr<EinmaligerRumpf> rumpf_; // outlives the reply
     std::unique_ptr<QNetworkReply> antwort_;
 };
 

@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +106,15 @@ private:
     QString pfad_;
 };
 
+// The tool runs in a process group of its own, so that the watchdog reaches
+// whatever it started (a tool may be a wrapper script).
+void gruppeSignalisieren(const QProcess& prozess, int signal)
+{
+    const qint64 pid = prozess.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), signal);
+}
+
 bool istPng(const QFileInfo& info)
 {
     const QString name = info.fileName();
@@ -184,6 +195,7 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     prozess.setProcessEnvironment(umgebung);
     prozess.setProcessChannelMode(QProcess::SeparateChannels);
     prozess.setInputChannelMode(QProcess::ForwardedInputChannel);
+    prozess.setChildProcessModifier([] { ::setpgid(0, 0); });
     // Standard error is read while the child runs and dropped at once, so a
     // chatty tool never blocks on a full pipe and nothing piles up here.
     QObject::connect(&prozess, &QProcess::readyReadStandardError, &prozess,
@@ -203,16 +215,16 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     while (prozess.state() != QProcess::NotRunning && !frist.hasExpired() && !programmEnde.load())
         prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(frist.remainingTime(), 1, 100)));
     if (prozess.state() != QProcess::NotRunning && programmEnde.load()) {
-        prozess.kill();
+        gruppeSignalisieren(prozess, SIGKILL);
         prozess.waitForFinished(-1);
     }
     if (prozess.state() != QProcess::NotRunning) {
-        prozess.terminate();
+        gruppeSignalisieren(prozess, SIGTERM);
         const QDeadlineTimer gnade(nachfrist());
         while (prozess.state() != QProcess::NotRunning && !gnade.hasExpired() && !programmEnde.load())
             prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(gnade.remainingTime(), 1, 100)));
         if (prozess.state() != QProcess::NotRunning) {
-            prozess.kill();
+            gruppeSignalisieren(prozess, SIGKILL);
             prozess.waitForFinished(-1);
         }
     }

@@ -269,7 +269,7 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
     qint64 mitRubrik = 0, berichtigt = 0, nachAusgang = 0, nachEingang = 0;
     for (const auto& zeile : zeilen) {
         const QString rubrik = zeile.text(QStringLiteral("rubrik"));
-        if (rubrik != profil.rubrikAusgang && rubrik != profil.rubrikEingang)
+        if (!Text::gleich(rubrik, profil.rubrikAusgang) && !Text::gleich(rubrik, profil.rubrikEingang))
             continue;
         ++mitRubrik;
         const std::optional<QString> neu = richtung.berichtigen(rubrik, zeile.text(QStringLiteral("text")), profil);

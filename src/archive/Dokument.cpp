@@ -177,6 +177,36 @@ bool steigtHinaus(const QString& relativ)
     throw Datenbank::Fehler(QString::fromUtf8(text));
 }
 
+// The longest name a file system here takes for one path component.
+constexpr qsizetype kNamenBytes = 255;
+// A new file name leaves room for the " (n)" of eindeutig (up to six
+// digits) and for ".pdf".
+constexpr qsizetype kStammBytes = kNamenBytes - 9 - 4;
+
+qsizetype bytes(const QString& s)
+{
+    return s.toUtf8().size();
+}
+
+// A relative folder path whose every component fits the file system;
+// empty components are dropped.
+QString passendeOrdner(const QString& relativ)
+{
+    QStringList teile = relativ.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (QString& teil : teile)
+        if (bytes(teil) > kNamenBytes)
+            teil = Text::graphemAnfangInBytes(teil, kNamenBytes);
+    return teile.join(QLatin1Char('/'));
+}
+
+// A cleaned value one user-perceived character shorter, its ends tidied
+// again as after cleaning.
+QString kuerzer(const QString& wert)
+{
+    const qsizetype n = Text::graphemAnzahl(wert);
+    return Vorlage::saeubern(Text::graphemAnfang(wert, n - 1), n);
+}
+
 } // namespace
 
 QString Ablagewerk::zielordner(const QString& zweig, const QString& ablage, const QString& rubrik,
@@ -195,16 +225,17 @@ QString Ablagewerk::zielordner(const QString& zweig, const QString& ablage, cons
         werte.insert(Baustein::monat, QString());
         werte.insert(Baustein::gegenueber, QString());
         werte.insert(Baustein::titel, QString());
-        const QString relativ = Vorlage::fuellen(werte, profil.pfadVorlage);
+        // The values stay as written: they name existing folders.
+        const QString relativ = Vorlage::woertlichFuellen(werte, profil.pfadVorlage);
         // Category and year come from a model's answer or the user's typing:
         // they never lead out of the archive.
         if (!steigtHinaus(relativ))
-            return verbinden(profil.zielWurzel, relativ);
+            return verbinden(profil.zielWurzel, passendeOrdner(relativ));
     }
     QString erster = zweig.isEmpty() ? profil.auffangOrdner : zweig;
     if (steigtHinaus(erster))
         erster = profil.auffangOrdner;
-    return verbinden(verbinden(profil.zielWurzel, erster), profil.auffangOrdner);
+    return verbinden(profil.zielWurzel, passendeOrdner(verbinden(erster, profil.auffangOrdner)));
 }
 
 QString Ablagewerk::dateiname(const Dokument& dok) const
@@ -221,17 +252,34 @@ QString Ablagewerk::dateiname(const Dokument& dok) const
     werte.insert(Baustein::datum, Vorlage::saeubern(dok.datum, 10));
     werte.insert(Baustein::jahr, dok.jahr);
     werte.insert(Baustein::monat, monat);
-    werte.insert(Baustein::gegenueber, Vorlage::saeubern(dok.gegenueber, 60));
-    werte.insert(Baustein::titel, Vorlage::saeubern(dok.titel, 90));
     werte.insert(Baustein::zweig, dok.zweig);
     werte.insert(Baustein::ablage, dok.ablage);
     werte.insert(Baustein::rubrik, dok.rubrik);
     werte.insert(Baustein::altname, altname);
-    QString name = Vorlage::fuellen(werte, profil.namensVorlage);
-    // A file name is one path component: a "/" from the template or from an
-    // unchanged value must not make folders or lead elsewhere.
-    name.replace(QLatin1Char('/'), QLatin1Char(' '));
-    name = Text::ohneLeerzeichen(name);
+    QString gegenueber = Vorlage::saeubern(dok.gegenueber, 60);
+    QString titel = Vorlage::saeubern(dok.titel, 90);
+    const auto benennen = [&] {
+        werte.insert(Baustein::gegenueber, gegenueber);
+        werte.insert(Baustein::titel, titel);
+        QString name = Vorlage::fuellen(werte, profil.namensVorlage);
+        // A file name is one path component: a "/" from the template or
+        // from an unchanged value must not make folders or lead elsewhere.
+        name.replace(QLatin1Char('/'), QLatin1Char(' '));
+        return Text::ohneLeerzeichen(name);
+    };
+    QString name = benennen();
+    // The character limits do not bound the bytes (a CJK or emoji title):
+    // title and counterpart give way, the longer one first, until the name
+    // fits; what the other values alone make too long is cut at the end.
+    while (bytes(name) > kStammBytes && (!gegenueber.isEmpty() || !titel.isEmpty())) {
+        if (bytes(titel) >= bytes(gegenueber))
+            titel = kuerzer(titel);
+        else
+            gegenueber = kuerzer(gegenueber);
+        name = benennen();
+    }
+    if (bytes(name) > kStammBytes)
+        name = Text::ohneLeerzeichen(Text::graphemAnfangInBytes(name, kStammBytes));
     if (name.isEmpty())
         name = QStringLiteral("unbenannt");
     return name + QStringLiteral(".pdf");

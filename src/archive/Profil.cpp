@@ -461,13 +461,17 @@ QFileInfoList unterordner(const QString& pfad)
     return liste;
 }
 
-// The comparison key under which spellings of one category are merged.
+// The comparison key under which spellings of one category are merged:
+// lower case, umlauts folded, and only a-z, 0-9, "/" and the letters and
+// digits of scripts other than Latin kept.
 QString schluessel(const QString& name)
 {
-    static const QRegularExpression fremd = Text::regex(QStringLiteral("[^a-z0-9/]"));
-    QString k = name.toLower();
-    k = Text::umlauteFalten(k);
-    k.remove(fremd);
+    const QString gefaltet = Text::umlauteFalten(name.toLower());
+    QString k;
+    k.reserve(gefaltet.size());
+    for (const char32_t c : gefaltet.toUcs4())
+        if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || c == U'/' || Text::istFremdschriftlich(c))
+            k += QStringView(QChar::fromUcs4(c));
     return k;
 }
 
@@ -490,22 +494,26 @@ QStringList Profil::vereinheitlichen(const QStringList& namen)
         sortiert.append(Text::nfc(n));
     std::sort(sortiert.begin(), sortiert.end(), Text::kleiner);
 
-    QHash<QString, QString> jeSchluessel;
-    QStringList reihenfolge; // keys in the order first met
+    sortiert.erase(std::unique(sortiert.begin(), sortiert.end()), sortiert.end());
+
+    QStringList ergebnis;
+    QHash<QString, qsizetype> jeSchluessel; // key -> its name in ergebnis
     for (const QString& n : sortiert) {
         const QString k = schluessel(n);
-        auto it = jeSchluessel.find(k);
-        if (it == jeSchluessel.end()) {
-            jeSchluessel.insert(k, n);
-            reihenfolge.append(k);
-        } else if (mitUmlaut(n) && !mitUmlaut(*it)) {
-            *it = n;
+        // A name with nothing left in its key (only symbols, say) shares
+        // no spelling with another: it is never merged.
+        if (k.isEmpty()) {
+            ergebnis.append(n);
+            continue;
+        }
+        const auto it = jeSchluessel.constFind(k);
+        if (it == jeSchluessel.cend()) {
+            jeSchluessel.insert(k, ergebnis.size());
+            ergebnis.append(n);
+        } else if (mitUmlaut(n) && !mitUmlaut(ergebnis[*it])) {
+            ergebnis[*it] = n;
         }
     }
-    QStringList ergebnis;
-    ergebnis.reserve(reihenfolge.size());
-    for (const QString& k : reihenfolge)
-        ergebnis.append(jeSchluessel.value(k));
     std::sort(ergebnis.begin(), ergebnis.end(), Text::kleiner);
     return ergebnis;
 }
@@ -578,10 +586,13 @@ QString listenDatei()
 // The one reading rule of the list. *ganz becomes false when the bytes were
 // not taken over whole: not JSON, not an array, an element that is no
 // object (each of these gives the empty list), or a profile with a key that
-// did not decode.
-QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz)
+// did not decode. *ohneId (when given) becomes true when a profile has no
+// readable id and so was given a new one.
+QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz, bool* ohneId = nullptr)
 {
     *ganz = true;
+    if (ohneId)
+        *ohneId = false;
     QJsonParseError fehler;
     const QJsonDocument doc = QJsonDocument::fromJson(inhalt, &fehler);
     if (fehler.error != QJsonParseError::NoError || !doc.isArray()) {
@@ -596,6 +607,8 @@ QList<Profil> listeLesen(const QByteArray& inhalt, bool* ganz)
         }
         bool profilGanz = true;
         profile.append(Profil::ausJson(v.toObject(), &profilGanz));
+        if (ohneId && !idLesen(v.toObject().value(QStringLiteral("id"))))
+            *ohneId = true;
         if (!profilGanz)
             *ganz = false;
     }
@@ -682,8 +695,16 @@ QList<Profil> laden()
     const QByteArray inhalt = datei.readAll();
     if (datei.error() != QFileDevice::NoError)
         return {};
+    datei.close();
     bool ganz = true;
-    return listeLesen(inhalt, &ganz);
+    bool ohneId = false;
+    const QList<Profil> profile = listeLesen(inhalt, &ganz, &ohneId);
+    // A profile written by hand may come without an id. The one it got here
+    // names its database, so it is stored at once: otherwise every start
+    // would open another, empty database.
+    if (ohneId)
+        sichern(profile);
+    return profile;
 }
 
 void sichern(const QList<Profil>& profile)

@@ -114,6 +114,8 @@ namespace Profilspeicher {
 // (resolved, moved from a legacy name and created at each call).
 QString ordner();
 // The stored profiles; the empty list when the file is missing or unreadable.
+// A profile without a readable id gets a new one, and the list is saved at
+// once (through sichern) so that the id lasts.
 QList<Profil> laden();
 // Writes the whole list; failures are ignored. A stored file that was not
 // read whole is first kept beside it as "profile.json.ungelesen-<hash>";

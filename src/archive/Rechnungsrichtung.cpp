@@ -9,17 +9,17 @@ QString Rechnungsrichtung::vereinheitlichen(const QString& text)
     t = Text::umlauteFalten(t);
     t.replace(u'-', u' ');
 
-    // Keep a-z, 0-9 and blanks; runs of blanks (also those left where other
-    // characters were dropped) become one; none at the ends.
+    // Keep a-z, 0-9, the letters and digits of scripts other than Latin, and
+    // blanks; runs of blanks (also those left where other characters were
+    // dropped) become one; none at the ends.
     QString ergebnis;
     ergebnis.reserve(t.size());
-    for (const QChar c : t) {
-        const char16_t u = c.unicode();
-        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
-            ergebnis += c;
-        } else if (u == u' ') {
+    for (const char32_t u : t.toUcs4()) {
+        if ((u >= U'a' && u <= U'z') || (u >= U'0' && u <= U'9') || Text::istFremdschriftlich(u)) {
+            ergebnis += QStringView(QChar::fromUcs4(u));
+        } else if (u == U' ') {
             if (!ergebnis.isEmpty() && !ergebnis.endsWith(u' '))
-                ergebnis += c;
+                ergebnis += u' ';
         }
     }
     if (ergebnis.endsWith(u' '))
@@ -82,8 +82,14 @@ std::optional<QString> Rechnungsrichtung::berichtigen(const QString& rubrik, con
 {
     if (profil.rubrikAusgang.isEmpty() || profil.rubrikEingang.isEmpty())
         return std::nullopt;
+    // A category whose normalised form is empty (written only in symbols,
+    // say) would match every such proposal: it is compared as written.
     const QString vorschlag = vereinheitlichen(rubrik);
-    if (vorschlag != vereinheitlichen(profil.rubrikAusgang) && vorschlag != vereinheitlichen(profil.rubrikEingang))
+    const auto istRechnungsrubrik = [&](const QString& kategorie) {
+        const QString normal = vereinheitlichen(kategorie);
+        return normal.isEmpty() ? Text::gleich(rubrik, kategorie) : vorschlag == normal;
+    };
+    if (!istRechnungsrubrik(profil.rubrikAusgang) && !istRechnungsrubrik(profil.rubrikEingang))
         return std::nullopt;
     const std::optional<Richtung> richtung = erkennen(text);
     if (!richtung)

@@ -16,10 +16,11 @@ class Rechnungsrichtung {
 public:
     enum class Richtung { ausgang, eingang };
 
-    // A plain lower-case text of a-z, 0-9 and single blanks: umlauts and
-    // their transcriptions, case, hyphens, punctuation and extra blanks do
-    // not matter ("Müller-Lüdenscheidt GmbH & Co. KG" -> "muller ludenscheidt
-    // gmbh co kg").
+    // A plain lower-case text of a-z, 0-9, the letters and digits of scripts
+    // other than Latin, and single blanks: umlauts and their transcriptions,
+    // case, hyphens, punctuation and extra blanks do not matter
+    // ("Müller-Lüdenscheidt GmbH & Co. KG" -> "muller ludenscheidt gmbh co
+    // kg", "Газпром GmbH" -> "газпром gmbh").
     static QString vereinheitlichen(const QString& text);
 
     // Prepares the rule from a profile's eigeneAnschriften.
@@ -30,6 +31,8 @@ public:
 
     // The profile's invoice category for the direction of `text`, when
     // `rubrik` is an invoice category and differs from it; else no value.
+    // An invoice category with an empty normalised form is compared as
+    // written (under canonical equivalence).
     // Build the value from the same profile's eigeneAnschriften.
     std::optional<QString> berichtigen(const QString& rubrik, const QString& text, const Profil& profil) const;
 

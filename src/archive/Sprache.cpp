@@ -230,7 +230,13 @@ void Sprache::vorbereiten()
         vorlage.insert(text, QString());
     const QByteArray inhalt = QJsonDocument(vorlage).toJson(QJsonDocument::Indented);
 
-    QSaveFile datei(QDir(eigener).filePath(QStringLiteral("_Vorlage.json")));
+    // QSaveFile writes to the target of a symbolic link: a link of the
+    // template's name (perhaps to the user's own translation) is removed
+    // first, so the template becomes a file of its own.
+    const QString ort = QDir(eigener).filePath(QStringLiteral("_Vorlage.json"));
+    if (QFileInfo(ort).isSymLink() && !QFile::remove(ort))
+        return;
+    QSaveFile datei(ort);
     datei.setDirectWriteFallback(false);
     if (!datei.open(QIODevice::WriteOnly))
         return;

@@ -4,6 +4,7 @@
 #include <QTextBoundaryFinder>
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace Text {
 
@@ -43,6 +44,20 @@ QString graphemAnfang(const QString& s, qsizetype n)
         const qsizetype naechste = finder.toNextBoundary();
         if (naechste == -1)
             return s;
+        ende = naechste;
+    }
+    return s.left(ende);
+}
+
+QString graphemAnfangInBytes(const QString& s, qsizetype bytes)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype ende = 0;
+    qsizetype laenge = 0;
+    for (qsizetype naechste = finder.toNextBoundary(); naechste != -1; naechste = finder.toNextBoundary()) {
+        laenge += QStringView(s).mid(ende, naechste - ende).toUtf8().size();
+        if (laenge > bytes)
+            break;
         ende = naechste;
     }
     return s.left(ende);
@@ -138,6 +153,24 @@ bool istAlphabetisch(char32_t c)
 bool istNumerisch(char32_t c)
 {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool istFremdschriftlich(char32_t c)
+{
+    if (!istAlphabetisch(c) && !istNumerisch(c))
+        return false;
+    // The script extensions: a sign shared by some scripts (the Japanese
+    // length mark, say) counts for them.
+    UErrorCode fehler = U_ZERO_ERROR;
+    UScriptCode schriften[32];
+    const int32_t n = uscript_getScriptExtensions(static_cast<UChar32>(c), schriften, 32, &fehler);
+    if (U_FAILURE(fehler))
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (schriften[i] != USCRIPT_LATIN && schriften[i] != USCRIPT_COMMON && schriften[i] != USCRIPT_INHERITED &&
+            schriften[i] != USCRIPT_UNKNOWN)
+            return true;
+    return false;
 }
 
 QRegularExpression regex(const QString& muster, QRegularExpression::PatternOptions optionen)

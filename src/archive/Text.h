@@ -23,6 +23,9 @@ size_t hash(const QString& s, size_t seed = 0);
 qsizetype graphemAnzahl(const QString& s);
 // The first n grapheme clusters of s (the empty text for n <= 0).
 QString graphemAnfang(const QString& s, qsizetype n);
+// The longest run of whole grapheme clusters from the start of s whose UTF-8
+// form has at most `bytes` bytes.
+QString graphemAnfangInBytes(const QString& s, qsizetype bytes);
 
 // Code-point order of the NFC forms: <0, 0, >0.
 int vergleichen(const QString& a, const QString& b);
@@ -52,6 +55,12 @@ QString umlauteFalten(QString text);
 // Unicode character properties (ICU).
 bool istAlphabetisch(char32_t c);
 bool istNumerisch(char32_t c);
+// A letter or digit of a script other than Latin (Cyrillic, Greek, Han,
+// Arabic ...): such characters survive the name keys, which otherwise keep
+// only a-z and 0-9. Latin letters, and characters that belong to no script
+// of their own (symbols, combining marks, circled or full-width forms), are
+// not.
+bool istFremdschriftlich(char32_t c);
 
 // A regular expression for a Unicode engine: \s, \d, \w and \b follow
 // Unicode. Note that "$" also matches before a final line break.

@@ -90,7 +90,13 @@ std::optional<Baustein> Baustein::ausJson(const QJsonValue& wert)
 
 namespace Vorlage {
 
-QString fuellen(const Werte& werte, const QString& vorlage)
+namespace {
+
+// Fills the template. With `platzhalter` set, each value is written as that
+// one character and appended to *eingesetzt instead, so tidying cannot reach
+// inside it.
+QString einsetzen(const Werte& werte, const QString& vorlage, std::optional<QChar> platzhalter,
+                  QStringList* eingesetzt)
 {
     QString ergebnis;
     ergebnis.reserve(vorlage.size());
@@ -109,13 +115,47 @@ QString fuellen(const Werte& werte, const QString& vorlage)
         }
         const std::optional<Baustein> baustein = Baustein::ausRohwert(vorlage.mid(auf + 1, zu - auf - 1));
         const QString wert = baustein ? werte.value(*baustein) : QString();
-        if (wert.isEmpty())
+        if (wert.isEmpty()) {
             ergebnis += leer;
-        else
+        } else if (platzhalter) {
+            ergebnis += *platzhalter;
+            eingesetzt->append(wert);
+        } else {
             ergebnis += wert;
+        }
         pos = zu + 1;
     }
-    return aufraeumen(ergebnis);
+    return ergebnis;
+}
+
+} // namespace
+
+QString fuellen(const Werte& werte, const QString& vorlage)
+{
+    return aufraeumen(einsetzen(werte, vorlage, std::nullopt, nullptr));
+}
+
+QString woertlichFuellen(const Werte& werte, const QString& vorlage)
+{
+    // A stand-in the template does not use itself (private-use characters
+    // are neither blank, separator nor trimmed).
+    char16_t zeichen = 0xE000;
+    while (zeichen < 0xF8FF && vorlage.contains(QChar(zeichen)))
+        ++zeichen;
+    const QChar platzhalter(zeichen);
+    QStringList eingesetzt;
+    const QString getrimmt = aufraeumen(einsetzen(werte, vorlage, platzhalter, &eingesetzt));
+    // Tidying removes no stand-in, so they come in the order of the values.
+    QString ergebnis;
+    ergebnis.reserve(getrimmt.size());
+    qsizetype naechster = 0;
+    for (const QChar c : getrimmt) {
+        if (c == platzhalter && naechster < eingesetzt.size())
+            ergebnis += eingesetzt[naechster++];
+        else
+            ergebnis += c;
+    }
+    return ergebnis;
 }
 
 QString aufraeumen(const QString& gefuellt)

@@ -48,6 +48,10 @@ using Werte = QHash<Baustein, QString>;
 // separators around it; an unclosed "{" stays as written. Returns the tidied
 // text, possibly empty.
 QString fuellen(const Werte& werte, const QString& vorlage);
+// Fills like fuellen, but tidying acts only on the template's own text and
+// the empty tokens: every value comes back exactly as given. For paths,
+// where a value names an existing folder.
+QString woertlichFuellen(const Werte& werte, const QString& vorlage);
 // Removes the empty markers (U+0000) of a filled text with their separators,
 // collapses white space and "//", and trims " .-/" at both ends.
 QString aufraeumen(const QString& gefuellt);

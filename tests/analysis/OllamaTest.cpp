@@ -64,6 +64,39 @@ TEST_F(OllamaTest, FragenSendetDenKompaktenRumpf)
     EXPECT_EQ(optionen.value("temperature").toVariant().typeId(), QMetaType::LongLong);
 }
 
+// A server that closes the connection before answering: the request went
+// out once and the call fails; it is never sent again.
+TEST_F(OllamaTest, AbgebrocheneVerbindungSendetNichtNochEinmal)
+{
+    for (FakeOllama::Ende ende : {FakeOllama::Ende::Schliessen, FakeOllama::Ende::Abbrechen}) {
+        SCOPED_TRACE(ende == FakeOllama::Ende::Schliessen ? "closed" : "reset");
+        FakeOllama::Antwort auflegen;
+        auflegen.auflegen = true;
+        auflegen.ende = ende;
+        server.setzen("POST", "/api/generate", auflegen);
+        server.setzen("POST", "/api/pull", auflegen);
+
+        server.anfragenLeeren();
+        EXPECT_NE(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 5); }),
+                  QStringLiteral("<kein Fehler>"));
+        EXPECT_EQ(server.anfragen().size(), 1);
+
+        server.anfragenLeeren();
+        EXPECT_NE(fehlerVon([&] { client.laden(QStringLiteral("m"), [](const QString&) {}); }),
+                  QStringLiteral("<kein Fehler>"));
+        EXPECT_EQ(server.anfragen().size(), 1);
+    }
+
+    // The body that can be read only once still arrives whole, also when
+    // it is large.
+    server.setzen("POST", "/api/generate", FakeOllama::generiert(QStringLiteral("{\"a\":1}")));
+    server.anfragenLeeren();
+    const QString gross = QString(300000, u'ü');
+    EXPECT_EQ(client.fragen(QStringLiteral("m"), gross, 20), QJsonObject({{"a", 1}}));
+    ASSERT_EQ(server.anfragen().size(), 1);
+    EXPECT_EQ(server.anfragen()[0].json().value(QStringLiteral("prompt")).toString(), gross);
+}
+
 TEST_F(OllamaTest, ObjektAusDerAntwort)
 {
     const QString nichtLesbar = QStringLiteral("Antwort des Modells nicht lesbar");

@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace {
 
@@ -283,6 +286,37 @@ TEST_F(WerkzeugeTest, WaechterBeendetHaengendeProgramme)
     const qint64 dann = uhr.elapsed();
     EXPECT_GE(dann, 650);
     EXPECT_LT(dann, 4000);
+}
+
+// A process that has ended (gone, or a zombie nobody reaped yet).
+bool beendet(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray zeile = stat.readAll();
+    const qsizetype klammer = zeile.lastIndexOf(')');
+    return klammer < 0 || zeile.mid(klammer + 2, 1) == "Z";
+}
+
+TEST_F(WerkzeugeTest, WaechterBeendetAuchDieKinderEinesSkripts)
+{
+    Werkzeuge::nachfristFuerTestsSetzen(400);
+    const QString kindDatei = dir.filePath(QStringLiteral("kind"));
+    // A wrapper script whose real work runs in a child of its own.
+    fake.skript(QStringLiteral("pdftotext"),
+                "sleep 30 &\necho $! > " + FakeWerkzeuge::shell(kindDatei) + "\nprintf 'teil'\nwait");
+    EXPECT_EQ(Werkzeuge::starten(QStringLiteral("pdftotext"), {}, 0.3), QByteArray("teil"));
+    bool ok = false;
+    const qint64 kind = testhilfe::lesen(kindDatei).trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok);
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!beendet(kind) && uhr.elapsed() < 3000)
+        QThread::msleep(20);
+    EXPECT_TRUE(beendet(kind));
+    if (!beendet(kind))
+        ::kill(static_cast<pid_t>(kind), SIGKILL);
 }
 
 // ---- the real tools --------------------------------------------------------

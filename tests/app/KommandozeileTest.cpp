@@ -512,6 +512,40 @@ TEST_F(KommandozeileTest, RechnungenZeigenUndSchreiben)
             QStringLiteral("Profil: Ohne Anschrift\nIm Profil ist keine eigene Anschrift hinterlegt.\n"));
 }
 
+TEST_F(KommandozeileTest, RechnungenErkennenRubrikenInJederNormalform)
+{
+    // Invoice categories with umlauts, stored in decomposed form (as a name
+    // taken from a folder listing may be): still invoice categories.
+    Profil p = probeprofil();
+    p.rubrikAusgang = QStringLiteral("Ausgänge");
+    p.rubrikEingang = QStringLiteral("Eingänge");
+    p.eigeneAnschriften = {QStringLiteral("Erika Beispiel, Lindenweg 5, 12345 Musterdorf")};
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    Eintrag e;
+    e.text = QStringLiteral("Erika Beispiel \u00b7 Lindenweg 5 \u00b7 12345 Musterdorf\nRechnung Nr. 7");
+    e.rubrik = QStringLiteral("Einga\u0308nge");
+    const qint64 falsch = eintragen(*d, p, e);
+    e.rubrik = QStringLiteral("Ausga\u0308nge"); // already right
+    const qint64 richtig = eintragen(*d, p, e);
+
+    erwarte(lauf({QStringLiteral("--rechnungen"), QStringLiteral("--anwenden")}),
+            QStringLiteral("Profil: Probe\nRichtungsregel fuer Rechnungen\n"
+                           "  betrachtete Dokumente   2\n"
+                           "  mit Rechnungsrubrik     2\n"
+                           "  berichtigt              1\n"
+                           "    nach Ausgänge  1\n"
+                           "    nach Eingänge  0\n"
+                           "Geschrieben.\n"));
+    const auto rubrik = [&](qint64 id) {
+        return d->abfragen(QStringLiteral("SELECT rubrik FROM dokumente WHERE id=?"), {id})
+            .front()
+            .text(QStringLiteral("rubrik"));
+    };
+    EXPECT_EQ(rubrik(falsch), QStringLiteral("Ausgänge"));
+    EXPECT_EQ(rubrik(richtig), QStringLiteral("Ausga\u0308nge"));
+}
+
 // The learned-memory and exclusion sections of a passing self-test.
 QString pruefzeilen()
 {

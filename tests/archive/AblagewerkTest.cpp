@@ -133,6 +133,52 @@ TEST_F(AblagewerkTest, Zielordner)
               QDir::tempPath());
 }
 
+// Folders the structure was read from are filed into exactly as they are
+// spelled: no sibling folder appears, the next reading gives the same offer.
+TEST_F(AblagewerkTest, BestehendeOrdnerBehaltenIhreNamen)
+{
+    const struct {
+        const char* zweig;
+        const char* ablage;
+        const char* rubrik;
+        const char* jahr;
+        const char* ordner;
+    } faelle[] = {
+        {"Privat", "Versicherungen", "Versch.", "2019", "Privat/Versicherungen/2019/Versch."},
+        {"Privat", "Versicherungen", "Versicherung allg.", "2019", "Privat/Versicherungen/2019/Versicherung allg."},
+        {"-Alt-", "Akten", "Steuer  Bescheide", "", "-Alt-/Akten/Steuer  Bescheide"},
+        {"-Alt-", "Akten", "Post -", "", "-Alt-/Akten/Post -"},
+    };
+    for (const auto& f : faelle)
+        ASSERT_TRUE(QDir().mkpath(ziel(QString::fromUtf8(f.ordner))));
+    profil.zweige = Profil::struktureinlesen(wurzel, 2);
+    const QList<Zweig> vorher = profil.zweige;
+    ASSERT_TRUE(profil.ablageart(QStringLiteral("-Alt-"), QStringLiteral("Akten")));
+
+    qint64 id = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.ordner);
+        const QString ordner = ziel(QString::fromUtf8(f.ordner));
+        EXPECT_EQ(werk().zielordner(QString::fromUtf8(f.zweig), QString::fromUtf8(f.ablage),
+                                    QString::fromUtf8(f.rubrik), QString::fromUtf8(f.jahr)),
+                  ordner);
+        scan(++id, QStringLiteral("scan%1.pdf").arg(id));
+        Dokument d = geprueft(id, QString::fromUtf8(f.rubrik));
+        d.zweig = QString::fromUtf8(f.zweig);
+        d.ablage = QString::fromUtf8(f.ablage);
+        d.jahr = QString::fromUtf8(f.jahr);
+        const QString abgelegt = werk().uebernehmen(d);
+        EXPECT_EQ(QFileInfo(abgelegt).path(), ordner);
+        EXPECT_EQ(eintraege(ordner).size(), 1);
+    }
+    EXPECT_EQ(eintraege(ziel(QStringLiteral("Privat/Versicherungen/2019"))),
+              (QStringList{QStringLiteral("Versch."), QStringLiteral("Versicherung allg.")}));
+    EXPECT_EQ(eintraege(ziel(QStringLiteral("-Alt-/Akten"))),
+              (QStringList{QStringLiteral("Post -"), QStringLiteral("Steuer  Bescheide")}));
+    EXPECT_EQ(eintraege(wurzel), (QStringList{QStringLiteral("-Alt-"), QStringLiteral("Privat")}));
+    EXPECT_EQ(Profil::struktureinlesen(wurzel, 2), vorher);
+}
+
 TEST_F(AblagewerkTest, Dateiname)
 {
     scan(1, QStringLiteral("scan 01.pdf"));
@@ -160,6 +206,57 @@ TEST_F(AblagewerkTest, Dateiname)
     d.datum = QStringLiteral("2019-03-15");
     d.rubrik = QStringLiteral("a/b");
     EXPECT_EQ(werk().dateiname(d), QStringLiteral("2019-03 scan 01 a b.pdf")); // a name is one path component
+}
+
+// Names and folders made from long values in scripts of several bytes per
+// character fit the file system: accepting works, twice (the second with
+// " (2)"), and no user-perceived character is split.
+TEST_F(AblagewerkTest, LangeNamenPassenInsDateisystem)
+{
+    const QString familie = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString alt = QString(120, u'ä'); // 240 bytes, a name the file system takes
+    struct Fall {
+        const char* name;
+        QString vorlage;
+        QString gegenueber, titel, rubrik;
+        QString endung; // the name (without " (n)" and ".pdf") ends with this
+        qsizetype mindestens; // bytes the name keeps at least
+    };
+    const Fall faelle[] = {
+        {"CJK", profil.namensVorlage, QString(60, u'東'), QString(90, u'書'), QStringLiteral("Steuer"), u"書"_qs, 239},
+        {"Emoji", profil.namensVorlage, QStringLiteral("Finanzamt"), familie.repeated(90), QStringLiteral("Steuer"), familie, 242 - familie.toUtf8().size()},
+        {"langer alter Name", QStringLiteral("{altname} {titel}"), QStringLiteral("Finanzamt"), QStringLiteral("Bescheid"),
+         QStringLiteral("Steuer"), u"ä B"_qs, 242}, // the title gives way
+        // Too long without title and counterpart: the name itself is cut.
+        {"zu langer Rest", QStringLiteral("{altname} {rubrik}"), QStringLiteral("Finanzamt"), QStringLiteral("Bescheid"),
+         QString(30, u'ö'), u"ä"_qs, 240},
+        {"lange Rubrik", profil.namensVorlage, QStringLiteral("Finanzamt"), QStringLiteral("Bescheid"), QString(100, u'税'),
+         u"Bescheid"_qs, 0},
+    };
+    qint64 id = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        profil.namensVorlage = f.vorlage;
+        QStringList namen;
+        for (int mal = 0; mal < 2; ++mal) {
+            ++id;
+            scan(id, alt + QStringLiteral(".pdf"), QStringLiteral("stapel%1").arg(id));
+            Dokument d = geprueft(id, f.rubrik);
+            d.gegenueber = f.gegenueber;
+            d.titel = f.titel;
+            const QString abgelegt = werk().uebernehmen(d);
+            ASSERT_TRUE(QFileInfo(abgelegt).isFile());
+            for (const QString& teil : abgelegt.mid(wurzel.size() + 1).split(u'/'))
+                EXPECT_LE(teil.toUtf8().size(), 255) << teil.toStdString();
+            namen.append(QFileInfo(abgelegt).fileName());
+        }
+        ASSERT_TRUE(namen[0].endsWith(u".pdf"));
+        const QString stamm = namen[0].chopped(4);
+        EXPECT_EQ(namen[1], stamm + QStringLiteral(" (2).pdf"));
+        EXPECT_LE(stamm.toUtf8().size(), 242);
+        EXPECT_GE(stamm.toUtf8().size(), f.mindestens);
+        EXPECT_TRUE(stamm.endsWith(f.endung)) << stamm.toStdString();
+    }
 }
 
 TEST_F(AblagewerkTest, EindeutigZaehltWeiter)

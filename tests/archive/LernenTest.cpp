@@ -28,6 +28,7 @@ TEST(Lernschluessel, Rechtsformen)
         {"Bau AG GmbH & Co. KG", "bau"},      // gmbh co kg first, then ag
         {"Bergbau", "bergbau"},               // no blank before the ending
         {"  Müller  Söhne  ", "muller sohne"},
+        {"Газпром GmbH", "газпром"},          // other scripts keep their letters
         {"", ""},
     };
     for (const auto& f : faelle)
@@ -145,6 +146,24 @@ TEST_F(LernenTest, OrtZaehltUndWirdAngewandt)
     EXPECT_EQ(lern.anwenden(QStringLiteral("muster bau"), QStringLiteral("Muster Bau GmbH"), QStringLiteral("Firma"),
                             QStringLiteral("Jahresablage"), QStringLiteral("Angebote"), 0),
               0);
+}
+
+// Counterparts written in another script are told apart: what was learned
+// for one is never proposed for, or applied to, the other.
+TEST_F(LernenTest, NamenAndererSchriftenBleibenGetrennt)
+{
+    zeile(1, QStringLiteral("Газпром GmbH"));
+    zeile(2, QStringLiteral("Газпром"));     // waiting, same counterpart
+    zeile(3, QStringLiteral("Лукойл GmbH")); // waiting, another one
+    const Dokument d = angenommen(1, QStringLiteral("Газпром GmbH"), QStringLiteral("Firma"),
+                                  QStringLiteral("Jahresablage"), QStringLiteral("Energie"));
+    EXPECT_EQ(lern.merken(d, QStringLiteral("Газпром GmbH")), 1);
+    EXPECT_EQ(dok(2).rubrik, QStringLiteral("Energie"));
+    EXPECT_TRUE(dok(3).rubrik.isEmpty());
+    ASSERT_TRUE(lern.vorschlag(QStringLiteral("Газпром")));
+    EXPECT_EQ(lern.vorschlag(QStringLiteral("Газпром"))->rubrik, QStringLiteral("Energie"));
+    EXPECT_FALSE(lern.vorschlag(QStringLiteral("Лукойл GmbH")));
+    EXPECT_FALSE(Lernspeicher::darfErsetzen(QStringLiteral("Газпром GmbH"), QStringLiteral("Лукойл GmbH")));
 }
 
 TEST_F(LernenTest, GleichungErsetztNamenSofort)

@@ -538,6 +538,38 @@ TEST_F(StrukturTest, Baum)
     EXPECT_EQ(z->rubrik, QStringLiteral("Gebühren"));
 }
 
+// Categories written in other scripts are read like any other: each name
+// is kept, spellings that differ only in case merge, names whose key is
+// empty stay apart.
+TEST_F(StrukturTest, RubrikenInAnderenSchriften)
+{
+    const QStringList jahr2023{QStringLiteral("Налоги"), QStringLiteral("Страховка"), QStringLiteral("Счет"),
+                               QStringLiteral("Δήμος"), QStringLiteral("税金"), QStringLiteral("ضرائب"),
+                               QStringLiteral("📁"), QStringLiteral("🗂"), QStringLiteral("Gebuehren")};
+    const QStringList jahr2024{QStringLiteral("налоги"), QStringLiteral("Счёт"), QStringLiteral("保険"),
+                               QStringLiteral("Gebühren")};
+    for (const QString& r : jahr2023)
+        ordner(QStringLiteral("Privat/Steuer/2023/") + r);
+    for (const QString& r : jahr2024)
+        ordner(QStringLiteral("Privat/Steuer/2024/") + r);
+    // Without year folders, at the second level too.
+    ordner(QStringLiteral("Privat/Akten/Банк/Счёт"));
+    ordner(QStringLiteral("Privat/Akten/Банк/Кредит"));
+
+    const QList<Zweig> zweige = Profil::struktureinlesen(wurzel(), 2);
+    const Ablageart* steuer = art(zweige, QStringLiteral("Privat"), QStringLiteral("Steuer"));
+    ASSERT_TRUE(steuer);
+    EXPECT_EQ(steuer->rubriken,
+              (QStringList{QStringLiteral("Gebühren"), QStringLiteral("Δήμος"), QStringLiteral("Налоги"),
+                           QStringLiteral("Страховка"), QStringLiteral("Счет"), QStringLiteral("Счёт"),
+                           QStringLiteral("ضرائب"), QStringLiteral("保険"), QStringLiteral("税金"),
+                           QStringLiteral("📁"), QStringLiteral("🗂")}));
+    const Ablageart* akten = art(zweige, QStringLiteral("Privat"), QStringLiteral("Akten"));
+    ASSERT_TRUE(akten);
+    EXPECT_EQ(akten->rubriken, (QStringList{QStringLiteral("Банк"), QStringLiteral("Банк/Кредит"),
+                                            QStringLiteral("Банк/Счёт")}));
+}
+
 TEST_F(StrukturTest, VerknuepfteOrdnerWerdenGefolgt)
 {
     ordner(QStringLiteral("Privat/Akten"));

@@ -241,6 +241,33 @@ TEST_F(ProfilspeicherTest, UnvollstaendigGelesenesBleibtErhalten)
     }
 }
 
+// A hand-written profile without a usable id keeps the id it gets at its
+// first loading: the id names the profile's database.
+TEST_F(ProfilspeicherTest, NeueIdWirdSofortGespeichert)
+{
+    const QByteArray faelle[] = {
+        R"([{"name": "Hand", "zielWurzel": "/home/a/Archiv"}])",
+        R"([{"name": "Hand", "zielWurzel": "/home/a/Archiv", "id": "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}"}])",
+    };
+    for (const QByteArray& inhalt : faelle) {
+        SCOPED_TRACE(inhalt.toStdString());
+        aufraeumen();
+        ASSERT_TRUE(testhilfe::schreiben(liste(), inhalt));
+        const QList<Profil> erst = Profilspeicher::laden();
+        ASSERT_EQ(erst.size(), 1);
+        const QList<Profil> dann = Profilspeicher::laden();
+        ASSERT_EQ(dann.size(), 1);
+        EXPECT_EQ(dann[0].id, erst[0].id);
+        EXPECT_EQ(dann[0].name, QStringLiteral("Hand"));
+        EXPECT_EQ(dann[0].zielWurzel, QStringLiteral("/home/a/Archiv"));
+        const QJsonObject gespeichert = QJsonDocument::fromJson(testhilfe::lesen(liste())).array().at(0).toObject();
+        EXPECT_EQ(gespeichert.value(QStringLiteral("id")).toString(), erst[0].idText());
+        // The hand-written bytes are kept beside it, once.
+        EXPECT_EQ(ungelesene(), QStringList{kopieName(inhalt)});
+        EXPECT_EQ(testhilfe::lesen(QDir(unter(QStringLiteral("Quillo"))).filePath(kopieName(inhalt))), inhalt);
+    }
+}
+
 TEST_F(ProfilspeicherTest, VorhandeneKopieWirdNichtUeberschrieben)
 {
     const QByteArray kaputt = "[1]";

@@ -31,6 +31,29 @@ TEST(Rechnungsrichtung, Vereinheitlichen)
         EXPECT_EQ(Rechnungsrichtung::vereinheitlichen(f.text), f.erwartet) << f.text.toStdString();
 }
 
+// Letters and digits of other scripts are kept (lower-cased); every name in
+// Latin letters keeps the form it always had, so stored keys still match.
+TEST(Rechnungsrichtung, VereinheitlichenAndererSchriften)
+{
+    struct Fall { QString text; QString erwartet; };
+    const Fall faelle[] = {
+        {QStringLiteral("Газпром GmbH"), QStringLiteral("газпром gmbh")},
+        {QStringLiteral("ЛУКОЙЛ-Интер ООО"), QStringLiteral("лукойл интер ооо")},
+        {QStringLiteral("Δήμος Αθηναίων"), QStringLiteral("δήμος αθηναίων")},
+        {QStringLiteral("東京電力 株式会社"), QStringLiteral("東京電力 株式会社")},
+        {QStringLiteral("コーヒー"), QStringLiteral("コーヒー")},
+        {QStringLiteral("شركة ١٢٣"), QStringLiteral("شركة ١٢٣")},
+        {QStringLiteral("𠀋𠂢 Ltd"), QStringLiteral("𠀋𠂢 ltd")}, // outside the BMP
+        // Latin in any form: exactly as before.
+        {QStringLiteral("Café Crème"), QStringLiteral("caf crme")},
+        {QStringLiteral("Ørsted A/S"), QStringLiteral("rsted as")},
+        {QStringLiteral("Ⓐ ＡＢＣ ① ½ µ"), QString()},
+        {QStringLiteral("📄 & 📥"), QString()},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Rechnungsrichtung::vereinheitlichen(f.text), f.erwartet) << f.text.toStdString();
+}
+
 TEST(Rechnungsrichtung, AnschriftenVorbereiten)
 {
     const Rechnungsrichtung r({erika, QStringLiteral("Erika Beispiel"), QStringLiteral("Erika Beispiel, DE"),
@@ -91,6 +114,37 @@ TEST(Rechnungsrichtung, Berichtigen)
     EXPECT_EQ(r.berichtigen(QStringLiteral("Rechnungen fu\u0308r uns"), eingang, mitUmlaut), std::nullopt);
     EXPECT_EQ(r.berichtigen(QStringLiteral("rechnungen fuer uns"), eingang, mitUmlaut),
               QStringLiteral("Rechnungen f\u00fcr uns"));
+
+    // Invoice categories in another script, or only in symbols (whose
+    // normalised form is empty): other proposals are no invoice categories.
+    struct Fall {
+        QString ausgangsrubrik, eingangsrubrik, vorschlag;
+        const QString* text;
+        std::optional<QString> erwartet;
+    };
+    const QString kyrAus = QStringLiteral("Исходящие счета");
+    const QString kyrEin = QStringLiteral("Входящие счета");
+    const QString symAus = QStringLiteral("📤");
+    const QString symEin = QStringLiteral("📥");
+    const Fall faelle[] = {
+        {kyrAus, kyrEin, QStringLiteral("Договоры"), &ausgang, std::nullopt},
+        {kyrAus, kyrEin, QStringLiteral("Страховка"), &eingang, std::nullopt},
+        {kyrAus, kyrEin, QStringLiteral("входящие счета"), &ausgang, kyrAus},
+        {kyrAus, kyrEin, QStringLiteral("ВХОДЯЩИЕ СЧЕТА"), &eingang, kyrEin},
+        {kyrAus, kyrEin, kyrEin, &eingang, std::nullopt},
+        {symAus, symEin, QStringLiteral("📦"), &ausgang, std::nullopt},
+        {symAus, symEin, QStringLiteral("—"), &eingang, std::nullopt},
+        {symAus, symEin, symEin, &ausgang, symAus},
+        {symAus, symEin, symAus, &ausgang, std::nullopt},
+        {QStringLiteral("Ausgänge ✓"), QStringLiteral("✓"), QStringLiteral("Ausgänge ✓"), &eingang, QStringLiteral("✓")},
+        {QStringLiteral("Ausgänge ✓"), QStringLiteral("✓"), QStringLiteral("✗"), &ausgang, std::nullopt},
+    };
+    for (const Fall& f : faelle) {
+        Profil p = profil;
+        p.rubrikAusgang = f.ausgangsrubrik;
+        p.rubrikEingang = f.eingangsrubrik;
+        EXPECT_EQ(r.berichtigen(f.vorschlag, *f.text, p), f.erwartet) << f.vorschlag.toStdString();
+    }
 
     Profil ohneAnschrift;
     EXPECT_EQ(Rechnungsrichtung(ohneAnschrift.eigeneAnschriften)

@@ -220,6 +220,38 @@ TEST_F(SpracheTest, VorbereitenSchreibtVorlage)
     EXPECT_TRUE(Sprache::verfuegbare().isEmpty());
 }
 
+TEST_F(SpracheTest, VorlageErsetztEinenLinkStattDurchIhnZuSchreiben)
+{
+    const QString vorlagePfad = QDir(eigen()).filePath(QStringLiteral("_Vorlage.json"));
+    const QString uebersetzung = QDir(wurzel.path()).filePath(QStringLiteral("meine.json"));
+    const QByteArray eigenerInhalt = "{\"Abbrechen\": \"Cancel\"}";
+    // A link to the user's own translation, and a link that points nowhere.
+    for (const bool zielDa : {true, false}) {
+        SCOPED_TRACE(zielDa ? "link to a file" : "dangling link");
+        ASSERT_TRUE(QDir().mkpath(eigen()));
+        QFile::remove(uebersetzung);
+        QFile::remove(vorlagePfad);
+        if (zielDa)
+            ASSERT_TRUE(testhilfe::schreiben(uebersetzung, eigenerInhalt));
+        ASSERT_TRUE(QFile::link(uebersetzung, vorlagePfad));
+
+        Sprache::vorbereiten();
+
+        const QFileInfo vorlage(vorlagePfad);
+        EXPECT_FALSE(vorlage.isSymLink());
+        EXPECT_TRUE(vorlage.isFile());
+        EXPECT_EQ(QJsonDocument::fromJson(testhilfe::lesen(vorlagePfad))
+                      .object()
+                      .value(QStringLiteral("_sprache"))
+                      .toString(),
+                  QStringLiteral("Name dieser Sprache"));
+        if (zielDa)
+            EXPECT_EQ(testhilfe::lesen(uebersetzung), eigenerInhalt);
+        else
+            EXPECT_FALSE(QFileInfo(uebersetzung).exists());
+    }
+}
+
 TEST_F(SpracheTest, VorbereitenVerschiebtAlteTexte)
 {
     const QString alt = QDir(Profilspeicher::ordner()).filePath(QStringLiteral("Texte.json"));

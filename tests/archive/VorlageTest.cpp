@@ -58,6 +58,40 @@ TEST(Vorlage, FuellenTabelle)
         EXPECT_EQ(Vorlage::fuellen(f.werte, f.vorlage), f.erwartet) << f.name;
 }
 
+// Folder names read from disk come back exactly as written: tidying acts
+// only on the template's own text and on the empty tokens.
+TEST(Vorlage, WoertlichFuellenLaesstWerteUnberuehrt)
+{
+    const auto pfad = [](const char* zweig, const char* ablage, const char* jahr, const char* rubrik) {
+        return Vorlage::Werte{{Baustein::zweig, QString::fromUtf8(zweig)},
+                              {Baustein::ablage, QString::fromUtf8(ablage)},
+                              {Baustein::jahr, QString::fromUtf8(jahr)},
+                              {Baustein::rubrik, QString::fromUtf8(rubrik)}};
+    };
+    struct Fall { const char* name; Vorlage::Werte werte; QString vorlage; QString erwartet; };
+    const Fall faelle[] = {
+        {"Punkt am Ende", pfad("Privat", "Versicherungen", "2019", "Versch."), pfadVorlage,
+         QStringLiteral("Privat/Versicherungen/2019/Versch.")},
+        {"Striche und zwei Blanks", pfad("-Alt-", "Akten", "", "Steuer  Bescheide"), pfadVorlage,
+         QStringLiteral("-Alt-/Akten/Steuer  Bescheide")},
+        {"Trenner am Wert neben leerem Baustein", pfad("Privat", "Akten -", "", "Belege_"), pfadVorlage,
+         QStringLiteral("Privat/Akten -/Belege_")},
+        {"Blanks am Rand", pfad(" Z ", "A", "2019", " R "), pfadVorlage, QStringLiteral(" Z /A/2019/ R ")},
+        // The template's own text is still tidied.
+        {"Vorlage aufgeraeumt", pfad(".Z", "A", "", "R."), QStringLiteral("./{zweig}//{jahr}/{rubrik}/."),
+         QStringLiteral(".Z/R.")},
+        {"leere Bausteine", pfad("Z", "", "", ""), pfadVorlage, QStringLiteral("Z")},
+        {"nichts", {}, pfadVorlage, QString()},
+        {"Wert nicht erneut gelesen", {{Baustein::rubrik, QStringLiteral("{zweig}")}, {Baustein::zweig, QStringLiteral("Z")}},
+         QStringLiteral("{rubrik}"), QStringLiteral("{zweig}")},
+        // A template that itself uses a private-use character.
+        {"Sonderzeichen in Vorlage und Wert", {{Baustein::rubrik, QStringLiteral("\uE000x")}},
+         QStringLiteral("\uE000 {rubrik} \uE001"), QStringLiteral("\uE000 \uE000x \uE001")},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Vorlage::woertlichFuellen(f.werte, f.vorlage), f.erwartet) << f.name;
+}
+
 TEST(Vorlage, AufraeumenLaesstKeineMarkeZurueck)
 {
     const QChar m(u'\0');

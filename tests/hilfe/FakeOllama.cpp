@@ -119,6 +119,13 @@ private:
     {
         if (antwort.stumm)
             return;
+        if (antwort.auflegen) {
+            beenden(socket,
+                    antwort.ende == FakeOllama::Ende::Abbrechen ? FakeOllama::Ende::Abbrechen
+                                                                : FakeOllama::Ende::Schliessen,
+                    false);
+            return;
+        }
         QByteArray kopf = "HTTP/1.1 " + QByteArray::number(antwort.status) + ' ' + grund(antwort.status) + "\r\n";
         kopf += "Content-Type: " + antwort.art + "\r\n";
         for (const auto& [name, wert] : antwort.kopfzeilen)

@@ -60,6 +60,7 @@ public:
         int pauseMs = 0;           // pause before each piece and before the end
         Ende ende = Ende::Fertig;
         bool stumm = false;        // send nothing at all, keep the connection open
+        bool auflegen = false;     // send nothing, close at once (reset when ende is Abbrechen)
     };
 
     using Handler = std::function<Antwort(const Anfrage&)>;
