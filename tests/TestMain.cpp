@@ -2,7 +2,12 @@
 // temporary folders before anything reads a path, and runs headless.
 #include <gtest/gtest.h>
 
+#include "app/Zustand.h"
+
 #include <QCoreApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QUrl>
 #include <QDir>
 #include <QtGlobal>
 #ifdef QUILLO_TEST_FENSTER
@@ -67,6 +72,15 @@ int main(int argc, char** argv)
 #endif
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+    {
+        // State objects of the tests talk to a closed loopback port unless a
+        // test hands them its fake server: a model server running here, or
+        // another test's relay on the fixed port, never answers them.
+        QTcpServer frei;
+        frei.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        Zustand::fuerTestsOllamaVorgabe(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(frei.serverPort())));
+    }
     const int ergebnis = RUN_ALL_TESTS();
     QDir(QString::fromStdString(wurzel)).removeRecursively();
     return ergebnis;

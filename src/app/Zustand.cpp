@@ -93,7 +93,18 @@ std::shared_ptr<Waehler>& waehlerAblage()
 
 } // namespace
 
-Zustand::Zustand(QObject* parent) : QObject(parent), profile_(Profilspeicher::laden()), teilung_(gespeicherteTeilung())
+namespace {
+std::optional<QUrl>& ollamaVorgabe()
+{
+    static std::optional<QUrl> vorgabe;
+    return vorgabe;
+}
+} // namespace
+
+void Zustand::fuerTestsOllamaVorgabe(const QUrl& basis) { ollamaVorgabe() = basis; }
+
+Zustand::Zustand(QObject* parent)
+    : QObject(parent), profile_(Profilspeicher::laden()), teilung_(gespeicherteTeilung()), testBasis_(ollamaVorgabe())
 {
     static const bool angemeldet = [] {
         qAddPostRoutine(&hintergrundBeenden);

@@ -179,6 +179,9 @@ public:
     // Tests talk to a fake model server; the program always uses the fixed
     // loopback address. Also given to every analysis made from now on.
     void fuerTestsOllamaBasis(const QUrl& basis);
+    // Tests: the model server of every state object made from now on, so a
+    // test never reaches a server that happens to run at the fixed address.
+    static void fuerTestsOllamaVorgabe(const QUrl& basis);
 
 Q_SIGNALS:
     void profileGeaendert();
