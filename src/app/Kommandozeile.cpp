@@ -239,10 +239,10 @@ void gegenueberBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
         const qint64 id = zeile.ganz(QStringLiteral("id"));
         const std::optional<QString> name = pruefung.nachfragen(zeile.text(QStringLiteral("text")), profil, ollama);
         if (name) {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=?"), {*name, id});
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=? AND status IN ('bereit','zurueckgestellt')"), {*name, id});
             ++ersetzt;
         } else {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=?"),
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=? AND status IN ('bereit','zurueckgestellt')"),
                            {std::min(zeile.komma(QStringLiteral("konfidenz")), 0.4), id});
             ++geleert;
         }
@@ -281,7 +281,7 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
         else
             ++nachEingang;
         if (!nurZeigen)
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=?"),
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=? AND status IN ('bereit','zurueckgestellt')"),
                            {*neu, std::max(zeile.komma(QStringLiteral("konfidenz")), 0.9),
                             zeile.ganz(QStringLiteral("id"))});
     }

@@ -48,9 +48,14 @@ protected:
     QString pfad(const QString& relativ) const { return dir.filePath(relativ); }
 
     // A protocol file written by hand: a header and the given lines.
+    // A protocol file of a session with the source folder q and the target
+    // root z in the temporary folder.
     QString datei(const QList<Protokollzeile>& zeilen, const QString& name = QStringLiteral("p.jsonl"))
     {
-        QByteArray inhalt = QJsonDocument(Protokollkopf().json()).toJson(QJsonDocument::Compact) + '\n';
+        Protokollkopf k;
+        k.quelle = pfad(QStringLiteral("q"));
+        k.ziel = pfad(QStringLiteral("z"));
+        QByteArray inhalt = QJsonDocument(k.json()).toJson(QJsonDocument::Compact) + '\n';
         for (const auto& z : zeilen)
             inhalt += zeileJson(z).toUtf8() + '\n';
         EXPECT_TRUE(testhilfe::schreiben(pfad(name), inhalt));
@@ -389,16 +394,17 @@ TEST_F(RueckdrehTest, FremdeDatenbankBleibtUnberuehrt)
     ASSERT_TRUE(testhilfe::schreiben(nach, "a"));
     zeile(1, pfad(QStringLiteral("ganz/anders.pdf")), QStringLiteral("erledigt"));
     protokoll(1, QStringLiteral("x"), nach, false);
+    // The row records another place: the file stays where it is.
     const auto b = Protokollbuch::zurueckdrehen(datei({bewegung(1, von, nach, false)}), db);
-    EXPECT_EQ(b.zurueckgedreht, 1);
-    EXPECT_EQ(b.uebersprungen, 0);
-    EXPECT_EQ(testhilfe::lesen(von), QByteArray("a"));
+    EXPECT_EQ(b.zurueckgedreht, 0);
+    EXPECT_EQ(b.uebersprungen, 1);
+    EXPECT_FALSE(QFileInfo::exists(von));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("a"));
     EXPECT_EQ(stand(1), (Stand{QStringLiteral("erledigt"), pfad(QStringLiteral("ganz/anders.pdf")),
                                QStringLiteral("anders.pdf")}));
     EXPECT_EQ(rueckgaengig(1), 0);
 
     // Without a database only files move.
-    ASSERT_TRUE(QFile::rename(von, nach));
     zeile(2, nach, QStringLiteral("erledigt"));
     const auto ohne = Protokollbuch::zurueckdrehen(datei({bewegung(2, von, nach, false)}, QStringLiteral("o.jsonl")),
                                                   nullptr);
@@ -408,7 +414,7 @@ TEST_F(RueckdrehTest, FremdeDatenbankBleibtUnberuehrt)
 
 TEST_F(RueckdrehTest, FehlerWirdGemeldetUndDerRestGehtWeiter)
 {
-    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("sperre")), "datei statt ordner"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("q/sperre")), "datei statt ordner"));
     const QString nachA = pfad(QStringLiteral("z/a.pdf"));
     const QString nachB = pfad(QStringLiteral("z/b.pdf"));
     ASSERT_TRUE(testhilfe::schreiben(nachA, "a"));
@@ -416,7 +422,7 @@ TEST_F(RueckdrehTest, FehlerWirdGemeldetUndDerRestGehtWeiter)
     zeile(1, nachA, QStringLiteral("erledigt"));
     const auto b = Protokollbuch::zurueckdrehen(
         datei({bewegung(2, pfad(QStringLiteral("q/b.pdf")), nachB, false),
-               bewegung(1, pfad(QStringLiteral("sperre/a.pdf")), nachA, false)}),
+               bewegung(1, pfad(QStringLiteral("q/sperre/a.pdf")), nachA, false)}),
         db);
     EXPECT_EQ(b.zurueckgedreht, 1);
     EXPECT_EQ(b.uebersprungen, 0);
