@@ -167,10 +167,9 @@ int zeitweiligAnlegen(const QByteArray& nach, mode_t modus, QByteArray& pfad)
     static std::atomic<unsigned> laufend{0};
     const qsizetype schnitt = nach.lastIndexOf('/');
     const QByteArray ordner = schnitt < 0 ? QByteArray() : nach.left(schnitt + 1);
-    const QByteArray name = nach.mid(schnitt + 1).left(100);
     for (int versuch = 0; versuch < 100; ++versuch) {
-        pfad = ordner + '.' + name + ".teil-" + QByteArray::number(::getpid()) + '-' +
-               QByteArray::number(laufend.fetch_add(1));
+        pfad = ordner + ".quillo-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(laufend.fetch_add(1)) +
+               ".teil";
         const int fd = ::open(pfad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus);
         if (fd >= 0 || errno != EEXIST)
             return fd;

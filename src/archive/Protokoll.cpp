@@ -356,15 +356,12 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
     for (auto it = bewegungen.crbegin(); it != bewegungen.crend(); ++it) {
         const Protokollzeile& b = *it;
         ++erledigt;
-        Urteil urteil = Urteil::ueberspringen;
-        // A copy onto itself: trashing it would trash the original.
-        if (b.kopiert && Text::gleich(b.nach, b.von)) {
-        } else if (!innen(b.nach) || !innen(b.von)) {
-        } else if (!Dateien::belegt(b.nach)) {
-        } else if (!b.kopiert && Dateien::belegt(b.von)) {
-        } else {
-            urteil = pruefen(b, db);
-        }
+        // Skipped: a copy onto itself (trashing it would trash the original),
+        // a movement outside the session's folders, a file no longer at its
+        // target, a moved file whose old place is taken again.
+        const bool auslassen = (b.kopiert && Text::gleich(b.nach, b.von)) || !innen(b.nach) || !innen(b.von) ||
+                               !Dateien::belegt(b.nach) || (!b.kopiert && Dateien::belegt(b.von));
+        const Urteil urteil = auslassen ? Urteil::ueberspringen : pruefen(b, db);
         if (urteil == Urteil::ueberspringen) {
             ++bilanz.uebersprungen;
         } else {
