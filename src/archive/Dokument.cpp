@@ -153,7 +153,7 @@ bool steigtHinaus(const QString& relativ)
 
 } // namespace
 
-bool Ablagewerk::anderesDokumentAn(const QString& ort, qint64 id) const
+bool Ablagewerk::anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id)
 {
     return !db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=? AND id<>? LIMIT 1"),
                          {Text::nfc(ort), id})
@@ -257,7 +257,7 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     // must be free on disk and recorded for no other document (a file the
     // user removed by hand still holds its row's place).
     if (!Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad))) {
-        ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(ort, id); });
+        ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(db, ort, id); });
         ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
     } else {
         ziel = dok->pfad;
@@ -331,7 +331,7 @@ qint64 Ablagewerk::rueckgaengig()
     if (!Dateien::belegt(nach))
         scheitern("Die Datei liegt nicht mehr am Zielort");
     // The row could not take its old place back: nothing moves.
-    if (anderesDokumentAn(von, dokumentId))
+    if (anderesDokumentAn(db, von, dokumentId))
         scheitern("Der alte Ort gehört inzwischen einem anderen Dokument");
     if (b.ganz(QStringLiteral("kopiert")) == 1) {
         // A copy that is the original itself is never trashed.

@@ -96,7 +96,7 @@ public:
     static Ausnahmebilanz ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil);
 
     // True when a row other than `id` records the place (stored in NFC).
-    bool anderesDokumentAn(const QString& ort, qint64 id) const;
+    static bool anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id);
 
     std::shared_ptr<Datenbank> db;
     Profil profil;

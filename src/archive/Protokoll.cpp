@@ -1,6 +1,7 @@
 #include "archive/Protokoll.h"
 
 #include "archive/Dateien.h"
+#include "archive/Dokument.h"
 #include "archive/Text.h"
 
 #include <QDateTime>
@@ -313,7 +314,13 @@ enum class Urteil { zurueckdrehen, nurDatei, ueberspringen };
 
 Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
 {
-    if (!db || b.dokument <= 0)
+    if (!db)
+        return Urteil::nurDatei;
+    // Another row holding the place to return to: the file would land on a
+    // place recorded for a different document.
+    if (!b.kopiert && Ablagewerk::anderesDokumentAn(db, b.von, b.dokument))
+        return Urteil::ueberspringen;
+    if (b.dokument <= 0)
         return Urteil::nurDatei;
     // Undone already (its file may have been filed anew meanwhile).
     const auto eintraege = db->abfragen(
@@ -327,15 +334,8 @@ Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
         return Urteil::nurDatei;
     // The row must still record the place this movement left it at.
     const QString erwartet = b.kopiert ? b.von : b.nach;
-    if (!Text::gleich(zeilen.front().text(QStringLiteral("pfad")), erwartet))
-        return Urteil::ueberspringen;
-    // Another row holding the place to return to would keep this row from
-    // taking it back.
-    if (!b.kopiert && !db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=? AND id<>? LIMIT 1"),
-                                    {Text::nfc(b.von), b.dokument})
-                           .empty())
-        return Urteil::ueberspringen;
-    return Urteil::zurueckdrehen;
+    return Text::gleich(zeilen.front().text(QStringLiteral("pfad")), erwartet) ? Urteil::zurueckdrehen
+                                                                                : Urteil::ueberspringen;
 }
 
 } // namespace
