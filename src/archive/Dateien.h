@@ -3,9 +3,9 @@
 // existing file, and each one starts from a stored or computed path: paths are
 // stored in NFC, while the disk may hold a decomposed spelling of the same
 // name, so every path is first resolved to its spelling on disk (aufloesen).
-// Failures throw Dateien::Fehler (a Datenbank::Fehler) with a German text that names the path and
-// the system's reason; a failed operation leaves the source as it was and no
-// partial target behind.
+// Failures throw Dateien::Fehler (a Datenbank::Fehler) with a German text
+// that names the path and the system's reason; a failed operation leaves the
+// source as it was and no partial target behind.
 #pragma once
 
 #include "archive/Datenbank.h"
