@@ -300,13 +300,17 @@ void Analyse::einordnen(Lauf& lauf)
     const QString anw = anweisung(lauf.profil());
     const Lernspeicher lernen(lauf.db);
 
+    // Only a row still waiting for its proposal: a document the user filed
+    // meanwhile (another run on the same database, the command line beside
+    // the window) keeps what it was filed with.
     const QString erfolg = QStringLiteral(
         "UPDATE dokumente SET status='bereit', datum=?, gegenueber=?, titel=?, zweig=?,\n"
         "ablage=?, rubrik=?, jahr=?, konfidenz=?, vorschlag=?, zeit=?,\n"
         "modell_zweig=?, modell_ablage=?, modell_rubrik=?, ort_quelle=?,\n"
-        "gelernt_von=? WHERE id=?");
+        "gelernt_von=? WHERE id=? AND status='neu' AND vorschlag IS NULL");
     const QString misserfolg = QStringLiteral(
-        "UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=?, fehler=?, zeit=?\nWHERE id=?");
+        "UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=?, fehler=?, zeit=?\nWHERE id=? "
+        "AND status='neu' AND vorschlag IS NULL");
 
     jedesDokument(lauf, liste, beginn, QStringLiteral(" eingeordnet"), [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));

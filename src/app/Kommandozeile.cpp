@@ -27,6 +27,10 @@ bool hat(const QStringList& argumente, const char* schalter)
 
 QString zahl(qint64 n) { return QString::number(n); }
 
+// The repairs write only to documents still waiting or deferred: one the
+// window files meanwhile keeps what it was filed with.
+const QString kNochOffen = QStringLiteral(" AND status IN ('bereit','zurueckgestellt')");
+
 // Suspends the run for a while and lets the event loop serve the analysis.
 void warten(int ms)
 {
@@ -239,10 +243,10 @@ void gegenueberBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
         const qint64 id = zeile.ganz(QStringLiteral("id"));
         const std::optional<QString> name = pruefung.nachfragen(zeile.text(QStringLiteral("text")), profil, ollama);
         if (name) {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=?"), {*name, id});
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=?") + kNochOffen, {*name, id});
             ++ersetzt;
         } else {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=?"),
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=?") + kNochOffen,
                            {std::min(zeile.komma(QStringLiteral("konfidenz")), 0.4), id});
             ++geleert;
         }
@@ -281,7 +285,7 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
         else
             ++nachEingang;
         if (!nurZeigen)
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=?"),
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=?") + kNochOffen,
                            {*neu, std::max(zeile.komma(QStringLiteral("konfidenz")), 0.9),
                             zeile.ganz(QStringLiteral("id"))});
     }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -23,11 +24,11 @@
 
 namespace {
 
-using Fehler = Datenbank::Fehler;
+using Fehler = Dateien::Fehler;
 
 [[noreturn]] void fehler(const QString& was, int nummer)
 {
-    throw Fehler(was + QStringLiteral(" (") + qt_error_string(nummer) + QLatin1Char(')'));
+    throw Fehler(was, qt_error_string(nummer));
 }
 
 // The path as the system takes it. A text holding a NUL names no possible
@@ -143,9 +144,45 @@ void ordnerSichern(const QByteArray& datei)
     }
 }
 
-// Copies the regular file `von` into a new file `nach` (never an existing
-// one), with its permission bits and times, flushed to disk. On failure the
-// new file is removed again and the error thrown.
+// Gives `nach` the file at `zeitweilig` without ever replacing anything at
+// `nach`; 0 or the error number. File systems that cannot rename without
+// replacing get a hard link and the removal of the temporary name.
+int endgueltigMachen(const QByteArray& zeitweilig, const QByteArray& nach)
+{
+    if (umbenennenOhneErsetzen(zeitweilig, nach) == 0)
+        return 0;
+    const int e = errno;
+    if (e != EINVAL && e != ENOSYS)
+        return e;
+    if (::link(zeitweilig.constData(), nach.constData()) != 0)
+        return errno;
+    ::unlink(zeitweilig.constData());
+    return 0;
+}
+
+// A new, empty file under a hidden name in the folder of `nach`: its
+// descriptor and its path. -1 and the error number in errno on failure.
+int zeitweiligAnlegen(const QByteArray& nach, mode_t modus, QByteArray& pfad)
+{
+    static std::atomic<unsigned> laufend{0};
+    const qsizetype schnitt = nach.lastIndexOf('/');
+    const QByteArray ordner = schnitt < 0 ? QByteArray() : nach.left(schnitt + 1);
+    for (int versuch = 0; versuch < 100; ++versuch) {
+        pfad = ordner + ".quillo-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(laufend.fetch_add(1)) +
+               ".teil";
+        const int fd = ::open(pfad.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, modus);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Copies the regular file `von` (a symbolic link is followed) into a new
+// file `nach` (never an existing one), with its permission bits and times,
+// flushed to disk. The bytes go to a hidden name in the same folder and are
+// renamed to `nach` only when complete. On failure nothing is left behind and
+// the error thrown.
 void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
 {
     const int ein = ::open(von.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -161,7 +198,12 @@ void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
         ::close(ein);
         fehler(was, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
-    const int aus = ::open(nach.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
+    if (vorhanden(nach)) {
+        ::close(ein);
+        fehler(was, EEXIST);
+    }
+    QByteArray zeitweilig;
+    const int aus = zeitweiligAnlegen(nach, st.st_mode & 0777, zeitweilig);
     if (aus < 0) {
         const int e = errno;
         ::close(ein);
@@ -191,8 +233,10 @@ void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
     if (::close(aus) != 0 && !e)
         e = errno;
     ::close(ein);
+    if (!e)
+        e = endgueltigMachen(zeitweilig, nach);
     if (e) {
-        ::unlink(nach.constData());
+        ::unlink(zeitweilig.constData());
         fehler(was, e);
     }
     ordnerSichern(nach);
@@ -254,13 +298,21 @@ QString verschieben(const QString& von, const QString& nach)
     const QByteArray z = roh(ziel);
     if (q.isEmpty() || z.isEmpty())
         fehler(was, ENOENT);
-    if (umbenennenOhneErsetzen(q, z) == 0)
-        return ziel;
-    const int e = errno;
+    struct stat st;
+    if (::lstat(q.constData(), &st) != 0)
+        fehler(was, errno);
+    // A link would point elsewhere (or nowhere) from its new place: the file
+    // it leads to is copied and only the link removed.
+    const bool verweis = S_ISLNK(st.st_mode);
+    int e = EXDEV;
+    if (!verweis) {
+        if (umbenennenOhneErsetzen(q, z) == 0)
+            return ziel;
+        e = errno;
+    }
     // Another file system (or one that cannot rename without replacing):
     // a regular file is copied and the source removed after the copy is safe.
-    struct stat st;
-    if ((e == EXDEV || e == EINVAL || e == ENOSYS) && ::lstat(q.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((e == EXDEV || e == EINVAL || e == ENOSYS) && (verweis || S_ISREG(st.st_mode))) {
         kopie(q, z, was);
         if (::unlink(q.constData()) != 0) {
             const int e2 = errno;
@@ -297,29 +349,28 @@ QString inPapierkorb(const QString& pfad)
     // current folder and reports success: make sure the folder is there.
     const QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (daten.isEmpty() || !QDir::isAbsolutePath(daten))
-        throw Fehler(was + QStringLiteral(" (kein Datenordner)"));
+        throw Fehler(was, QStringLiteral("kein Datenordner"));
     if (const int e = ordnerAnlegenRoh(roh(daten)))
-        throw Fehler(was + QStringLiteral(" (Datenordner ") + daten + QStringLiteral(": ") + qt_error_string(e) +
-                     QLatin1Char(')'));
+        throw Fehler(was, QStringLiteral("Datenordner ") + daten + QStringLiteral(": ") + qt_error_string(e));
 
     QFile datei(quelle);
     if (!datei.moveToTrash())
-        throw Fehler(was + QStringLiteral(" (") + datei.errorString() + QLatin1Char(')'));
+        throw Fehler(was, datei.errorString());
     const QString imKorb = datei.fileName();
     if (!QDir::isAbsolutePath(imKorb)) {
         // Without a usable Trash folder Qt moves the file to ./files/ below
         // the current folder and reports success: bring it back.
         const QString verirrt = QDir::current().absoluteFilePath(imKorb);
         if (umbenennenOhneErsetzen(roh(verirrt), q) != 0)
-            throw Fehler(was + QStringLiteral(" (kein Papierkorb verfügbar; die Datei liegt jetzt unter ") +
-                         QDir::cleanPath(verirrt) + QLatin1Char(')'));
+            throw Fehler(was, QStringLiteral("kein Papierkorb verfügbar; die Datei liegt jetzt unter ") +
+                                  QDir::cleanPath(verirrt));
         const QString info = QDir::current().absoluteFilePath(
             QStringLiteral("info/") + QFileInfo(imKorb).fileName() + QStringLiteral(".trashinfo"));
         ::unlink(roh(info).constData());
-        throw Fehler(was + QStringLiteral(" (kein Papierkorb verfügbar)"));
+        throw Fehler(was, QStringLiteral("kein Papierkorb verfügbar"));
     }
     if (vorhanden(q) || !vorhanden(roh(imKorb)))
-        throw Fehler(was + QStringLiteral(" (die Datei ist nicht im Papierkorb angekommen)"));
+        throw Fehler(was, QStringLiteral("die Datei ist nicht im Papierkorb angekommen"));
     return imKorb;
 }
 

@@ -3,9 +3,9 @@
 // existing file, and each one starts from a stored or computed path: paths are
 // stored in NFC, while the disk may hold a decomposed spelling of the same
 // name, so every path is first resolved to its spelling on disk (aufloesen).
-// Failures throw Datenbank::Fehler with a German text that names the path and
-// the system's reason; a failed operation leaves the source as it was and no
-// partial target behind.
+// Failures throw Dateien::Fehler (a Datenbank::Fehler) with a German text
+// that names the path and the system's reason; a failed operation leaves the
+// source as it was and no partial target behind.
 #pragma once
 
 #include "archive/Datenbank.h"
@@ -14,6 +14,20 @@
 #include <QString>
 
 namespace Dateien {
+
+// A failed file operation: the whole text names the operation and the path,
+// grund() is the system's reason alone.
+class Fehler : public Datenbank::Fehler {
+public:
+    Fehler(const QString& was, QString grund)
+        : Datenbank::Fehler(was + QStringLiteral(" (") + grund + QLatin1Char(')')), grund_(std::move(grund))
+    {
+    }
+    const QString& grund() const { return grund_; }
+
+private:
+    QString grund_;
+};
 
 // The last component of a path; the folder of a path ("." without one).
 QString letzterTeil(const QString& pfad);
@@ -37,13 +51,17 @@ bool istDatei(const QString& pfad);
 QString ordnerAnlegen(const QString& pfad);
 
 // Moves a file or folder to `nach`, never replacing anything there. Across
-// file systems a regular file is copied (exclusive create, modification time
-// kept, flushed to disk) and then the source removed. Gives the target path
-// on disk.
+// file systems a regular file is copied (see kopieren) and then the source
+// removed. A symbolic link is never moved as such: the bytes of the file it
+// leads to are copied and only the link is removed. Gives the target path on
+// disk.
 QString verschieben(const QString& von, const QString& nach);
 
 // Copies a regular file to `nach`, never replacing anything there; keeps the
-// modification time and flushes the copy to disk. Gives the target path.
+// modification time and flushes the copy to disk. The bytes go to a hidden
+// name in the target folder first and get the final name only when complete:
+// a failed or interrupted copy leaves nothing under the final name. Gives the
+// target path.
 QString kopieren(const QString& von, const QString& nach);
 
 // Moves the file to the user's Trash and gives its absolute path there.

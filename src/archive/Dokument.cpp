@@ -209,6 +209,13 @@ QString kuerzer(const QString& wert)
 
 } // namespace
 
+bool Ablagewerk::anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id)
+{
+    return !db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=? AND id<>? LIMIT 1"),
+                         {Text::nfc(ort), id})
+                .empty();
+}
+
 QString Ablagewerk::zielordner(const QString& zweig, const QString& ablage, const QString& rubrik,
                                const QString& jahr) const
 {
@@ -285,9 +292,12 @@ QString Ablagewerk::dateiname(const Dokument& dok) const
     return name + QStringLiteral(".pdf");
 }
 
-QString Ablagewerk::eindeutig(const QString& ort)
+QString Ablagewerk::eindeutig(const QString& ort, const std::function<bool(const QString&)>& vergeben)
 {
-    if (!Dateien::belegt(ort))
+    const auto frei = [&vergeben](const QString& kandidat) {
+        return !Dateien::belegt(kandidat) && !(vergeben && vergeben(kandidat));
+    };
+    if (frei(ort))
         return ort;
     const qsizetype schnitt = ort.lastIndexOf(QLatin1Char('/'));
     const QString ordner = schnitt < 0 ? QString() : ort.left(schnitt + 1);
@@ -298,7 +308,7 @@ QString Ablagewerk::eindeutig(const QString& ort)
     const QString endung = mitEndung ? name.mid(punkt) : QString();
     for (qint64 n = 2;; ++n) {
         const QString kandidat = ordner + stamm + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + endung;
-        if (!Dateien::belegt(kandidat))
+        if (frei(kandidat))
             return kandidat;
     }
 }
@@ -316,9 +326,16 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     // The folder as spelled on disk, so an existing folder of a decomposed
     // name is used and not given a look-alike twin.
     const QString ordner = Dateien::ordnerAnlegen(nach);
-    QString ziel = eindeutig(verbinden(ordner, name));
-    if (!Text::gleich(ziel, dok->pfad))
+    QString ziel = verbinden(ordner, name);
+    // A file that already lies at its place stays there; any other place
+    // must be free on disk and recorded for no other document (a file the
+    // user removed by hand still holds its row's place).
+    if (!Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad))) {
+        ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(db, ort, id); });
         ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
+    } else {
+        ziel = dok->pfad;
+    }
 
     const QString zeit = Text::isoJetzt();
     db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
@@ -384,8 +401,12 @@ qint64 Ablagewerk::rueckgaengig()
     const Datenbank::Zeile& b = zeilen.front();
     const QString von = b.text(QStringLiteral("von_pfad"));
     const QString nach = b.text(QStringLiteral("nach_pfad"));
+    const qint64 dokumentId = b.ganz(QStringLiteral("dokument_id"));
     if (!Dateien::belegt(nach))
         scheitern("Die Datei liegt nicht mehr am Zielort");
+    // The row could not take its old place back: nothing moves.
+    if (anderesDokumentAn(db, von, dokumentId))
+        scheitern("Der alte Ort gehört inzwischen einem anderen Dokument");
     if (b.ganz(QStringLiteral("kopiert")) == 1) {
         // A copy that is the original itself is never trashed.
         if (!Text::gleich(nach, von))
@@ -395,7 +416,6 @@ qint64 Ablagewerk::rueckgaengig()
         if (!Text::gleich(nach, von))
             Dateien::verschieben(nach, von);
     }
-    const qint64 dokumentId = b.ganz(QStringLiteral("dokument_id"));
     db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=?"), {b.ganz(QStringLiteral("id"))});
     const QString altStatus = b.text(QStringLiteral("alt_status"));
     const QString pfad = Text::nfc(von);

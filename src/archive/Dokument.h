@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,8 +75,9 @@ public:
     // Target folder and new file name of a document.
     QString zielordner(const QString& zweig, const QString& ablage, const QString& rubrik, const QString& jahr) const;
     QString dateiname(const Dokument& dok) const;
-    // A location where nothing exists yet: " (2)", " (3)" ... before the extension.
-    static QString eindeutig(const QString& ort);
+    // A location where nothing exists yet: " (2)", " (3)" ... before the
+    // extension. `vergeben`, when given, counts further places as taken.
+    static QString eindeutig(const QString& ort, const std::function<bool(const QString&)>& vergeben = {});
 
     // Moves (or in copy mode copies) a document's file; returns the new location.
     // Throws Datenbank::Fehler.
@@ -92,6 +94,9 @@ public:
         bool operator==(const Ausnahmebilanz&) const = default;
     };
     static Ausnahmebilanz ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil);
+
+    // True when a row other than `id` records the place (stored in NFC).
+    static bool anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id);
 
     std::shared_ptr<Datenbank> db;
     Profil profil;

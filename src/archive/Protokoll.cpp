@@ -1,6 +1,7 @@
 #include "archive/Protokoll.h"
 
 #include "archive/Dateien.h"
+#include "archive/Dokument.h"
 #include "archive/Text.h"
 
 #include <QDateTime>
@@ -293,22 +294,75 @@ QList<Protokollzeile> Protokollbuch::lesen(const QString& datei)
 // ---------------------------------------------------------------------------
 // Rolling back a session
 
+namespace {
+
+// True when `pfad` lies below the folder `wurzel` (component-wise, canonical
+// equality, ".." resolved first); an empty or relative root holds nothing.
+bool liegtUnter(const QString& pfad, const QString& wurzel)
+{
+    if (wurzel.isEmpty() || !QDir::isAbsolutePath(wurzel) || !QDir::isAbsolutePath(pfad))
+        return false;
+    QString w = Text::nfc(QDir::cleanPath(wurzel));
+    if (!w.endsWith(QLatin1Char('/')))
+        w += QLatin1Char('/');
+    const QString p = Text::nfc(QDir::cleanPath(pfad));
+    return p.size() > w.size() && p.startsWith(w);
+}
+
+// What the database says about one movement before any file is touched.
+enum class Urteil { zurueckdrehen, nurDatei, ueberspringen };
+
+Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
+{
+    if (!db)
+        return Urteil::nurDatei;
+    // Another row holding the place to return to: the file would land on a
+    // place recorded for a different document.
+    if (!b.kopiert && Ablagewerk::anderesDokumentAn(db, b.von, b.dokument))
+        return Urteil::ueberspringen;
+    if (b.dokument <= 0)
+        return Urteil::nurDatei;
+    // Undone already (its file may have been filed anew meanwhile).
+    const auto eintraege = db->abfragen(
+        QStringLiteral("SELECT rueckgaengig FROM protokoll WHERE dokument_id=? AND nach_pfad=?"), {b.dokument, b.nach});
+    if (!eintraege.empty() && std::all_of(eintraege.begin(), eintraege.end(), [](const Datenbank::Zeile& z) {
+            return z.ganz(QStringLiteral("rueckgaengig")) == 1;
+        }))
+        return Urteil::ueberspringen;
+    const auto zeilen = db->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {b.dokument});
+    if (zeilen.empty())
+        return Urteil::nurDatei;
+    // The row must still record the place this movement left it at.
+    const QString erwartet = b.kopiert ? b.von : b.nach;
+    return Text::gleich(zeilen.front().text(QStringLiteral("pfad")), erwartet) ? Urteil::zurueckdrehen
+                                                                                : Urteil::ueberspringen;
+}
+
+} // namespace
+
 Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const std::shared_ptr<Datenbank>& db,
                                                    const std::function<void(qint64, qint64)>& fortschritt)
 {
     Bilanz bilanz;
     const QList<Protokollzeile> bewegungen = lesen(datei);
+    // Only movements within the session's own folders are acted on.
+    const std::optional<Protokollkopf> k = kopf(datei);
+    const QStringList wurzeln = k ? QStringList{k->ziel, k->quelle} : QStringList{};
+    const auto innen = [&wurzeln](const QString& pfad) {
+        return std::any_of(wurzeln.begin(), wurzeln.end(), [&pfad](const QString& w) { return liegtUnter(pfad, w); });
+    };
     const qint64 gesamt = bewegungen.size();
     qint64 erledigt = 0;
     for (auto it = bewegungen.crbegin(); it != bewegungen.crend(); ++it) {
         const Protokollzeile& b = *it;
         ++erledigt;
-        // A copy onto itself: trashing it would trash the original.
-        if (b.kopiert && Text::gleich(b.nach, b.von)) {
-            ++bilanz.uebersprungen;
-        } else if (!Dateien::belegt(b.nach)) {
-            ++bilanz.uebersprungen;
-        } else if (!b.kopiert && Dateien::belegt(b.von)) {
+        // Skipped: a copy onto itself (trashing it would trash the original),
+        // a movement outside the session's folders, a file no longer at its
+        // target, a moved file whose old place is taken again.
+        const bool auslassen = (b.kopiert && Text::gleich(b.nach, b.von)) || !innen(b.nach) || !innen(b.von) ||
+                               !Dateien::belegt(b.nach) || (!b.kopiert && Dateien::belegt(b.von));
+        const Urteil urteil = auslassen ? Urteil::ueberspringen : pruefen(b, db);
+        if (urteil == Urteil::ueberspringen) {
             ++bilanz.uebersprungen;
         } else {
             bool geschafft = false;
@@ -320,26 +374,21 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
                     Dateien::verschieben(b.nach, b.von);
                 }
                 geschafft = true;
+            } catch (const Dateien::Fehler& f) {
+                bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.grund());
             } catch (const Datenbank::Fehler& f) {
                 bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.text());
             }
             if (geschafft) {
                 ++bilanz.zurueckgedreht;
-                if (db && b.dokument > 0) {
-                    // Only the row that this movement left behind: a file of
-                    // another profile's session must not rewrite unrelated rows.
-                    const auto zeilen =
-                        db->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {b.dokument});
-                    const QString erwartet = b.kopiert ? b.von : b.nach;
-                    if (!zeilen.empty() && Text::gleich(zeilen.front().text(QStringLiteral("pfad")), erwartet)) {
-                        const QString von = Text::nfc(b.von);
-                        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                                       {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
-                                        Dateien::letzterTeil(von), b.dokument});
-                        db->ausfuehren(
-                            QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
-                            {b.dokument, b.nach});
-                    }
+                if (urteil == Urteil::zurueckdrehen) {
+                    const QString von = Text::nfc(b.von);
+                    db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                                   {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
+                                    Dateien::letzterTeil(von), b.dokument});
+                    db->ausfuehren(
+                        QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
+                        {b.dokument, b.nach});
                 }
             }
         }

@@ -738,6 +738,47 @@ TEST_F(Stufen, HaltVorDemNaechstenDokument)
 
 // ---------------------------------------------------------- second opinion
 
+// Another run on the same database, or the user filing a document while the
+// model is asked: the proposal is written only to a row still waiting for it.
+TEST_F(Stufen, AbgelegtesWaehrendDerFrageBleibtAbgelegt)
+{
+    const qint64 erfolg = dokument(QStringLiteral("erfolg.pdf"), QStringLiteral("Brief"));
+    const qint64 fehl = dokument(QStringLiteral("fehl.pdf"), QStringLiteral("Brief")); // the server answers 500
+    const qint64 fremd = dokument(QStringLiteral("fremd.pdf"), QStringLiteral("Brief"));
+    const qint64 offen = dokument(QStringLiteral("offen.pdf"), QStringLiteral("Brief"));
+    for (const char* name : {"erfolg.pdf", "fremd.pdf", "offen.pdf"})
+        antworten[QString::fromUtf8(name)] =
+            modellSagt(antwortAus("2024-03-09", "Allianz", "Privat", "Versicherung", "Haus", 0.77, "Police"));
+    beimFragen = [&](const QString& dateiname) {
+        const qint64 id = dateiname == u"erfolg.pdf" ? erfolg : dateiname == u"fehl.pdf" ? fehl : 0;
+        if (id)
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='erledigt', titel='Abgelegt', konfidenz=0.5 "
+                                          "WHERE id=?"),
+                           {id});
+        // Proposed by another run and deferred by the user meanwhile.
+        if (dateiname == u"fremd.pdf")
+            db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt', vorschlag='fremd.pdf', "
+                                          "titel='Anderer Lauf' WHERE id=?"),
+                           {fremd});
+    };
+    laufen();
+    EXPECT_EQ(gefragt().size(), 4);
+
+    for (const qint64 id : {erfolg, fehl}) {
+        const Datenbank::Zeile z = zeile(id);
+        EXPECT_EQ(z.text("status"), QStringLiteral("erledigt")) << id;
+        EXPECT_EQ(z.text("titel"), QStringLiteral("Abgelegt")) << id;
+        EXPECT_DOUBLE_EQ(z.komma("konfidenz"), 0.5) << id;
+        EXPECT_TRUE(z.felder.value("vorschlag").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("fehler").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("datum").istLeer()) << id;
+    }
+    EXPECT_EQ(zeile(fremd).text("status"), QStringLiteral("zurueckgestellt"));
+    EXPECT_EQ(zeile(fremd).text("titel"), QStringLiteral("Anderer Lauf"));
+    EXPECT_EQ(zeile(offen).text("status"), QStringLiteral("bereit"));
+    EXPECT_EQ(zeile(offen).text("titel"), QStringLiteral("Police"));
+}
+
 class Zweitmeinung : public Stufen {
 protected:
     void SetUp() override

@@ -781,6 +781,47 @@ TEST_F(KommandozeileTest, GegenueberZeigenUndNachfragen)
     EXPECT_DOUBLE_EQ(dok(drei).konfidenz, 0.3);
 }
 
+// The window files a document while the command line asks the model about
+// it: the repair writes only to rows still waiting or deferred.
+TEST_F(KommandozeileTest, GegenueberLaesstInzwischenAbgelegtesStehen)
+{
+    Profil p = probeprofil();
+    p.eigeneNamen = {QStringLiteral("Erika Beispiel")};
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    Eintrag e;
+    e.gegenueber = QStringLiteral("Erika Beispiel");
+    e.text = QStringLiteral("Brief eins");
+    const qint64 eins = eintragen(*d, p, e); // would be replaced
+    e.status = QStringLiteral("zurueckgestellt");
+    e.text = QStringLiteral("Brief zwei");
+    const qint64 zwei = eintragen(*d, p, e); // would be emptied
+
+    testhilfe::FakeOllama fake;
+    fake.setzen("POST", "/api/generate", [&](const testhilfe::FakeOllama::Anfrage& a) {
+        const QString prompt = a.json().value(QStringLiteral("prompt")).toString();
+        const qint64 id = prompt.contains(QStringLiteral("Brief eins")) ? eins : zwei;
+        d->ausfuehren(QStringLiteral("UPDATE dokumente SET status='erledigt', gegenueber='Stadtwerke', konfidenz=0.9 "
+                                     "WHERE id=?"),
+                      {id});
+        return testhilfe::FakeOllama::generiert(id == eins ? QStringLiteral("{\"gegenueber\": \"Telekom\"}")
+                                                          : QStringLiteral("{\"gegenueber\": \"\"}"));
+    });
+    Relais relais(fake.port());
+    if (!relais.binden())
+        GTEST_SKIP() << kPortBelegt;
+
+    const Ergebnis r = lauf({QStringLiteral("--gegenueber"), QStringLiteral("--anwenden")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(fake.anfragen().size(), 2);
+    for (const qint64 id : {eins, zwei}) {
+        const Dokument dok(d->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE id=?"), {id}).front());
+        EXPECT_EQ(dok.status, QStringLiteral("erledigt")) << id;
+        EXPECT_EQ(dok.gegenueber, QStringLiteral("Stadtwerke")) << id;
+        EXPECT_DOUBLE_EQ(dok.konfidenz, 0.9) << id;
+    }
+}
+
 TEST_F(KommandozeileTest, AnalyseMitFortschrittUndBestand)
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/pdftotext")).isFile() &&

@@ -11,7 +11,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <memory>
+
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -632,6 +640,239 @@ TEST_F(AblagewerkTest, VerschiebenUeberDateisysteme)
     EXPECT_EQ(w.rueckgaengig(), 1);
     EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF a.pdf"));
     EXPECT_FALSE(QFileInfo::exists(nach));
+}
+
+// The second file system beside the work folder (a tmpfs at /dev/shm), or
+// no folder when the machine has none.
+std::unique_ptr<QTemporaryDir> zweitesDateisystem(const QString& neben)
+{
+    auto fremd = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/quillo-ablage-XXXXXX"));
+    struct statfs a, b;
+    if (!fremd->isValid() || ::statfs(QFile::encodeName(fremd->path()).constData(), &a) != 0 ||
+        ::statfs(QFile::encodeName(neben).constData(), &b) != 0 || a.f_type == b.f_type)
+        return nullptr;
+    struct stat sa, sb;
+    if (::stat(QFile::encodeName(fremd->path()).constData(), &sa) != 0 ||
+        ::stat(QFile::encodeName(neben).constData(), &sb) != 0 || sa.st_dev == sb.st_dev)
+        return nullptr;
+    return fremd;
+}
+
+const char* const kEinDateisystem = "no second file system (tmpfs at /dev/shm) beside the work folder";
+
+const QString kBescheid = QStringLiteral("Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt Musterstadt - Bescheid");
+
+TEST_F(AblagewerkTest, SitzungZurueckdrehenNachRueckgaengigUndNeuvergabeDesNamens)
+{
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(quelle).removeRecursively();
+        QDir(wurzel).removeRecursively();
+        profil.kopieren = kopieren;
+        scan(1, QStringLiteral("a.pdf"));
+        scan(2, QStringLiteral("b.pdf"));
+        const QString frei = ziel(kBescheid + QStringLiteral(".pdf"));
+        const QString zweite = ziel(kBescheid + QStringLiteral(" (2).pdf"));
+
+        // Session 1 files document 1 and undoes it.
+        auto eins = Protokollbuch::anlegen(dir.filePath(kopieren ? QStringLiteral("k1") : QStringLiteral("v1")), profil);
+        ASSERT_TRUE(eins);
+        EXPECT_EQ(werk(eins).uebernehmen(geprueft(1)), frei);
+        EXPECT_EQ(werk(eins).rueckgaengig(), 1);
+        // Session 2: document 2 takes the freed name, document 1 the next.
+        auto zwei = Protokollbuch::anlegen(dir.filePath(kopieren ? QStringLiteral("k2") : QStringLiteral("v2")), profil);
+        ASSERT_TRUE(zwei);
+        EXPECT_EQ(werk(zwei).uebernehmen(geprueft(2)), frei);
+        EXPECT_EQ(werk(zwei).uebernehmen(geprueft(1)), zweite);
+        const qsizetype korb = imPapierkorb();
+        const QStringList vorher = eintraege(quelle);
+
+        const auto bilanz = Protokollbuch::zurueckdrehen(eins->datei(), db);
+        EXPECT_EQ(bilanz.zurueckgedreht, 0);
+        EXPECT_EQ(bilanz.uebersprungen, 1);
+        EXPECT_TRUE(bilanz.fehlermeldungen.isEmpty());
+        EXPECT_EQ(testhilfe::lesen(frei), QByteArray("PDF b.pdf"));
+        EXPECT_EQ(testhilfe::lesen(zweite), QByteArray("PDF a.pdf"));
+        EXPECT_EQ(eintraege(quelle), vorher);
+        EXPECT_EQ(imPapierkorb(), korb);
+        EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+        EXPECT_EQ(dok(2).status, QStringLiteral("erledigt"));
+        EXPECT_EQ(dok(2).pfad, kopieren ? quelle + QStringLiteral("/b.pdf") : frei);
+        EXPECT_EQ(dok(1).pfad, kopieren ? quelle + QStringLiteral("/a.pdf") : zweite);
+    }
+}
+
+// A place free on disk that another row still records (a filed document the
+// user deleted by hand) counts as taken.
+TEST_F(AblagewerkTest, EinOrtDenEineAndereZeileHaeltIstBelegt)
+{
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(quelle).removeRecursively();
+        QDir(wurzel).removeRecursively();
+        profil.kopieren = kopieren;
+        const QString frei = ziel(kBescheid + QStringLiteral(".pdf"));
+        const QString zweite = ziel(kBescheid + QStringLiteral(" (2).pdf"));
+        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (9,?,?,'erledigt')"),
+                       {Text::nfc(frei), Dateien::letzterTeil(frei)});
+        scan(1, QStringLiteral("a.pdf"));
+
+        EXPECT_EQ(werk().uebernehmen(geprueft(1)), zweite);
+        EXPECT_FALSE(QFileInfo::exists(frei));
+        EXPECT_EQ(testhilfe::lesen(zweite), QByteArray("PDF a.pdf"));
+        EXPECT_EQ(dok(1).pfad, kopieren ? quelle + QStringLiteral("/a.pdf") : zweite);
+        EXPECT_EQ(dok(9).pfad, frei);
+    }
+}
+
+// The place to return to is recorded by another row (a new scan of the same
+// name): undo refuses and rollback skips before any file moves.
+TEST_F(AblagewerkTest, RueckwegZuEinemOrtEinerAnderenZeile)
+{
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    ASSERT_TRUE(buch);
+    scan(1, QStringLiteral("scan.pdf"));
+    const QString von = dok(1).pfad;
+    const QString nach = werk(buch).uebernehmen(geprueft(1));
+    db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (2,?,'scan.pdf','neu')"),
+                   {von});
+
+    const QString meldung = fehlerText([&] { werk(buch).rueckgaengig(); });
+    EXPECT_EQ(meldung, QStringLiteral("Der alte Ort gehört inzwischen einem anderen Dokument"));
+    const auto b = Protokollbuch::zurueckdrehen(buch->datei(), db);
+    EXPECT_EQ(b.zurueckgedreht, 0);
+    EXPECT_EQ(b.uebersprungen, 1);
+    EXPECT_TRUE(b.fehlermeldungen.isEmpty());
+
+    EXPECT_FALSE(QFileInfo::exists(von));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF scan.pdf"));
+    EXPECT_EQ(dok(1).pfad, nach);
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(dok(2).pfad, von);
+    EXPECT_EQ(protokoll().front().ganz(QStringLiteral("rueckgaengig")), 0);
+}
+
+// A symbolic link in the source folder: the archive gets the bytes of the
+// file it leads to, never a link; only the link is removed.
+TEST_F(AblagewerkTest, VerweisImQuellordnerWirdAlsDateiAbgelegt)
+{
+    const std::unique_ptr<QTemporaryDir> fremd = zweitesDateisystem(dir.path());
+    const struct {
+        const char* name;
+        bool relativ;
+        bool andererOrt; // source folder and file on the second file system
+    } faelle[] = {{"absolut", false, false}, {"relativ", true, false}, {"ueber Dateisysteme", false, true}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        if (f.andererOrt && !fremd)
+            continue; // reported below
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(wurzel).removeRecursively();
+        const QString basis = f.andererOrt ? fremd->path() : dir.path();
+        quelle = basis + QStringLiteral("/Scans-") + QString::fromUtf8(f.name);
+        const QString echt = basis + QStringLiteral("/Extern/echt.pdf");
+        ASSERT_TRUE(testhilfe::schreiben(echt, "PDF echt"));
+        ASSERT_TRUE(QDir().mkpath(quelle));
+        const QString verweis = quelle + QStringLiteral("/a.pdf");
+        const QString wohin = f.relativ ? QStringLiteral("../Extern/echt.pdf") : echt;
+        ASSERT_EQ(::symlink(QFile::encodeName(wohin).constData(), QFile::encodeName(verweis).constData()), 0);
+        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (1,?,'a.pdf','bereit')"),
+                       {verweis});
+
+        const QString nach = werk().uebernehmen(geprueft(1));
+        EXPECT_EQ(nach, ziel(kBescheid + QStringLiteral(".pdf")));
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(nach).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF echt"));
+        EXPECT_NE(::lstat(QFile::encodeName(verweis).constData(), &st), 0);
+        EXPECT_EQ(testhilfe::lesen(echt), QByteArray("PDF echt"));
+        EXPECT_EQ(dok(1).pfad, nach);
+    }
+    if (!fremd)
+        GTEST_SKIP() << "across file systems: " << kEinDateisystem;
+}
+
+// A document already at its computed place (re-sorting a sorted archive).
+TEST_F(AblagewerkTest, AmZielLiegendesDokumentBleibtLiegen)
+{
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(wurzel).removeRecursively();
+        profil.kopieren = kopieren;
+        const QString ort = ziel(kBescheid + QStringLiteral(".pdf"));
+        ASSERT_TRUE(testhilfe::schreiben(ort, "PDF abgelegt"));
+        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (1,?,?,'bereit')"),
+                       {Text::nfc(ort), Dateien::letzterTeil(ort)});
+
+        EXPECT_EQ(werk().uebernehmen(geprueft(1)), ort);
+        EXPECT_EQ(eintraege(Dateien::ordnerVon(ort)), QStringList{Dateien::letzterTeil(ort)});
+        EXPECT_EQ(testhilfe::lesen(ort), QByteArray("PDF abgelegt"));
+        EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+        EXPECT_EQ(dok(1).pfad, ort);
+        const auto zeilen = protokoll();
+        ASSERT_EQ(zeilen.size(), 1u);
+        EXPECT_EQ(zeilen[0].text(QStringLiteral("von_pfad")), ort);
+        EXPECT_EQ(zeilen[0].text(QStringLiteral("nach_pfad")), ort);
+        EXPECT_EQ(zeilen[0].ganz(QStringLiteral("kopiert")), kopieren ? 1 : 0);
+    }
+}
+
+// A copy across file systems killed half-way leaves nothing under the final
+// name.
+TEST_F(AblagewerkTest, AbgebrocheneKopieHinterlaesstKeinenEndnamen)
+{
+    const std::unique_ptr<QTemporaryDir> fremd = zweitesDateisystem(dir.path());
+    if (!fremd)
+        GTEST_SKIP() << kEinDateisystem;
+    const QString von = fremd->filePath(QStringLiteral("gross.pdf"));
+    {
+        QFile f(von);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(f.write(block), block.size());
+    }
+    const QString ordner = ziel(QStringLiteral("Eingang"));
+    ASSERT_TRUE(QDir().mkpath(ordner));
+    const QString nach = ordner + QStringLiteral("/gross.pdf");
+    for (const bool verschieben : {false, true}) {
+        SCOPED_TRACE(verschieben ? "verschieben" : "kopieren");
+        const pid_t kind = ::fork();
+        ASSERT_GE(kind, 0);
+        if (kind == 0) {
+            try {
+                if (verschieben)
+                    Dateien::verschieben(von, nach);
+                else
+                    Dateien::kopieren(von, nach);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        // Killed as soon as anything appears in the target folder.
+        QElapsedTimer uhr;
+        uhr.start();
+        while (eintraege(ordner).isEmpty() && uhr.elapsed() < 20000)
+            ::usleep(100);
+        ::kill(kind, SIGKILL);
+        int status = 0;
+        ::waitpid(kind, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before it could be interrupted";
+        EXPECT_FALSE(QFileInfo::exists(nach));
+        EXPECT_EQ(QFileInfo(von).size(), qint64(64) << 20);
+        for (const QString& rest : eintraege(ordner))
+            EXPECT_TRUE(rest.startsWith(QLatin1Char('.'))) << rest.toStdString();
+        QDir(ordner).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(ordner));
+    }
+    // Completed, the copy has the final name and no hidden name is left.
+    EXPECT_EQ(Dateien::kopieren(von, nach), nach);
+    EXPECT_EQ(QFileInfo(nach).size(), qint64(64) << 20);
+    EXPECT_EQ(eintraege(ordner), QStringList{QStringLiteral("gross.pdf")});
 }
 
 } // namespace

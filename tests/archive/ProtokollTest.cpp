@@ -12,7 +12,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <iterator>
 #include <thread>
+
+#include <cerrno>
 
 namespace {
 
@@ -48,9 +51,14 @@ protected:
     QString pfad(const QString& relativ) const { return dir.filePath(relativ); }
 
     // A protocol file written by hand: a header and the given lines.
+    // A protocol file of a session with the source folder q and the target
+    // root z in the temporary folder.
     QString datei(const QList<Protokollzeile>& zeilen, const QString& name = QStringLiteral("p.jsonl"))
     {
-        QByteArray inhalt = QJsonDocument(Protokollkopf().json()).toJson(QJsonDocument::Compact) + '\n';
+        Protokollkopf k;
+        k.quelle = pfad(QStringLiteral("q"));
+        k.ziel = pfad(QStringLiteral("z"));
+        QByteArray inhalt = QJsonDocument(k.json()).toJson(QJsonDocument::Compact) + '\n';
         for (const auto& z : zeilen)
             inhalt += zeileJson(z).toUtf8() + '\n';
         EXPECT_TRUE(testhilfe::schreiben(pfad(name), inhalt));
@@ -389,16 +397,17 @@ TEST_F(RueckdrehTest, FremdeDatenbankBleibtUnberuehrt)
     ASSERT_TRUE(testhilfe::schreiben(nach, "a"));
     zeile(1, pfad(QStringLiteral("ganz/anders.pdf")), QStringLiteral("erledigt"));
     protokoll(1, QStringLiteral("x"), nach, false);
+    // The row records another place: the file stays where it is.
     const auto b = Protokollbuch::zurueckdrehen(datei({bewegung(1, von, nach, false)}), db);
-    EXPECT_EQ(b.zurueckgedreht, 1);
-    EXPECT_EQ(b.uebersprungen, 0);
-    EXPECT_EQ(testhilfe::lesen(von), QByteArray("a"));
+    EXPECT_EQ(b.zurueckgedreht, 0);
+    EXPECT_EQ(b.uebersprungen, 1);
+    EXPECT_FALSE(QFileInfo::exists(von));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("a"));
     EXPECT_EQ(stand(1), (Stand{QStringLiteral("erledigt"), pfad(QStringLiteral("ganz/anders.pdf")),
                                QStringLiteral("anders.pdf")}));
     EXPECT_EQ(rueckgaengig(1), 0);
 
     // Without a database only files move.
-    ASSERT_TRUE(QFile::rename(von, nach));
     zeile(2, nach, QStringLiteral("erledigt"));
     const auto ohne = Protokollbuch::zurueckdrehen(datei({bewegung(2, von, nach, false)}, QStringLiteral("o.jsonl")),
                                                   nullptr);
@@ -408,7 +417,7 @@ TEST_F(RueckdrehTest, FremdeDatenbankBleibtUnberuehrt)
 
 TEST_F(RueckdrehTest, FehlerWirdGemeldetUndDerRestGehtWeiter)
 {
-    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("sperre")), "datei statt ordner"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("q/sperre")), "datei statt ordner"));
     const QString nachA = pfad(QStringLiteral("z/a.pdf"));
     const QString nachB = pfad(QStringLiteral("z/b.pdf"));
     ASSERT_TRUE(testhilfe::schreiben(nachA, "a"));
@@ -416,15 +425,74 @@ TEST_F(RueckdrehTest, FehlerWirdGemeldetUndDerRestGehtWeiter)
     zeile(1, nachA, QStringLiteral("erledigt"));
     const auto b = Protokollbuch::zurueckdrehen(
         datei({bewegung(2, pfad(QStringLiteral("q/b.pdf")), nachB, false),
-               bewegung(1, pfad(QStringLiteral("sperre/a.pdf")), nachA, false)}),
+               bewegung(1, pfad(QStringLiteral("q/sperre/a.pdf")), nachA, false)}),
         db);
     EXPECT_EQ(b.zurueckgedreht, 1);
     EXPECT_EQ(b.uebersprungen, 0);
     ASSERT_EQ(b.fehlermeldungen.size(), 1);
     EXPECT_TRUE(b.fehlermeldungen[0].startsWith(QStringLiteral("a.pdf: "))) << b.fehlermeldungen[0].toStdString();
+    // The target's last component and the system's reason alone.
+    EXPECT_EQ(b.fehlermeldungen[0], QStringLiteral("a.pdf: ") + qt_error_string(ENOTDIR));
     EXPECT_TRUE(QFileInfo::exists(nachA));
     EXPECT_EQ(stand(1).status, QStringLiteral("erledigt"));
     EXPECT_TRUE(QFileInfo::exists(pfad(QStringLiteral("q/b.pdf"))));
+}
+
+// Only movements within the session's source folder and target root are
+// acted on: a protocol file from elsewhere moves and trashes nothing else.
+TEST_F(RueckdrehTest, NurBewegungenInDenOrdnernDerSitzung)
+{
+    const struct {
+        const char* von;
+        const char* nach;
+        bool kopiert;
+    } faelle[] = {
+        {"q/a.pdf", "woanders/a.pdf", false},     // target outside
+        {"q/b.pdf", "woanders/b.pdf", true},      // a copy outside would go to the Trash
+        {"woanders/c.pdf", "z/c.pdf", false},     // origin outside
+        {"q/d.pdf", "z/../woanders/d.pdf", false}, // climbing out
+        {"q/e.pdf", "zz/e.pdf", false},           // a folder that only starts like the root
+        {"q/f.pdf", "z", false},                  // the root itself
+    };
+    QList<Protokollzeile> zeilen;
+    qint64 id = 0;
+    for (const auto& f : faelle) {
+        const QString nach = pfad(QString::fromUtf8(f.nach));
+        if (!QFileInfo(nach).isDir())
+            ASSERT_TRUE(testhilfe::schreiben(nach, f.nach));
+        ++id;
+        zeile(id, f.kopiert ? pfad(QString::fromUtf8(f.von)) : nach, QStringLiteral("erledigt"));
+        zeilen.push_back(bewegung(id, pfad(QString::fromUtf8(f.von)), nach, f.kopiert));
+    }
+    // One inside, for contrast.
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("z/A/g.pdf")), "g"));
+    zeile(++id, pfad(QStringLiteral("z/A/g.pdf")), QStringLiteral("erledigt"));
+    zeilen.push_back(bewegung(id, pfad(QStringLiteral("q/g.pdf")), pfad(QStringLiteral("z/A/g.pdf")), false));
+    const qsizetype korb = imPapierkorb();
+
+    const auto b = Protokollbuch::zurueckdrehen(datei(zeilen), db);
+    EXPECT_EQ(b.zurueckgedreht, 1);
+    EXPECT_EQ(b.uebersprungen, static_cast<qint64>(std::size(faelle)));
+    EXPECT_TRUE(b.fehlermeldungen.isEmpty());
+    EXPECT_EQ(imPapierkorb(), korb);
+    for (qsizetype i = 0; i < qsizetype(std::size(faelle)); ++i) {
+        SCOPED_TRACE(faelle[i].nach);
+        EXPECT_TRUE(QFileInfo::exists(zeilen[i].nach));
+        if (!faelle[i].kopiert)
+            EXPECT_FALSE(QFileInfo::exists(zeilen[i].von));
+        EXPECT_EQ(stand(i + 1).status, QStringLiteral("erledigt"));
+    }
+    EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("q/g.pdf"))), QByteArray("g"));
+
+    // Without a header the session's folders are unknown: nothing is touched.
+    QByteArray ohneKopf;
+    for (const auto& z : zeilen)
+        ohneKopf += zeileJson(z).toUtf8() + '\n';
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("ohne.jsonl")), ohneKopf));
+    ASSERT_TRUE(QFile::rename(pfad(QStringLiteral("q/g.pdf")), pfad(QStringLiteral("z/A/g.pdf"))));
+    const auto ohne = Protokollbuch::zurueckdrehen(pfad(QStringLiteral("ohne.jsonl")), nullptr);
+    EXPECT_EQ(ohne.zurueckgedreht, 0);
+    EXPECT_TRUE(QFileInfo::exists(pfad(QStringLiteral("z/A/g.pdf"))));
 }
 
 } // namespace
