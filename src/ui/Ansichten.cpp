@@ -3,6 +3,8 @@
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
+#include "ui/PruefAnsicht.h"
+#include "ui/PruefVorschau.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +34,7 @@ QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
     switch (r) {
     case Reiter::einrichtung: return platzhalter(rohwert(r), titel(r), eltern);
     case Reiter::ablauf: return platzhalter(rohwert(r), titel(r), eltern);
-    case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::pruefen: return new PruefAnsicht(z, eltern);
     case Reiter::protokoll: return platzhalter(rohwert(r), titel(r), eltern);
     }
     return platzhalter(rohwert(r), titel(r), eltern);
@@ -45,7 +47,7 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
     switch (r) {
     case Reiter::einrichtung: return platzhalter(name, QString(), eltern);
     case Reiter::ablauf: return platzhalter(name, QString(), eltern);
-    case Reiter::pruefen: return platzhalter(name, QString(), eltern);
+    case Reiter::pruefen: return new PruefVorschau(z, eltern);
     case Reiter::protokoll: return platzhalter(name, QString(), eltern);
     }
     return platzhalter(name, QString(), eltern);
