@@ -150,7 +150,7 @@ PDFAnsicht::PDFAnsicht(PDFSteuerung* steuerung, QWidget* eltern) : QWidget(elter
     p.setColor(QPalette::Dark, Farbe::hintergrundSekundaer(this));
     view_->setPalette(p);
     view_->setFocusPolicy(Qt::ClickFocus);
-    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
     auto* spalte = new QVBoxLayout(this);
     spalte->setContentsMargins(0, 0, 0, 0);
     spalte->addWidget(view_);
@@ -173,7 +173,7 @@ QPdfDocument* PDFAnsicht::dokument() const { return dokument_; }
 bool PDFAnsicht::eventFilter(QObject* objekt, QEvent* ereignis)
 {
     // Fit to width holds while the view is resized; a user zoom stays.
-    if (objekt == view_ && ereignis->type() == QEvent::Resize && steuerung_ && steuerung_->passtBreite())
+    if (objekt == view_->viewport() && ereignis->type() == QEvent::Resize && steuerung_ && steuerung_->passtBreite())
         steuerung_->breiteSetzen();
     return QWidget::eventFilter(objekt, ereignis);
 }

@@ -113,6 +113,10 @@ PruefAnsicht::PruefAnsicht(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
     entwurf_ = z_.aktuelles();
     gesehen_ = z_.aktuelles();
     aufbauen();
+    // The view holds the focus itself, so that showing the window gives no
+    // text field the focus and the single keys act at once.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
     connect(&z_, &Zustand::geaendert, this, &PruefAnsicht::auffrischenPlanen);
     auffrischen();
 }
@@ -408,7 +412,7 @@ void PruefAnsicht::auffrischen()
         entwurf_ = gesehen_;
         // Another document: the keys act at once, not in a field.
         if (QWidget* fokus = QApplication::focusWidget(); fokus && isAncestorOf(fokus))
-            fokus->clearFocus();
+            setFocus(Qt::OtherFocusReason);
     }
 
     const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
