@@ -39,7 +39,6 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     auto* s = new QVBoxLayout(w);
     s->setContentsMargins(0, 0, 0, 0);
     s->setSpacing(abstand);
-    s->setAlignment(Qt::AlignTop);
     return s;
 }
 
@@ -130,7 +129,6 @@ Profil PruefAnsicht::profil() const
 void PruefAnsicht::aufbauen()
 {
     auto* rahmen = spalte(this, 0);
-    rahmen->setAlignment(Qt::Alignment());
 
     leer_ = new Leerflaeche(QStringLiteral("checkmark.circle"), tr_(T::nichtsZuPruefen), tr_(T::allesEinsortiert),
                             this);
@@ -141,7 +139,8 @@ void PruefAnsicht::aufbauen()
     inhalt_->setObjectName(QStringLiteral("inhalt"));
     inhalt_->setWidgetResizable(true);
     inhalt_->setFrameShape(QFrame::NoFrame);
-    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The decision row is wider than the narrowest half: scroll rather than cut it off.
+    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rahmen->addWidget(inhalt_);
     auto* blatt = new QWidget(inhalt_);
     auto* haupt = spalte(blatt, 16);
@@ -319,6 +318,9 @@ QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
         auto* c = new QComboBox(eltern);
         c->setObjectName(name);
         c->setFocusPolicy(Qt::StrongFocus);
+        // Long branch or category names never widen the column.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(4);
         connect(c, &QComboBox::activated, this,
                 [this, c, feld](int i) { eingeben(feld, c->itemData(i).toString()); });
         return c;
