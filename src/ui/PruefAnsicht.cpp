@@ -410,10 +410,13 @@ void PruefAnsicht::auffrischen()
     // The working copy follows the current document only when that really
     // changed since the last look; equal publications keep the edits.
     if (z_.aktuelles() != gesehen_) {
+        const auto id = [](const std::optional<Dokument>& d) { return d ? d->id : -1; };
+        const bool anderes = id(z_.aktuelles()) != id(gesehen_);
         gesehen_ = z_.aktuelles();
         entwurf_ = gesehen_;
-        // Another document: the keys act at once, not in a field.
-        if (QWidget* fokus = QApplication::focusWidget(); fokus && isAncestorOf(fokus))
+        // Another document: the keys act at once, not in a field. A failed
+        // accept keeps the same document, and the field keeps the focus.
+        if (QWidget* fokus = QApplication::focusWidget(); anderes && fokus && isAncestorOf(fokus))
             setFocus(Qt::OtherFocusReason);
     }
 

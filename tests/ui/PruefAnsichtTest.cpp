@@ -212,13 +212,13 @@ TEST_F(PruefAnsichtTest, EntwurfUeberstehtAuffrischenUndBlaetternAufDasselbe)
     EXPECT_EQ(a.entwurf()->gegenueber, getippt);
     EXPECT_EQ(gegenueber->text(), getippt);
 
-    // Another value of the record replaces the copy (and takes the focus out of the form).
+    // Another value of the record replaces the copy; being the same document, the field keeps the focus.
     dbVon(p)->ausfuehren(QStringLiteral("UPDATE dokumente SET titel='Mahnung' WHERE id=1"));
     z.weiter(QStringLiteral("weiter"));
     laufen();
     EXPECT_EQ(a.entwurf()->gegenueber, QStringLiteral("Finanzamt"));
     EXPECT_EQ(kind<QLineEdit>(a, "titel")->text(), QStringLiteral("Mahnung"));
-    EXPECT_FALSE(gegenueber->hasFocus());
+    EXPECT_TRUE(gegenueber->hasFocus());
 }
 
 TEST_F(PruefAnsichtTest, TastenBleibenImFeldUndEingabeLegtAb)
@@ -479,6 +479,7 @@ TEST_F(PruefAnsichtTest, FehlendeDateiBeimUebernehmenBehaeltDieEingaben)
     EXPECT_EQ(aktuelleId(z), 1);
     EXPECT_EQ(a.entwurf()->titel, QStringLiteral("Bescheidx"));
     EXPECT_EQ(titel->text(), QStringLiteral("Bescheidx"));
+    EXPECT_TRUE(titel->hasFocus()); // the same document: typing goes on
     ASSERT_TRUE(sichtbar(a, "notiz"));
     auto* notiz = kind<Zustandszeile>(a, "notiz");
     EXPECT_EQ(notiz->text(), z.hinweis());
