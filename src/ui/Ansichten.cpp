@@ -9,6 +9,8 @@
 #include "setup/UnterstuetzungBlock.h"
 #include "ui/AblaufAnsicht.h"
 #include "ui/ProtokollAnsicht.h"
+#include "ui/PruefAnsicht.h"
+#include "ui/PruefVorschau.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -38,7 +40,7 @@ QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern)
     switch (r) {
     case Reiter::einrichtung: return new EinrichtungAnsicht(z, eltern);
     case Reiter::ablauf: return new AblaufAnsicht(z, eltern);
-    case Reiter::pruefen: return platzhalter(rohwert(r), titel(r), eltern);
+    case Reiter::pruefen: return new PruefAnsicht(z, eltern);
     case Reiter::protokoll: return new ProtokollAnsicht(z, eltern);
     }
     return platzhalter(rohwert(r), titel(r), eltern);
@@ -51,7 +53,7 @@ QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern)
     switch (r) {
     case Reiter::einrichtung: return new EinrichtungVorschau(z, eltern);
     case Reiter::ablauf: return new AblaufVorschau(z, eltern);
-    case Reiter::pruefen: return platzhalter(name, QString(), eltern);
+    case Reiter::pruefen: return new PruefVorschau(z, eltern);
     case Reiter::protokoll: return new ProtokollVorschau(z, eltern);
     }
     return platzhalter(name, QString(), eltern);

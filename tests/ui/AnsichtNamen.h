@@ -10,7 +10,7 @@ inline QString ansichtName(Reiter r)
     switch (r) {
     case Reiter::einrichtung: return QStringLiteral("einrichtungAnsicht");
     case Reiter::ablauf: return QStringLiteral("ablaufAnsicht");
-    case Reiter::pruefen: return QStringLiteral("platzhalter-pruefen");
+    case Reiter::pruefen: return QStringLiteral("pruefen");
     case Reiter::protokoll: return QStringLiteral("protokollAnsicht");
     }
     return QString();
@@ -21,7 +21,7 @@ inline QString vorschauName(Reiter r)
     switch (r) {
     case Reiter::einrichtung: return QStringLiteral("einrichtungVorschau");
     case Reiter::ablauf: return QStringLiteral("ablaufVorschau");
-    case Reiter::pruefen: return QStringLiteral("platzhalter-pruefen-vorschau");
+    case Reiter::pruefen: return QStringLiteral("pruefen-vorschau");
     case Reiter::protokoll: return QStringLiteral("protokollVorschau");
     }
     return QString();
