@@ -3,19 +3,22 @@
 #include "analysis/Analysearbeit.h"
 #include "analysis/Lauf.h"
 #include "analysis/Ollama.h"
+#include "analysis/Pruefsumme.h"
 #include "analysis/Werkzeuge.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QMetaObject>
 #include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -291,8 +294,8 @@ qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double
 {
     static const QString pruefen = Text::nfc(QStringLiteral("prüfen"));
     static const QString inbox = QStringLiteral("Inbox");
-    const QString markieren = QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
-                                             "WHERE id=? AND status='neu'");
+    Analysearbeit::Stapel markieren(db, QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
+                                                       "WHERE id=? AND status='neu'"));
     qint64 anzahl = 0;
     for (auto it = gruppen.cbegin(); it != gruppen.cend(); ++it) {
         const auto& mitglieder = it.value();
@@ -318,7 +321,7 @@ qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double
         });
         const qint64 bleibt = mitglieder[raenge.front().platz].first;
         for (std::size_t i = 1; i < raenge.size(); ++i) {
-            db.ausfuehren(markieren, {bleibt, guete, mitglieder[raenge[i].platz].first});
+            markieren.hinzufuegen({bleibt, guete, mitglieder[raenge[i].platz].first});
             ++anzahl;
         }
     }
@@ -357,10 +360,10 @@ QList<qint64> Analyse::skizze(const QString& text, int k)
     for (qsizetype i = 0; i + 5 <= woerter.size(); ++i) {
         const QString schindel = woerter[i] + QLatin1Char(' ') + woerter[i + 1] + QLatin1Char(' ') + woerter[i + 2]
             + QLatin1Char(' ') + woerter[i + 3] + QLatin1Char(' ') + woerter[i + 4];
-        const QByteArray summe = QCryptographicHash::hash(schindel.toUtf8(), QCryptographicHash::Sha256);
+        const Pruefsumme::Summe summe = Pruefsumme::sha256(schindel.toUtf8());
         quint64 wert = 0;
         for (int b = 0; b < 8; ++b)
-            wert = (wert << 8) | quint64(static_cast<unsigned char>(summe[b]));
+            wert = (wert << 8) | quint64(summe[std::size_t(b)]);
         werte.push_back(wert);
     }
     std::sort(werte.begin(), werte.end());
@@ -401,17 +404,57 @@ void Analyse::textLesen(Lauf& lauf)
         return;
     const Profil profil = lauf.profil();
     const Uhr::time_point beginn = Uhr::now();
-    for (qint64 i = 0; i < n; ++i) {
-        if (lauf.abbrechen() || Analysearbeit::programmEndet())
-            return;
-        const auto& z = zeilen[std::size_t(i)];
-        Analysearbeit::dokumentLesen(*lauf.db, z.id, z.pfad, profil.seiten, profil.ocrSprache, profil.maxZeichen);
-        if (i % 5 == 0 || i == n - 1) {
-            lauf.anteil(double(i + 1) / double(n));
-            lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(i + 1), QString::number(n)}));
-            lauf.restzeit(restzeit(beginn, i + 1, n));
+
+    // Up to one reader per core takes the next document in id order, each
+    // with its own external programs; the results are written as each
+    // document finishes. The progress counts finished documents: it is
+    // published under one lock, so its values arrive in order.
+    std::atomic<qint64> naechster{0};
+    std::mutex fortschritt;
+    qint64 fertig = 0;
+    auto lesen = [&] {
+        const Werkzeuge::Halt halt(lauf.abbrechenFlagge());
+        while (true) {
+            if (lauf.abbrechen() || Analysearbeit::programmEndet())
+                return;
+            const qint64 i = naechster.fetch_add(1);
+            if (i >= n)
+                return;
+            const auto& z = zeilen[std::size_t(i)];
+            if (!Analysearbeit::dokumentLesen(*lauf.db, z.id, z.pfad, profil.seiten, profil.ocrSprache,
+                                              profil.maxZeichen))
+                return; // interrupted: stays unread
+            std::lock_guard<std::mutex> l(fortschritt);
+            ++fertig;
+            if ((fertig - 1) % 5 == 0 || fertig == n) {
+                lauf.anteil(double(fertig) / double(n));
+                lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(fertig), QString::number(n)}));
+                lauf.restzeit(restzeit(beginn, fertig, n));
+            }
         }
+    };
+    const int kerne = lauf.gleichzeitig > 0 ? lauf.gleichzeitig : std::max(1, QThread::idealThreadCount());
+    const qint64 breite = std::min<qint64>(kerne, n);
+    std::vector<std::unique_ptr<QThread>> leser;
+    for (qint64 k = 1; k < breite; ++k) {
+        leser.emplace_back(QThread::create([&] {
+            try {
+                lesen();
+            } catch (const std::exception&) {
+            }
+        }));
+        leser.back()->setObjectName(QStringLiteral("Textlesen"));
+        leser.back()->start();
     }
+    try {
+        lesen();
+    } catch (const std::exception&) {
+    }
+    for (const auto& faden : leser)
+        faden->wait();
+    // A stop (or a failure) left documents unread: no search in this run.
+    if (fertig < n)
+        return;
     lauf.anteil(0);
     lauf.restzeit(QString());
     lauf.stufe(tr_(T::aehnlicheDokumenteSuchen));

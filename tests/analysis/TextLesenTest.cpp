@@ -109,8 +109,10 @@ TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
 
     EXPECT_TRUE(zeile(erledigt).felder.value("text_hash").istLeer());
     EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
-    EXPECT_EQ(fake.aufrufe("pdftotext")[0].argumente,
-              (QStringList{"-l", "2", "-enc", "UTF-8", quelle + "/gut.pdf", "-"}));
+    QList<QStringList> argumente; // the documents are read at the same time, in any order
+    for (const auto& aufruf : fake.aufrufe("pdftotext"))
+        argumente << aufruf.argumente;
+    EXPECT_TRUE(argumente.contains(QStringList{"-l", "2", "-enc", "UTF-8", quelle + "/gut.pdf", "-"}));
 
     // Read documents leave the reading list for good.
     a->allesStarten();
@@ -180,15 +182,21 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     testhilfe::schreiben(dritte + ".warten", "");
 
     auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 1; // one document at a time
     a->allesStarten();
     ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(dritte + ".drin"); }));
     a->setAbbrechenGewuenscht(true);
-    testhilfe::schreiben(dritte + ".weiter", "");
+    // The stop ends the tool reading document 3; that document stays unread,
+    // without a failure note.
     ASSERT_TRUE(testhilfe::laufEnde(*a));
+    testhilfe::schreiben(dritte + ".weiter", "");
 
     EXPECT_EQ(a->meldung(), QStringLiteral("Angehalten"));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(zeile(ids[i]).felder.value("text_hash").istLeer(), i >= 3) << i + 1;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(zeile(ids[i]).felder.value("text_hash").istLeer(), i >= 2) << i + 1;
+        EXPECT_EQ(zeile(ids[i]).felder.value("fehler").istLeer(), true) << i + 1;
+    }
+    EXPECT_EQ(gespeichert(ids[2]), std::nullopt);
     // No search in a stopped run: the two equal texts are both still new.
     EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 0u);
 
@@ -196,8 +204,8 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
     a->allesStarten();
     ASSERT_TRUE(testhilfe::laufEnde(*a));
-    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 10);
-    EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 11);
+    EXPECT_EQ(meldungen, (QStringList{"1 von 8 gelesen", "6 von 8 gelesen", "8 von 8 gelesen",
                                       "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
     const auto z = db->abfragen("SELECT id, dublette_von, aehnlichkeit FROM dokumente WHERE status='dublette'");
     ASSERT_EQ(z.size(), 1u);
