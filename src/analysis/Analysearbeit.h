@@ -42,7 +42,7 @@ struct Reihe {
 // the next run writes again.
 class Stapel {
 public:
-    Stapel(Datenbank& db, QString sql, std::size_t hoechstens = 1000,
+    Stapel(Datenbank& db, QString sql, std::size_t hoechstens = 5000,
            std::chrono::milliseconds dauer = std::chrono::milliseconds(250));
     ~Stapel(); // commits the rest
     Stapel(const Stapel&) = delete;

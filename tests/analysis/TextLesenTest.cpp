@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 void nichts(Analyse::Lauf&) {}
@@ -212,4 +215,80 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     EXPECT_EQ(z[0].ganz("id"), ids[1]);
     EXPECT_EQ(z[0].ganz("dublette_von"), ids[0]);
     EXPECT_EQ(z[0].komma("aehnlichkeit"), 0.99);
+}
+
+// Three documents are read at a time. Each tool prints its text layer and
+// then hangs: a stop ends all three, writes none of their partial output,
+// and starts no further document.
+TEST_F(TextLesen, HaltBeendetAlleLaufendenHilfsprogrammeOhneTeiltext)
+{
+    fake.skript(QStringLiteral("pdftotext"),
+                "if [ -f \"$5.txt\" ]; then cat \"$5.txt\"; fi\n"
+                "echo $$ > \"$5.pid.neu\" && mv \"$5.pid.neu\" \"$5.pid\"\n"
+                "exec sleep 120");
+    QList<qint64> ids;
+    for (int i = 1; i <= 6; ++i)
+        ids << dokument(QStringLiteral("d%1.pdf").arg(i), text(i));
+    auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 3;
+    QStringList meldungen;
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
+    a->allesStarten();
+    QStringList pids;
+    ASSERT_TRUE(testhilfe::warten([&] {
+        pids.clear();
+        for (int i = 1; i <= 6; ++i) {
+            const QByteArray pid = testhilfe::lesen(quelle + QStringLiteral("/d%1.pdf.pid").arg(i)).trimmed();
+            if (!pid.isEmpty())
+                pids << QString::fromLatin1(pid);
+        }
+        return pids.size() == 3;
+    }));
+    a->setAbbrechenGewuenscht(true);
+    ASSERT_TRUE(testhilfe::laufEnde(*a, 15000)); // well within the grace period of each tool
+
+    for (const QString& pid : pids)
+        EXPECT_NE(::kill(pid_t(pid.toLongLong()), 0), 0) << "tool " << pid.toStdString() << " still runs";
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 3);
+    for (const qint64 id : ids) {
+        const auto z = zeile(id);
+        EXPECT_TRUE(z.felder.value("text_hash").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("skizze").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("fehler").istLeer()) << id;
+        EXPECT_EQ(gespeichert(id), std::nullopt) << id;
+    }
+    EXPECT_EQ(meldungen, QStringList{"Angehalten"});
+}
+
+// One document's tool fails while the others are read at the same time: it
+// alone gets the failure note, the progress counts every finished document
+// in order, and the search runs.
+TEST_F(TextLesen, EinFehlschlagLaesstDieAnderenFertigLesen)
+{
+    QList<qint64> ids;
+    for (int i = 1; i <= 7; ++i)
+        ids << dokument(QStringLiteral("d%1.pdf").arg(i), i == 4 ? std::nullopt : std::optional(text(i == 7 ? 1 : i)));
+    // Without a text layer document 4 needs pdftoppm, which is missing.
+    auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 4;
+    QStringList meldungen;
+    QList<double> anteile;
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
+    QObject::connect(a.get(), &Analyse::anteilGeaendert, [&] { anteile << a->anteil(); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+
+    for (int i = 0; i < 7; ++i) {
+        const auto z = zeile(ids[i]);
+        if (i == 3) {
+            EXPECT_EQ(z.text("text_hash"), QString());
+            EXPECT_EQ(z.text("fehler"), QStringLiteral("Lesen nicht möglich"));
+        } else {
+            EXPECT_EQ(z.text("text_hash"), Analysearbeit::textHash(text(i == 6 ? 1 : i + 1))) << i + 1;
+            EXPECT_TRUE(z.felder.value("fehler").istLeer()) << i + 1;
+        }
+    }
+    EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
+                                      "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
+    EXPECT_EQ(anteile, (QList<double>{1 / 7.0, 6 / 7.0, 1.0, 0, 0}));
 }
