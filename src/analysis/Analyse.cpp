@@ -15,10 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -405,53 +402,19 @@ void Analyse::textLesen(Lauf& lauf)
     const Profil profil = lauf.profil();
     const Uhr::time_point beginn = Uhr::now();
 
-    // Up to one reader per core takes the next document in id order, each
-    // with its own external programs; the results are written as each
-    // document finishes. The progress counts finished documents: it is
-    // published under one lock, so its values arrive in order.
-    std::atomic<qint64> naechster{0};
-    std::mutex fortschritt;
-    qint64 fertig = 0;
-    auto lesen = [&] {
-        const Werkzeuge::Halt halt(lauf.abbrechenFlagge());
-        while (true) {
-            if (lauf.abbrechen() || Analysearbeit::programmEndet())
-                return;
-            const qint64 i = naechster.fetch_add(1);
-            if (i >= n)
-                return;
-            const auto& z = zeilen[std::size_t(i)];
-            if (!Analysearbeit::dokumentLesen(*lauf.db, z.id, z.pfad, profil.seiten, profil.ocrSprache,
-                                              profil.maxZeichen))
-                return; // interrupted: stays unread
-            std::lock_guard<std::mutex> l(fortschritt);
-            ++fertig;
-            if ((fertig - 1) % 5 == 0 || fertig == n) {
-                lauf.anteil(double(fertig) / double(n));
-                lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(fertig), QString::number(n)}));
-                lauf.restzeit(restzeit(beginn, fertig, n));
-            }
-        }
-    };
+    // Up to one reader per core, each with its own external programs; the
+    // results are written as each document finishes, and the progress counts
+    // finished documents.
     const int kerne = lauf.gleichzeitig > 0 ? lauf.gleichzeitig : std::max(1, QThread::idealThreadCount());
-    const qint64 breite = std::min<qint64>(kerne, n);
-    std::vector<std::unique_ptr<QThread>> leser;
-    for (qint64 k = 1; k < breite; ++k) {
-        leser.emplace_back(QThread::create([&] {
-            try {
-                lesen();
-            } catch (const std::exception&) {
+    const qint64 fertig = Analysearbeit::dokumenteLesen(
+        *lauf.db, zeilen, profil.seiten, profil.ocrSprache, profil.maxZeichen, kerne, lauf.abbrechenFlagge(),
+        [&](qint64 k) {
+            if ((k - 1) % 5 == 0 || k == n) {
+                lauf.anteil(double(k) / double(n));
+                lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(k), QString::number(n)}));
+                lauf.restzeit(restzeit(beginn, k, n));
             }
-        }));
-        leser.back()->setObjectName(QStringLiteral("Textlesen"));
-        leser.back()->start();
-    }
-    try {
-        lesen();
-    } catch (const std::exception&) {
-    }
-    for (const auto& faden : leser)
-        faden->wait();
+        });
     // A stop (or a failure) left documents unread: no search in this run.
     if (fertig < n)
         return;

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -385,6 +388,46 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
     db.ausfuehren(QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
                   {id, textAnfang(gelesen.text, maxZeichen)});
     return true;
+}
+
+qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64 seiten, const QString& sprache,
+                      qint64 maxZeichen, int gleichzeitig, const std::atomic<bool>& halt,
+                      const std::function<void(qint64)>& fertig)
+{
+    const qint64 n = qint64(dokumente.size());
+    std::atomic<qint64> naechster{0};
+    std::mutex sperre;
+    qint64 gelesen = 0;
+    auto lesen = [&] {
+        try {
+            const Werkzeuge::Halt werkzeugHalt(halt);
+            while (!halt.load() && !programmEndet()) {
+                const qint64 i = naechster.fetch_add(1);
+                if (i >= n)
+                    return;
+                const Reihe& d = dokumente[std::size_t(i)];
+                if (!dokumentLesen(db, d.id, d.pfad, seiten, sprache, maxZeichen))
+                    return; // interrupted: stays unread
+                std::lock_guard<std::mutex> l(sperre);
+                ++gelesen;
+                if (fertig)
+                    fertig(gelesen);
+            }
+        } catch (const std::exception&) {
+            // Nothing of this document is stored; the others go on.
+        }
+    };
+    const qint64 breite = std::min<qint64>(std::max(gleichzeitig, 1), n);
+    std::vector<std::unique_ptr<QThread>> leser;
+    for (qint64 k = 1; k < breite; ++k) {
+        leser.emplace_back(QThread::create(lesen));
+        leser.back()->setObjectName(QStringLiteral("Textlesen"));
+        leser.back()->start();
+    }
+    lesen();
+    for (const auto& faden : leser)
+        faden->wait();
+    return gelesen;
 }
 
 // ----------------------------------------------------------- similar pairs

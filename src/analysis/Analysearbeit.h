@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -98,6 +99,17 @@ QString textAnfang(const QString& text, qint64 maxZeichen);
 // end interrupted the reading: the document stays unread for the next run.
 bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
                    qint64 maxZeichen);
+
+// Reads the documents with dokumentLesen, up to `gleichzeitig` (at least 1)
+// at a time on threads of their own, each reader taking the next document in
+// list order. Before each document the stop flag and the program's end are
+// looked at; a stop also ends the running tools (Werkzeuge::Halt), whose
+// documents stay unread. `fertig` is called after each finished document
+// with the number finished so far, under one lock, so the numbers arrive in
+// order. Returns the number of finished documents.
+qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64 seiten, const QString& sprache,
+                      qint64 maxZeichen, int gleichzeitig, const std::atomic<bool>& halt,
+                      const std::function<void(qint64 fertig)>& fertig);
 
 // The fingerprint sets of the search: set i belongs to ids[i] and holds
 // werte[anfang[i] .. anfang[i+1]), sorted ascending and distinct.
