@@ -4,10 +4,18 @@
 // similar pairs (at N = 10,000 also beside an all-pairs reference, whose pairs
 // must be the same). Prints wall time and peak memory of each item.
 //
+//
+// With --text M it instead reads M generated image-only A4 pages (one per
+// document) through the external programs, once one document at a time and
+// once on all cores, beside pdftoppm and tesseract run alone on one page.
+//
 //   bench_analyse [N ...]          (default: 1000 10000 100000)
 //   taskset -c 0 bench_analyse     (one core)
+//   bench_analyse --text [M]       (all cores; default M = 64)
 #include "analysis/Analysearbeit.h"
+#include "analysis/Werkzeuge.h"
 #include "archive/Datenbank.h"
+#include "hilfe/PdfFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +24,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -275,11 +284,129 @@ void durchgang(int n)
     }
 }
 
+// A letter of about 40 lines whose words change with the number.
+QStringList brief(int nummer)
+{
+    static const char* const woerter[] = {"Rechnung", "Betrag", "Zahlung", "Vertrag", "Kunde", "Leistung",
+                                          "Zeitraum", "Abschlag", "Konto", "Bescheid", "Mahnung", "Beleg",
+                                          "Steuer", "Miete", "Strom", "Versicherung", "Beitrag", "Frist"};
+    std::mt19937 zufall{std::uint32_t(nummer)};
+    QStringList zeilen{QStringLiteral("Stadtwerke Musterstadt GmbH, Postfach %1").arg(1000 + nummer),
+                       QStringLiteral("Musterstadt, den %1. Mai 2024").arg(1 + nummer % 28),
+                       QStringLiteral("Rechnung Nummer %1").arg(400000 + nummer)};
+    for (int z = 0; z < 38; ++z) {
+        QStringList zeile;
+        for (int w = 0; w < 9; ++w)
+            zeile << QString::fromLatin1(woerter[zufall() % std::size(woerter)]).toLower();
+        zeile[0][0] = zeile[0][0].toUpper();
+        zeilen << zeile.join(QLatin1Char(' ')) + QStringLiteral(" %1.").arg(zufall() % 1000);
+    }
+    return zeilen;
+}
+
+// The documents read into one fresh database; returns the wall time.
+double allesLesen(const QString& ordner, const QStringList& pdfs, int gleichzeitig, QHash<QString, QString>& hashes)
+{
+    Datenbank db(ordner + QStringLiteral("/lesen-%1.db").arg(gleichzeitig));
+    std::vector<Datenbank::Werte> zeilen;
+    for (const QString& pdf : pdfs)
+        zeilen.push_back({pdf});
+    db.stapeln(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), zeilen);
+    const std::vector<Analysearbeit::Reihe> dokumente =
+        Analysearbeit::reihen(db, QStringLiteral("SELECT id, pfad FROM dokumente WHERE id>? ORDER BY id LIMIT ?"));
+    const std::atomic<bool> halt{false};
+    QElapsedTimer uhr;
+    uhr.start();
+    Analysearbeit::dokumenteLesen(db, dokumente, 2, QStringLiteral("deu"), 1400, gleichzeitig, halt, {});
+    const double sekunden = double(uhr.nsecsElapsed()) / 1e9;
+    for (const auto& z : db.abfragen(QStringLiteral("SELECT pfad, text_hash, fehler FROM dokumente")))
+        hashes.insert(z.text(QStringLiteral("pfad")),
+                      z.text(QStringLiteral("text_hash")) + QLatin1Char('/') + z.text(QStringLiteral("fehler")));
+    return sekunden;
+}
+
+// pdftoppm and then tesseract on one page, as a user would run them.
+double alleinLesen(const QString& pdf, const QString& ordner)
+{
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    umgebung.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    QElapsedTimer uhr;
+    uhr.start();
+    QProcess bild;
+    bild.start(*Werkzeuge::pfad(QStringLiteral("pdftoppm")),
+               {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
+                QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                ordner + QStringLiteral("/allein")});
+    bild.waitForFinished(-1);
+    QProcess ocr;
+    ocr.setProcessEnvironment(umgebung);
+    ocr.setStandardOutputFile(QProcess::nullDevice());
+    ocr.start(*Werkzeuge::pfad(QStringLiteral("tesseract")),
+              {ordner + QStringLiteral("/allein.png"), QStringLiteral("stdout"), QStringLiteral("-l"),
+               QStringLiteral("deu")});
+    ocr.waitForFinished(-1);
+    return double(uhr.nsecsElapsed()) / 1e9;
+}
+
+int textLesenMessen(int seiten)
+{
+    const int kerne = std::max(1, QThread::idealThreadCount());
+    std::printf("Text lesen: %d Bildseiten (A4, ohne Textebene), je eine im Dokument, %d Kerne\n", seiten, kerne);
+    if (!Werkzeuge::vollstaendig()) {
+        std::printf("  uebersprungen: es fehlen %s\n", Werkzeuge::fehlende().join(QStringLiteral(", ")).toUtf8().constData());
+        return 1;
+    }
+    QTemporaryDir dir;
+    QStringList pdfs;
+    for (int i = 0; i < seiten; ++i) {
+        QString grund;
+        const QByteArray pdf = testhilfe::a4ScanPdf({brief(i)}, &grund);
+        if (pdf.isEmpty()) {
+            std::printf("  keine Bildseite: %s\n", grund.toUtf8().constData());
+            return 1;
+        }
+        const QString pfad = dir.filePath(QStringLiteral("scan-%1.pdf").arg(i, 3, 10, QLatin1Char('0')));
+        QFile f(pfad);
+        f.open(QIODevice::WriteOnly);
+        f.write(pdf);
+        pdfs << pfad;
+    }
+
+    QHash<QString, QString> nacheinanderHashes, parallelHashes;
+    const double nacheinander = allesLesen(dir.path(), pdfs, 1, nacheinanderHashes);
+    zeile("nacheinander", {nacheinander, 0, 0},
+          QStringLiteral("%1 s je Seite").arg(nacheinander / seiten, 0, 'f', 3));
+    const double parallel = allesLesen(dir.path(), pdfs, kerne, parallelHashes);
+    const double ziel = 0.7 * std::min(kerne, seiten);
+    zeile(QStringLiteral("%1 gleichzeitig").arg(kerne).toUtf8().constData(), {parallel, 0, 0},
+          QStringLiteral("Beschleunigung %1 (Ziel mindestens %2), Ergebnisse %3")
+              .arg(nacheinander / parallel, 0, 'f', 2)
+              .arg(ziel, 0, 'f', 1)
+              .arg(nacheinanderHashes == parallelHashes ? QStringLiteral("gleich") : QStringLiteral("VERSCHIEDEN")));
+
+    // The same pages once more, each through pdftoppm and tesseract alone.
+    double allein = 0;
+    for (const QString& pdf : pdfs)
+        allein += alleinLesen(pdf, dir.path());
+    zeile("pdftoppm + tesseract allein", {allein, 0, 0},
+          QStringLiteral("%1 s je Seite, Verhaeltnis nacheinander/allein %2")
+              .arg(allein / seiten, 0, 'f', 3)
+              .arg(nacheinander / allein, 0, 'f', 2));
+    qint64 leer = 0;
+    for (const QString& h : nacheinanderHashes)
+        leer += h.startsWith(QLatin1Char('/')) ? 1 : 0;
+    if (leer > 0)
+        std::printf("  WARNUNG: %lld Seiten ohne erkannten Text\n", leer);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--text") == 0)
+        return textLesenMessen(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 64);
     std::vector<int> groessen;
     for (int i = 1; i < argc; ++i)
         groessen.push_back(std::atoi(argv[i]));

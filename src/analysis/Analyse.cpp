@@ -3,13 +3,13 @@
 #include "analysis/Analysearbeit.h"
 #include "analysis/Lauf.h"
 #include "analysis/Ollama.h"
+#include "analysis/Pruefsumme.h"
 #include "analysis/Werkzeuge.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QMetaObject>
 #include <QTextBoundaryFinder>
 #include <QThread>
@@ -291,8 +291,8 @@ qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double
 {
     static const QString pruefen = Text::nfc(QStringLiteral("prüfen"));
     static const QString inbox = QStringLiteral("Inbox");
-    const QString markieren = QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
-                                             "WHERE id=? AND status='neu'");
+    Analysearbeit::Stapel markieren(db, QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
+                                                       "WHERE id=? AND status='neu'"));
     qint64 anzahl = 0;
     for (auto it = gruppen.cbegin(); it != gruppen.cend(); ++it) {
         const auto& mitglieder = it.value();
@@ -318,7 +318,7 @@ qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double
         });
         const qint64 bleibt = mitglieder[raenge.front().platz].first;
         for (std::size_t i = 1; i < raenge.size(); ++i) {
-            db.ausfuehren(markieren, {bleibt, guete, mitglieder[raenge[i].platz].first});
+            markieren.hinzufuegen({bleibt, guete, mitglieder[raenge[i].platz].first});
             ++anzahl;
         }
     }
@@ -357,10 +357,10 @@ QList<qint64> Analyse::skizze(const QString& text, int k)
     for (qsizetype i = 0; i + 5 <= woerter.size(); ++i) {
         const QString schindel = woerter[i] + QLatin1Char(' ') + woerter[i + 1] + QLatin1Char(' ') + woerter[i + 2]
             + QLatin1Char(' ') + woerter[i + 3] + QLatin1Char(' ') + woerter[i + 4];
-        const QByteArray summe = QCryptographicHash::hash(schindel.toUtf8(), QCryptographicHash::Sha256);
+        const Pruefsumme::Summe summe = Pruefsumme::sha256(schindel.toUtf8());
         quint64 wert = 0;
         for (int b = 0; b < 8; ++b)
-            wert = (wert << 8) | quint64(static_cast<unsigned char>(summe[b]));
+            wert = (wert << 8) | quint64(summe[std::size_t(b)]);
         werte.push_back(wert);
     }
     std::sort(werte.begin(), werte.end());
@@ -401,17 +401,23 @@ void Analyse::textLesen(Lauf& lauf)
         return;
     const Profil profil = lauf.profil();
     const Uhr::time_point beginn = Uhr::now();
-    for (qint64 i = 0; i < n; ++i) {
-        if (lauf.abbrechen() || Analysearbeit::programmEndet())
-            return;
-        const auto& z = zeilen[std::size_t(i)];
-        Analysearbeit::dokumentLesen(*lauf.db, z.id, z.pfad, profil.seiten, profil.ocrSprache, profil.maxZeichen);
-        if (i % 5 == 0 || i == n - 1) {
-            lauf.anteil(double(i + 1) / double(n));
-            lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(i + 1), QString::number(n)}));
-            lauf.restzeit(restzeit(beginn, i + 1, n));
-        }
-    }
+
+    // Up to one reader per core, each with its own external programs; the
+    // results are written as each document finishes, and the progress counts
+    // finished documents.
+    const int kerne = lauf.gleichzeitig > 0 ? lauf.gleichzeitig : std::max(1, QThread::idealThreadCount());
+    const qint64 fertig = Analysearbeit::dokumenteLesen(
+        *lauf.db, zeilen, profil.seiten, profil.ocrSprache, profil.maxZeichen, kerne, lauf.abbrechenFlagge(),
+        [&](qint64 k) {
+            if ((k - 1) % 5 == 0 || k == n) {
+                lauf.anteil(double(k) / double(n));
+                lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(k), QString::number(n)}));
+                lauf.restzeit(restzeit(beginn, k, n));
+            }
+        });
+    // A stop (or a failure) left documents unread: no search in this run.
+    if (fertig < n)
+        return;
     lauf.anteil(0);
     lauf.restzeit(QString());
     lauf.stufe(tr_(T::aehnlicheDokumenteSuchen));

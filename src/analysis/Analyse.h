@@ -2,7 +2,8 @@
 // reading with text duplicates and similar pairs, classification and the
 // second opinion. The object lives on the main thread and publishes its
 // state there; the stages of a run execute one after another on one worker
-// thread and publish through queued calls.
+// thread and publish through queued calls. Text reading spreads its
+// documents over up to one reader thread per core.
 #pragma once
 
 #include "archive/Datenbank.h"

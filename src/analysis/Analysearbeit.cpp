@@ -1,6 +1,7 @@
 #include "analysis/Analysearbeit.h"
 
 #include "analysis/Analyse.h"
+#include "analysis/Pruefsumme.h"
 #include "analysis/Werkzeuge.h"
 #include "archive/Ausnahme.h"
 #include "archive/Dateien.h"
@@ -8,7 +9,6 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -73,6 +76,42 @@ void seitenweise(Datenbank& db, const QString& sql, const std::function<void(con
         if (zeilen.size() < std::size_t(seite))
             break;
     }
+}
+
+Stapel::Stapel(Datenbank& db, QString sql, std::size_t hoechstens, std::chrono::milliseconds dauer)
+    : db_(db), sql_(std::move(sql)), hoechstens_(std::max<std::size_t>(hoechstens, 1)), dauer_(dauer)
+{
+    offen_.reserve(std::min<std::size_t>(hoechstens_, 4096));
+}
+
+Stapel::~Stapel()
+{
+    schreiben();
+}
+
+void Stapel::hinzufuegen(Datenbank::Werte werte)
+{
+    if (offen_.empty())
+        erster_ = std::chrono::steady_clock::now();
+    offen_.push_back(std::move(werte));
+    if (offen_.size() >= hoechstens_)
+        schreiben();
+    else
+        faellig();
+}
+
+void Stapel::faellig()
+{
+    if (!offen_.empty() && std::chrono::steady_clock::now() - erster_ >= dauer_)
+        schreiben();
+}
+
+void Stapel::schreiben()
+{
+    if (offen_.empty())
+        return;
+    db_.stapeln(sql_, offen_); // the result is not looked at, like that of a single statement
+    offen_.clear();
 }
 
 std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte)
@@ -153,14 +192,14 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
         seitenweise(db, QStringLiteral("SELECT id, pfad FROM dokumente WHERE id>? ORDER BY id LIMIT ?"),
                     [&](const Datenbank::Zeile& z) { bekannt.insert(z.text(spalte)); });
     }
-    const QString einfuegen = QStringLiteral(
-        "INSERT OR IGNORE INTO dokumente (pfad, dateiname, alt_ordner, groesse)\nVALUES (?,?,?,?)");
+    Stapel einfuegen(db, QStringLiteral(
+        "INSERT OR IGNORE INTO dokumente (pfad, dateiname, alt_ordner, groesse)\nVALUES (?,?,?,?)"));
     for (const Fund& f : funde) {
         if (programmEndet())
             break;
         if (bekannt.contains(f.pfad))
             continue;
-        db.ausfuehren(einfuegen, {f.pfad, f.dateiname, f.ordner, f.groesse});
+        einfuegen.hinzufuegen({f.pfad, f.dateiname, f.ordner, f.groesse});
     }
     return n;
 }
@@ -169,13 +208,7 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
 
 QString dateiHash(const QString& pfad)
 {
-    QFile datei(Dateien::aufloesen(pfad));
-    if (!datei.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash summe(QCryptographicHash::Sha256);
-    if (!summe.addData(&datei))
-        return QString();
-    return QString::fromLatin1(summe.result().toHex());
+    return Pruefsumme::dateiSha256Hex(QFile::encodeName(Dateien::aufloesen(pfad)));
 }
 
 qint64 hashen(Datenbank& db)
@@ -188,16 +221,18 @@ qint64 hashen(Datenbank& db)
         jeGroesse.reserve(qsizetype(offen.size()));
         for (const auto& r : offen)
             ++jeGroesse[r.zahl];
-        const QString setzen = QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?");
+        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"));
         for (const auto& r : offen) {
             if (programmEndet())
                 return 0;
             if (jeGroesse.value(r.zahl) < 2)
                 continue;
             const QString summe = dateiHash(r.pfad);
-            if (summe.isEmpty())
+            if (summe.isEmpty()) {
+                setzen.faellig();
                 continue;
-            db.ausfuehren(setzen, {summe, r.id});
+            }
+            setzen.hinzufuegen({summe, r.id});
         }
     }
     const std::vector<Reihe> gehasht = reihen(
@@ -215,7 +250,7 @@ QString textHash(const QString& text)
     const QString kopf = Text::graphemAnfang(Analyse::normalisiert(text).join(QString()), 1500);
     if (Text::graphemAnzahl(kopf) < 80)
         return QString();
-    return QString::fromLatin1(QCryptographicHash::hash(kopf.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Pruefsumme::sha256Hex(kopf.toUtf8());
 }
 
 QString skizzeAlsJson(const QList<qint64>& skizze)
@@ -326,29 +361,73 @@ QString textAnfang(const QString& text, qint64 maxZeichen)
     return Text::graphemAnfang(text, maxZeichen * 3);
 }
 
-void dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
+bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
                    qint64 maxZeichen)
 {
     Werkzeuge::Gelesen gelesen;
     try {
         const int anzahl = int(std::clamp<qint64>(seiten, INT_MIN, INT_MAX));
         gelesen = Werkzeuge::text(Dateien::aufloesen(pfad), anzahl, sprache);
+    } catch (const Werkzeuge::Angehalten&) {
+        // A tool ended by a stop says nothing about the document: it stays
+        // unread and is read again next time.
+        return false;
     } catch (const std::exception&) {
-        // A tool stopped because the program ends says nothing about the
-        // document: it stays unread and is read again next time.
+        // The same for a tool stopped because the program ends.
         if (programmEndet())
-            return;
+            return false;
         db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?"),
                       {tr_(T::lesenNichtMoeglich), id});
-        return;
+        return true;
     }
     if (programmEndet())
-        return;
+        return false;
     db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?"),
                   {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
                    skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id});
     db.ausfuehren(QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
                   {id, textAnfang(gelesen.text, maxZeichen)});
+    return true;
+}
+
+qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64 seiten, const QString& sprache,
+                      qint64 maxZeichen, int gleichzeitig, const std::atomic<bool>& halt,
+                      const std::function<void(qint64)>& fertig)
+{
+    const qint64 n = qint64(dokumente.size());
+    std::atomic<qint64> naechster{0};
+    std::mutex sperre;
+    qint64 gelesen = 0;
+    auto lesen = [&] {
+        try {
+            const Werkzeuge::Halt werkzeugHalt(halt);
+            while (!halt.load() && !programmEndet()) {
+                const qint64 i = naechster.fetch_add(1);
+                if (i >= n)
+                    return;
+                const Reihe& d = dokumente[std::size_t(i)];
+                if (!dokumentLesen(db, d.id, d.pfad, seiten, sprache, maxZeichen))
+                    return; // interrupted: stays unread
+                std::lock_guard<std::mutex> l(sperre);
+                ++gelesen;
+                if (fertig)
+                    fertig(gelesen);
+            }
+        } catch (const std::exception&) {
+            // Nothing of this document is stored; the others go on.
+        }
+    };
+    const qint64 breite = std::min<qint64>(std::max(gleichzeitig, 1), n);
+    std::vector<std::unique_ptr<QThread>> leser;
+    for (qint64 k = 1; k < breite; ++k) {
+        leser.emplace_back(QThread::create(lesen));
+        leser.back()->setObjectName(QStringLiteral("Textlesen"));
+        leser.back()->start();
+    }
+    lesen();
+    for (const auto& faden : leser)
+        faden->wait();
+    return gelesen;
 }
 
 // ----------------------------------------------------------- similar pairs

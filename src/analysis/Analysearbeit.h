@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -31,6 +33,35 @@ struct Reihe {
     QString pfad;
     QString wert;
     qint64 zahl = 0;
+};
+
+// Writes the rows of one statement in transactions of bounded size and age:
+// the pending rows are committed once there are `hoechstens` of them, once
+// the first of them has waited `dauer` (looked at when a row is added or
+// faellig() is called), and at the end. A watcher on another connection so
+// sees the work move; an interruption loses at most the pending rows, which
+// the next run writes again.
+class Stapel {
+public:
+    Stapel(Datenbank& db, QString sql, std::size_t hoechstens = 5000,
+           std::chrono::milliseconds dauer = std::chrono::milliseconds(250));
+    ~Stapel(); // commits the rest
+    Stapel(const Stapel&) = delete;
+    Stapel& operator=(const Stapel&) = delete;
+
+    void hinzufuegen(Datenbank::Werte werte);
+    // Commits the pending rows when the first of them has waited too long.
+    void faellig();
+    // Commits the pending rows now.
+    void schreiben();
+
+private:
+    Datenbank& db_;
+    const QString sql_;
+    const std::size_t hoechstens_;
+    const std::chrono::milliseconds dauer_;
+    std::vector<Datenbank::Werte> offen_;
+    std::chrono::steady_clock::time_point erster_;
 };
 
 // Runs a query page by page in id order, so that only one page of rows is
@@ -64,8 +95,21 @@ QString textAnfang(const QString& text, qint64 maxZeichen);
 
 // Reads one document through the external programs and stores text hash,
 // text-layer flag, fingerprint and the text's beginning, or the failure note.
-void dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
+// False, and nothing stored, when a stop (Werkzeuge::Halt) or the program's
+// end interrupted the reading: the document stays unread for the next run.
+bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
                    qint64 maxZeichen);
+
+// Reads the documents with dokumentLesen, up to `gleichzeitig` (at least 1)
+// at a time on threads of their own, each reader taking the next document in
+// list order. Before each document the stop flag and the program's end are
+// looked at; a stop also ends the running tools (Werkzeuge::Halt), whose
+// documents stay unread. `fertig` is called after each finished document
+// with the number finished so far, under one lock, so the numbers arrive in
+// order. Returns the number of finished documents.
+qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64 seiten, const QString& sprache,
+                      qint64 maxZeichen, int gleichzeitig, const std::atomic<bool>& halt,
+                      const std::function<void(qint64 fertig)>& fertig);
 
 // The fingerprint sets of the search: set i belongs to ids[i] and holds
 // werte[anfang[i] .. anfang[i+1]), sorted ascending and distinct.

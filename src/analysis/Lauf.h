@@ -21,6 +21,10 @@ public:
     // The stop flag.
     bool abbrechen() const { return abbrechen_.load(); }
     void setAbbrechen(bool ja) { abbrechen_.store(ja); }
+    const std::atomic<bool>& abbrechenFlagge() const { return abbrechen_; }
+
+    // How many documents text reading reads at a time; 0: one per core.
+    int gleichzeitig = 0;
 
     // The model server's base address for this run.
     QUrl ollamaBasis() const;

@@ -32,6 +32,14 @@ std::atomic<bool> programmEnde{false}; // alleBeenden()
 std::optional<QStringList> testSuchorte;
 std::optional<int> testNachfrist;
 
+// The stop flag of the calling thread's Halt, if any.
+thread_local const std::atomic<bool>* halt = nullptr;
+
+bool haltGewuenscht()
+{
+    return halt && halt->load();
+}
+
 constexpr int nachfristStandard = 5000; // ms between SIGTERM and SIGKILL
 constexpr qsizetype mindestZeichen = 120;
 
@@ -179,6 +187,8 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
 {
     if (programmEnde.load())
         throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gestartet: Programmende"));
+    if (haltGewuenscht())
+        throw Angehalten(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gestartet: angehalten"));
     const std::optional<QString> programm = pfad(name);
     if (!programm)
         throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gefunden"));
@@ -212,8 +222,9 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     // It waits in short steps so that the program's end (alleBeenden) is
     // seen at once and the child killed without the grace period.
     const QDeadlineTimer frist(grenze);
-    while (prozess.state() != QProcess::NotRunning && !frist.hasExpired() && !programmEnde.load())
+    while (prozess.state() != QProcess::NotRunning && !frist.hasExpired() && !programmEnde.load() && !haltGewuenscht())
         prozess.waitForFinished(static_cast<int>(std::clamp<qint64>(frist.remainingTime(), 1, 100)));
+    const bool angehalten = prozess.state() != QProcess::NotRunning && haltGewuenscht();
     if (prozess.state() != QProcess::NotRunning && programmEnde.load()) {
         gruppeSignalisieren(prozess, SIGKILL);
         prozess.waitForFinished(-1);
@@ -228,6 +239,8 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
             prozess.waitForFinished(-1);
         }
     }
+    if (angehalten)
+        throw Angehalten(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" angehalten"));
     return prozess.readAllStandardOutput();
 }
 
@@ -264,6 +277,16 @@ Gelesen text(const QString& pdf, int seiten, const QString& sprache)
         seitentexte << utf8(starten(QStringLiteral("tesseract"),
                                     {bild, QStringLiteral("stdout"), QStringLiteral("-l"), sprache}, 900));
     return {seitentexte.join(QLatin1Char('\n')).trimmed(), false};
+}
+
+Halt::Halt(const std::atomic<bool>& flag) : vorher_(halt)
+{
+    halt = &flag;
+}
+
+Halt::~Halt()
+{
+    halt = vorher_;
 }
 
 void alleBeenden()

@@ -5,10 +5,13 @@
 // the child processes have ended: call it off the main thread.
 #pragma once
 
+#include "archive/Datenbank.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace Werkzeuge {
@@ -38,6 +41,28 @@ QStringList fehlende();
 // launch error when the program cannot be started.
 QByteArray starten(const QString& name, const QStringList& argumente, double zeitgrenze);
 
+// Thrown by starten() when a stop (Halt) prevented or ended the tool.
+class Angehalten : public Datenbank::Fehler {
+public:
+    using Fehler::Fehler;
+};
+
+// While it lives, the tools that the calling thread runs watch `flag`: once
+// it is true no tool starts any more, and a running one is ended as at its
+// time limit (SIGTERM, SIGKILL after the grace period); starten() then
+// throws Angehalten instead of returning the partial output. Of nested
+// halts the innermost one counts.
+class Halt {
+public:
+    explicit Halt(const std::atomic<bool>& flag);
+    ~Halt();
+    Halt(const Halt&) = delete;
+    Halt& operator=(const Halt&) = delete;
+
+private:
+    const std::atomic<bool>* vorher_;
+};
+
 struct Gelesen {
     QString text;
     bool textebene = false; // true: from the text layer; false: recognised
@@ -46,7 +71,7 @@ struct Gelesen {
 // The text of the first `seiten` pages of a PDF: the text layer when it holds
 // at least 120 non-blank characters, else the recognised text of the pages
 // rendered at 200 dpi (joined by "\n"). Throws the errors of starten() and
-// of creating the temporary folder.
+// of creating the temporary folder; Angehalten when a Halt stopped a tool.
 Gelesen text(const QString& pdf, int seiten, const QString& sprache);
 
 // The program ends: every running tool is killed at once and none starts

@@ -177,6 +177,49 @@ Datenbank::Stand Datenbank::stand()
     return s;
 }
 
+int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
+{
+    if (zeilen.empty())
+        return 0;
+    std::lock_guard<std::mutex> sperre(schlange_);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+        || !anweisung) {
+        sqlite3_finalize(anweisung);
+        return 1;
+    }
+    const bool eigene = sqlite3_get_autocommit(griff_) != 0;
+    if (eigene) {
+        // IMMEDIATE takes the write lock at once (waiting as busy_timeout
+        // allows), so the commit cannot fail for want of it.
+        const int begonnen = sqlite3_exec(griff_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (begonnen != SQLITE_OK) {
+            sqlite3_finalize(anweisung);
+            return begonnen;
+        }
+    }
+    for (const Werte& werte : zeilen) {
+        binden(anweisung, werte);
+        const int schritt = sqlite3_step(anweisung);
+        sqlite3_reset(anweisung);
+        sqlite3_clear_bindings(anweisung);
+        // Some errors (a full disk, an I/O error) end the transaction: the
+        // runs so far are undone and the rest must not go in one by one.
+        if (eigene && schritt != SQLITE_ROW && schritt != SQLITE_DONE && sqlite3_get_autocommit(griff_) != 0) {
+            sqlite3_finalize(anweisung);
+            return schritt;
+        }
+    }
+    sqlite3_finalize(anweisung);
+    if (!eigene)
+        return 0;
+    const int ergebnis = sqlite3_exec(griff_, "COMMIT", nullptr, nullptr, nullptr);
+    if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
+        sqlite3_exec(griff_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ergebnis;
+}
+
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
 {
     std::lock_guard<std::mutex> sperre(schlange_);

@@ -101,6 +101,13 @@ public:
     int ausfuehren(const QString& sql, const Werte& werte = {});
     // The rows of the first statement; none when it cannot be prepared.
     std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
+    // Runs the first statement of `sql` once for each set of values, all in
+    // one transaction that is committed at the end; no other call of this
+    // connection comes in between. The results of the single runs are not
+    // looked at. 0 when the transaction was committed, else SQLite's code
+    // (1 when preparing fails), and then nothing of it is written. Inside a
+    // transaction that is already open the runs simply join it.
+    int stapeln(const QString& sql, const std::vector<Werte>& zeilen);
 
     // A mark of the file's content: it differs after every row this
     // connection changed and after every commit of another connection or

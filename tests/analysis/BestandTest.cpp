@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -268,4 +274,101 @@ TEST(DublettenMarkieren, ZaehltAuchWennNichtsGeaendertWird)
     gruppen.insert("h", {{1, "/a.pdf"}, {2, "/bb.pdf"}});
     EXPECT_EQ(Analyse::dublettenMarkieren(db, gruppen, 1.0), 1);
     EXPECT_EQ(db.abfragen("SELECT status FROM dokumente WHERE id=2")[0].text("status"), QStringLiteral("bereit"));
+}
+
+TEST_F(Bestand, DateiHashGleichDerReferenzAnDenPuffergrenzen)
+{
+    const qsizetype stueck = 256 * 1024; // the reading piece
+    for (const qsizetype groesse : {qsizetype(0), qsizetype(1), stueck - 1, stueck, stueck + 1, 4 * stueck + 3}) {
+        SCOPED_TRACE(groesse);
+        QByteArray inhalt(groesse, Qt::Uninitialized);
+        for (qsizetype i = 0; i < groesse; ++i)
+            inhalt[i] = char((i * 131 + groesse) % 251);
+        const QString name = QStringLiteral("g%1.pdf").arg(groesse);
+        datei(name, inhalt);
+        EXPECT_EQ(Analysearbeit::dateiHash(quelle + QLatin1Char('/') + name),
+                  QString::fromLatin1(QCryptographicHash::hash(inhalt, QCryptographicHash::Sha256).toHex()));
+    }
+    // A folder cannot be read as a file: no hash.
+    QDir().mkpath(quelle + "/ordner.pdf");
+    EXPECT_EQ(Analysearbeit::dateiHash(quelle + "/ordner.pdf"), QString());
+}
+
+TEST_F(Bestand, StapelSchreibtNachAnzahlUndNachAlter)
+{
+    Datenbank zweite(db->pfad()); // a watcher on its own connection
+    const auto gezaehlt = [&] {
+        return zweite.abfragen(QStringLiteral("SELECT count(*) AS n FROM dokumente"))[0].ganz(QStringLiteral("n"));
+    };
+    const QString einfuegen = QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)");
+    {
+        Analysearbeit::Stapel stapel(*db, einfuegen, 3, std::chrono::hours(1));
+        for (int i = 0; i < 7; ++i) {
+            stapel.hinzufuegen({QStringLiteral("/a/%1.pdf").arg(i)});
+            EXPECT_EQ(gezaehlt(), (i + 1) / 3 * 3) << i;
+        }
+    }
+    EXPECT_EQ(gezaehlt(), 7); // the rest at the end
+
+    Analysearbeit::Stapel stapel(*db, einfuegen, 1000, std::chrono::milliseconds(30));
+    stapel.hinzufuegen({QStringLiteral("/b/1.pdf")});
+    stapel.faellig();
+    EXPECT_EQ(gezaehlt(), 7);
+    QThread::msleep(40);
+    stapel.faellig();
+    EXPECT_EQ(gezaehlt(), 8);
+    stapel.hinzufuegen({QStringLiteral("/b/2.pdf")});
+    QThread::msleep(40);
+    stapel.hinzufuegen({QStringLiteral("/b/3.pdf")}); // the first pending row is old: both go in
+    EXPECT_EQ(gezaehlt(), 10);
+
+    // A statement that cannot be prepared writes nothing.
+    EXPECT_NE(db->stapeln(QStringLiteral("INSERT INTO gibtsnicht VALUES (?)"), {{1}, {2}}), 0);
+    // Inside an open transaction the runs join it.
+    db->ausfuehren(QStringLiteral("BEGIN"));
+    EXPECT_EQ(db->stapeln(einfuegen, {{QStringLiteral("/c/1.pdf")}, {QStringLiteral("/c/2.pdf")}}), 0);
+    db->ausfuehren(QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(gezaehlt(), 10);
+}
+
+// The hashing commits its results in batches while it runs: a watcher on
+// another connection sees the first batch (5,000 rows) while the stage is
+// held up at a file that is a named pipe (its reading waits for a writer).
+TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufe)
+{
+    constexpr int anzahl = 6000;
+    constexpr int rohr = 5600; // the pipe's place
+    std::vector<Datenbank::Werte> zeilen;
+    for (int i = 0; i < anzahl; ++i) {
+        const QString pfad = quelle + QStringLiteral("/d%1.pdf").arg(i, 5, 10, QLatin1Char('0'));
+        if (i == rohr)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0);
+        else
+            testhilfe::schreiben(pfad, QByteArray::number(i).rightJustified(10, '0'));
+        zeilen.push_back({pfad, 10});
+    }
+    ASSERT_EQ(db->stapeln(QStringLiteral("INSERT INTO dokumente (pfad, groesse) VALUES (?,?)"), zeilen), 0);
+
+    Datenbank zweite(db->pfad());
+    const auto gehasht = [&] {
+        return zweite.abfragen(QStringLiteral("SELECT count(*) AS n FROM dokumente WHERE sha256 IS NOT NULL"))[0].ganz(
+            QStringLiteral("n"));
+    };
+    std::atomic<qint64> dubletten{-1};
+    std::unique_ptr<QThread> faden(QThread::create([&] { dubletten = Analysearbeit::hashen(*db); }));
+    faden->start();
+    EXPECT_TRUE(testhilfe::warten([&] { return gehasht() >= 5000; }));
+    QThread::msleep(100);
+    const qint64 zwischendurch = gehasht();
+    EXPECT_GE(zwischendurch, 5000);
+    EXPECT_LT(zwischendurch, rohr); // the stage is still held up at the pipe
+
+    {
+        QFile schreiber(quelle + QStringLiteral("/d%1.pdf").arg(rohr, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(schreiber.open(QIODevice::WriteOnly));
+        schreiber.write("0000000001"); // the same bytes as d00001.pdf
+    }
+    ASSERT_TRUE(faden->wait(60000));
+    EXPECT_EQ(gehasht(), anzahl);
+    EXPECT_EQ(dubletten.load(), 1);
 }

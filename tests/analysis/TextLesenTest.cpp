@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 void nichts(Analyse::Lauf&) {}
@@ -109,8 +112,10 @@ TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
 
     EXPECT_TRUE(zeile(erledigt).felder.value("text_hash").istLeer());
     EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
-    EXPECT_EQ(fake.aufrufe("pdftotext")[0].argumente,
-              (QStringList{"-l", "2", "-enc", "UTF-8", quelle + "/gut.pdf", "-"}));
+    QList<QStringList> argumente; // the documents are read at the same time, in any order
+    for (const auto& aufruf : fake.aufrufe("pdftotext"))
+        argumente << aufruf.argumente;
+    EXPECT_TRUE(argumente.contains(QStringList{"-l", "2", "-enc", "UTF-8", quelle + "/gut.pdf", "-"}));
 
     // Read documents leave the reading list for good.
     a->allesStarten();
@@ -180,15 +185,21 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     testhilfe::schreiben(dritte + ".warten", "");
 
     auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 1; // one document at a time
     a->allesStarten();
     ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(dritte + ".drin"); }));
     a->setAbbrechenGewuenscht(true);
-    testhilfe::schreiben(dritte + ".weiter", "");
+    // The stop ends the tool reading document 3; that document stays unread,
+    // without a failure note.
     ASSERT_TRUE(testhilfe::laufEnde(*a));
+    testhilfe::schreiben(dritte + ".weiter", "");
 
     EXPECT_EQ(a->meldung(), QStringLiteral("Angehalten"));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(zeile(ids[i]).felder.value("text_hash").istLeer(), i >= 3) << i + 1;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(zeile(ids[i]).felder.value("text_hash").istLeer(), i >= 2) << i + 1;
+        EXPECT_EQ(zeile(ids[i]).felder.value("fehler").istLeer(), true) << i + 1;
+    }
+    EXPECT_EQ(gespeichert(ids[2]), std::nullopt);
     // No search in a stopped run: the two equal texts are both still new.
     EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 0u);
 
@@ -196,12 +207,88 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
     a->allesStarten();
     ASSERT_TRUE(testhilfe::laufEnde(*a));
-    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 10);
-    EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 11);
+    EXPECT_EQ(meldungen, (QStringList{"1 von 8 gelesen", "6 von 8 gelesen", "8 von 8 gelesen",
                                       "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
     const auto z = db->abfragen("SELECT id, dublette_von, aehnlichkeit FROM dokumente WHERE status='dublette'");
     ASSERT_EQ(z.size(), 1u);
     EXPECT_EQ(z[0].ganz("id"), ids[1]);
     EXPECT_EQ(z[0].ganz("dublette_von"), ids[0]);
     EXPECT_EQ(z[0].komma("aehnlichkeit"), 0.99);
+}
+
+// Three documents are read at a time. Each tool prints its text layer and
+// then hangs: a stop ends all three, writes none of their partial output,
+// and starts no further document.
+TEST_F(TextLesen, HaltBeendetAlleLaufendenHilfsprogrammeOhneTeiltext)
+{
+    fake.skript(QStringLiteral("pdftotext"),
+                "if [ -f \"$5.txt\" ]; then cat \"$5.txt\"; fi\n"
+                "echo $$ > \"$5.pid.neu\" && mv \"$5.pid.neu\" \"$5.pid\"\n"
+                "exec sleep 120");
+    QList<qint64> ids;
+    for (int i = 1; i <= 6; ++i)
+        ids << dokument(QStringLiteral("d%1.pdf").arg(i), text(i));
+    auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 3;
+    QStringList meldungen;
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
+    a->allesStarten();
+    QStringList pids;
+    ASSERT_TRUE(testhilfe::warten([&] {
+        pids.clear();
+        for (int i = 1; i <= 6; ++i) {
+            const QByteArray pid = testhilfe::lesen(quelle + QStringLiteral("/d%1.pdf.pid").arg(i)).trimmed();
+            if (!pid.isEmpty())
+                pids << QString::fromLatin1(pid);
+        }
+        return pids.size() == 3;
+    }));
+    a->setAbbrechenGewuenscht(true);
+    ASSERT_TRUE(testhilfe::laufEnde(*a, 15000)); // well within the grace period of each tool
+
+    for (const QString& pid : pids)
+        EXPECT_NE(::kill(pid_t(pid.toLongLong()), 0), 0) << "tool " << pid.toStdString() << " still runs";
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 3);
+    for (const qint64 id : ids) {
+        const auto z = zeile(id);
+        EXPECT_TRUE(z.felder.value("text_hash").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("skizze").istLeer()) << id;
+        EXPECT_TRUE(z.felder.value("fehler").istLeer()) << id;
+        EXPECT_EQ(gespeichert(id), std::nullopt) << id;
+    }
+    EXPECT_EQ(meldungen, QStringList{"Angehalten"});
+}
+
+// One document's tool fails while the others are read at the same time: it
+// alone gets the failure note, the progress counts every finished document
+// in order, and the search runs.
+TEST_F(TextLesen, EinFehlschlagLaesstDieAnderenFertigLesen)
+{
+    QList<qint64> ids;
+    for (int i = 1; i <= 7; ++i)
+        ids << dokument(QStringLiteral("d%1.pdf").arg(i), i == 4 ? std::nullopt : std::optional(text(i == 7 ? 1 : i)));
+    // Without a text layer document 4 needs pdftoppm, which is missing.
+    auto a = analyse();
+    AnalyseTestZugang::lauf(*a).gleichzeitig = 4;
+    QStringList meldungen;
+    QList<double> anteile;
+    QObject::connect(a.get(), &Analyse::meldungGeaendert, [&] { meldungen << a->meldung(); });
+    QObject::connect(a.get(), &Analyse::anteilGeaendert, [&] { anteile << a->anteil(); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+
+    for (int i = 0; i < 7; ++i) {
+        const auto z = zeile(ids[i]);
+        if (i == 3) {
+            EXPECT_EQ(z.text("text_hash"), QString());
+            EXPECT_EQ(z.text("fehler"), QStringLiteral("Lesen nicht möglich"));
+        } else {
+            EXPECT_EQ(z.text("text_hash"), Analysearbeit::textHash(text(i == 6 ? 1 : i + 1))) << i + 1;
+            EXPECT_TRUE(z.felder.value("fehler").istLeer()) << i + 1;
+        }
+    }
+    EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
+                                      "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
+    EXPECT_EQ(anteile, (QList<double>{1 / 7.0, 6 / 7.0, 1.0, 0, 0}));
 }

@@ -175,7 +175,9 @@ QByteArray textPdf(const QList<QStringList>& seiten)
     return textPdfMit(seiten, Satz{595, 842, 11, 14, 72});
 }
 
-QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund)
+namespace {
+
+QByteArray scanPdfMit(const QList<QStringList>& seiten, const Satz& satz, QString* grund)
 {
     auto scheitern = [&](const QString& warum) {
         if (grund)
@@ -186,8 +188,6 @@ QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund)
     if (programm.isEmpty())
         return scheitern(QStringLiteral("pdftoppm not found (needed to draw the scan fixture)"));
 
-    // Small pages of large type keep recognition fast.
-    const Satz satz{420, 170, 22, 30, 24};
     constexpr int dpi = 200;
     const QByteArray vorlage = textPdfMit(seiten, satz);
 
@@ -224,6 +224,19 @@ QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund)
     pdf.setzen(katalog, "<< /Type /Catalog /Pages " + QByteArray::number(baum) + " 0 R >>");
     pdf.setzen(baum, "<< /Type /Pages /Kids [ " + kinder + "] /Count " + QByteArray::number(seiten.size()) + " >>");
     return pdf.fertig(katalog);
+}
+
+} // namespace
+
+QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund)
+{
+    // Small pages of large type keep recognition fast.
+    return scanPdfMit(seiten, Satz{420, 170, 22, 30, 24}, grund);
+}
+
+QByteArray a4ScanPdf(const QList<QStringList>& seiten, QString* grund)
+{
+    return scanPdfMit(seiten, Satz{595, 842, 11, 14, 72}, grund);
 }
 
 } // namespace testhilfe

@@ -22,5 +22,8 @@ QByteArray textPdf(const QList<QStringList>& seiten);
 // (no GUI application is needed); without it the result is empty and
 // `grund` (when given) tells why.
 QByteArray scanPdf(const QList<QStringList>& seiten, QString* grund = nullptr);
+// The same on A4 pages set like textPdf (11 pt): a scanned letter, which
+// takes recognition about as long as a real one.
+QByteArray a4ScanPdf(const QList<QStringList>& seiten, QString* grund = nullptr);
 
 } // namespace testhilfe
