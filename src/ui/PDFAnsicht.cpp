@@ -141,25 +141,31 @@ void PDFSteuerung::standZeigen()
 
 PDFAnsicht::PDFAnsicht(PDFSteuerung* steuerung, QWidget* eltern) : QWidget(eltern), steuerung_(steuerung)
 {
-    view_ = new QPdfView(this);
-    view_->setObjectName(QStringLiteral("pdfview"));
-    view_->setPageMode(QPdfView::PageMode::MultiPage);
-    view_->setZoomMode(QPdfView::ZoomMode::Custom);
-    view_->setFrameShape(QFrame::NoFrame);
-    QPalette p = view_->palette();
-    p.setColor(QPalette::Dark, Farbe::hintergrundSekundaer(this));
-    view_->setPalette(p);
-    view_->setFocusPolicy(Qt::ClickFocus);
-    view_->viewport()->installEventFilter(this);
     auto* spalte = new QVBoxLayout(this);
     spalte->setContentsMargins(0, 0, 0, 0);
+    view_ = neueAnsicht();
     spalte->addWidget(view_);
-    connect(view_->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] {
+    if (steuerung_)
+        steuerung_->setAnsicht(view_);
+}
+
+QPdfView* PDFAnsicht::neueAnsicht()
+{
+    auto* view = new QPdfView(this);
+    view->setObjectName(QStringLiteral("pdfview"));
+    view->setPageMode(QPdfView::PageMode::MultiPage);
+    view->setZoomMode(QPdfView::ZoomMode::Custom);
+    view->setFrameShape(QFrame::NoFrame);
+    QPalette p = view->palette();
+    p.setColor(QPalette::Dark, Farbe::hintergrundSekundaer(this));
+    view->setPalette(p);
+    view->setFocusPolicy(Qt::ClickFocus);
+    view->viewport()->installEventFilter(this);
+    connect(view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] {
         if (steuerung_)
             steuerung_->standZeigen();
     });
-    if (steuerung_)
-        steuerung_->setAnsicht(view_);
+    return view;
 }
 
 PDFAnsicht::~PDFAnsicht()
@@ -198,8 +204,9 @@ void PDFAnsicht::setDatei(const std::optional<QString>& pfad)
         return;
     }
     gewuenscht_ = pfad;
-    // Opened off the main thread: resolving the spelling on disk and parsing
-    // a large PDF may take a while. The document is handed to the main thread.
+    // Opened off the main thread: resolving the spelling on disk and
+    // parsing a large scan may take a while. The document is handed to the
+    // main thread.
     QPointer<PDFAnsicht> ziel(this);
     QThread* hauptfaden = thread();
     const QString gesucht = *pfad;
@@ -230,7 +237,16 @@ void PDFAnsicht::anwenden(const QString& pfad, QPdfDocument* neu)
         neu = nullptr;
     }
     dokument_ = neu;
+    // Each document gets a view of its own: QPdfView (Qt 6.4) may go on
+    // showing pages it rendered for the document before. The scale stays.
+    QPdfView* vorher = view_;
+    view_ = neueAnsicht();
+    view_->setZoomFactor(vorher->zoomFactor());
     view_->setDocument(neu);
+    layout()->replaceWidget(vorher, view_);
+    view_->setVisible(true);
+    vorher->setDocument(nullptr);
+    delete vorher;
     delete alt;
     gezeigt_ = pfad;
     if (neu)

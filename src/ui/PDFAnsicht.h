@@ -3,6 +3,7 @@
 // pages one below the other that loads its file in the background.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -91,8 +92,10 @@ protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
+    // Shows the document opened for `pfad` (taking it over).
     void anwenden(const QString& pfad, QPdfDocument* neu);
     void nachAktualisierung();
+    QPdfView* neueAnsicht();
 
     QPointer<PDFSteuerung> steuerung_;
     QPdfView* view_;

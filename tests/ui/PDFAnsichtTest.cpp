@@ -7,7 +7,9 @@
 
 #include <QGuiApplication>
 #include <QPdfDocument>
+#include <QPainter>
 #include <QPdfView>
+#include <QPdfWriter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,35 @@ TEST_F(PDFAnsichtTest, BreiteEinerSeiteBekannterGroesse)
     const double z = ansicht.pdfView()->zoomFactor();
     EXPECT_LE(punkte.width() * pixelProPunkt() * z, ansicht.pdfView()->viewport()->width());
     EXPECT_LE(punkte.height() * pixelProPunkt() * z, ansicht.pdfView()->viewport()->height());
+}
+
+TEST_F(PDFAnsichtTest, NeuesDokumentZeigtSeineEigenenSeiten)
+{
+    // A white page with a line of text, and a page painted black all over.
+    const QString hell = pdf(QStringLiteral("hell.pdf"), 1);
+    const QString dunkel = dir.filePath(QStringLiteral("dunkel.pdf"));
+    {
+        QPdfWriter schreiber(dunkel);
+        QPainter maler(&schreiber);
+        maler.fillRect(QRect(QPoint(0, 0), QSize(schreiber.width(), schreiber.height())), Qt::black);
+    }
+    PDFSteuerung s;
+    PDFAnsicht ansicht(&s);
+    ansicht.resize(400, 500);
+    ansicht.show();
+    auto mitte = [&] {
+        const QImage bild = ansicht.pdfView()->viewport()->grab().toImage();
+        return bild.pixelColor(bild.width() / 2, bild.height() / 3).lightness();
+    };
+    ansicht.setDatei(hell);
+    ASSERT_TRUE(gezeigt(ansicht, hell));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mitte() > 200; }, 5000));
+    ansicht.setDatei(dunkel);
+    ASSERT_TRUE(gezeigt(ansicht, dunkel));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mitte() < 60; }, 5000)) << mitte();
+    ansicht.setDatei(hell);
+    ASSERT_TRUE(gezeigt(ansicht, hell));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mitte() > 200; }, 5000)) << mitte();
 }
 
 TEST_F(PDFAnsichtTest, GleicheDateiWirdNichtNeuGeladen)

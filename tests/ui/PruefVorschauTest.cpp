@@ -98,8 +98,8 @@ TEST_F(PruefVorschauTest, SeitenzeileUndBreitensymbol)
     ASSERT_TRUE(geladen(v, p.quelle + QStringLiteral("/fuenf.pdf")));
     laufen();
     EXPECT_EQ(seitenzeile(v), QStringLiteral("Seite 1 von 5"));
-    QPdfView* pdf = v.pdfAnsicht()->pdfView();
-    pdf->pageNavigator()->jump(1, QPointF(), pdf->pageNavigator()->currentZoom());
+    auto pdf = [&] { return v.pdfAnsicht()->pdfView(); };
+    pdf()->pageNavigator()->jump(1, QPointF(), pdf()->pageNavigator()->currentZoom());
     laufen();
     EXPECT_EQ(seitenzeile(v), QStringLiteral("Seite 2 von 5"));
 
@@ -119,14 +119,14 @@ TEST_F(PruefVorschauTest, SeitenzeileUndBreitensymbol)
     }
     // The scale chosen stays when the next document comes.
     v.findChild<QToolButton*>(QStringLiteral("groesser"))->click();
-    const double mass = pdf->zoomFactor();
+    const double mass = pdf()->zoomFactor();
 
     z.weiter(QStringLiteral("weiter"));
     ASSERT_TRUE(geladen(v, p.quelle + QStringLiteral("/kaputt.pdf")));
     laufen();
     EXPECT_EQ(seitenzeile(v), QString());
     EXPECT_EQ(v.steuerung()->seiten(), 0);
-    EXPECT_DOUBLE_EQ(pdf->zoomFactor(), mass);
+    EXPECT_DOUBLE_EQ(pdf()->zoomFactor(), mass);
 }
 
 TEST_F(PruefVorschauTest, BannerStattSeitenzeile)
@@ -151,6 +151,7 @@ TEST_F(PruefVorschauTest, BannerStattSeitenzeile)
     laufen();
     EXPECT_TRUE(v.findChild<QWidget*>(QStringLiteral("banner"))->isVisibleTo(&v));
     EXPECT_EQ(seitenzeile(v), QString());
+    QTest::qWait(500);
     testhilfe::bildSichern(&v, QStringLiteral("pruefen-vorschau-partner"));
 
     // The partner's row gone: the document's own file, the banner stays while asked for.
