@@ -4,26 +4,12 @@
 
 #include <QHashFunctions>
 
-namespace {
-
-QString ohneSchraegstrichRand(const QString& s)
-{
-    qsizetype anfang = 0, ende = s.size();
-    while (anfang < ende && s[anfang] == u'/')
-        ++anfang;
-    while (ende > anfang && s[ende - 1] == u'/')
-        --ende;
-    return s.mid(anfang, ende - anfang);
-}
-
-} // namespace
-
 Ausnahmefilter::Ausnahmefilter(const QStringList& eintraege)
 {
     for (const QString& eintrag : eintraege) {
         // Only space separators and tabs are trimmed; line breaks stay.
         const QString roh = Text::nfc(Text::ohneTrenner(eintrag));
-        const QString kern = ohneSchraegstrichRand(roh).toLower();
+        const QString kern = Text::ohneSchraegstrichRand(roh).toLower();
         if (kern.isEmpty())
             continue;
         regeln.append(Regel{roh, kern, kern.contains(u'/')});
@@ -32,7 +18,7 @@ Ausnahmefilter::Ausnahmefilter(const QStringList& eintraege)
 
 std::optional<Ausnahmefilter::Regel> Ausnahmefilter::erste(const QString& ordner, const QString& dateiname) const
 {
-    const QString ordnerText = u'/' + ohneSchraegstrichRand(Text::nfc(ordner)).toLower() + u'/';
+    const QString ordnerText = u'/' + Text::ohneSchraegstrichRand(Text::nfc(ordner)).toLower() + u'/';
     const QString nameText = Text::nfc(dateiname).toLower();
     for (const Regel& regel : regeln) {
         if (ordnerText.contains(u'/' + regel.kern + u'/'))

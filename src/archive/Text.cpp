@@ -95,6 +95,16 @@ QString ohneTrenner(const QString& s)
     return s.mid(anfang, ende - anfang);
 }
 
+QString ohneSchraegstrichRand(const QString& s)
+{
+    qsizetype anfang = 0, ende = s.size();
+    while (anfang < ende && s[anfang] == u'/')
+        ++anfang;
+    while (ende > anfang && s[ende - 1] == u'/')
+        --ende;
+    return s.mid(anfang, ende - anfang);
+}
+
 QString isoZeit(const QDateTime& zeit)
 {
     QDateTime utc = zeit.toUTC();

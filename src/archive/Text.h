@@ -35,6 +35,8 @@ inline bool kleiner(const QString& a, const QString& b) { return vergleichen(a, 
 QString ohneLeerzeichen(const QString& s);
 // Removes Unicode space separators and tabs at both ends (line breaks stay).
 QString ohneTrenner(const QString& s);
+// Removes every "/" at both ends.
+QString ohneSchraegstrichRand(const QString& s);
 
 // ISO 8601 in UTC to the second with "Z", e.g. "2026-12-18T21:37:11Z".
 QString isoZeit(const QDateTime& zeit);

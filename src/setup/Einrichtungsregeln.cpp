@@ -9,16 +9,6 @@ namespace Einrichtung {
 
 namespace {
 
-QString ohneSchraegstrichRand(const QString& s)
-{
-    qsizetype anfang = 0, ende = s.size();
-    while (anfang < ende && s[anfang] == u'/')
-        ++anfang;
-    while (ende > anfang && s[ende - 1] == u'/')
-        --ende;
-    return s.mid(anfang, ende - anfang);
-}
-
 bool ohneFallGleich(const QString& a, const QString& b)
 {
     return QString::compare(Text::nfc(a), Text::nfc(b), Qt::CaseInsensitive) == 0;
@@ -33,7 +23,7 @@ Ausnahmeversuch abgelehnt(const QStringList& liste, const QString& meldung)
 
 QString ausnahmeBereinigt(const QString& eingabe)
 {
-    return Text::nfc(ohneSchraegstrichRand(Text::ohneTrenner(eingabe)));
+    return Text::nfc(Text::ohneSchraegstrichRand(Text::ohneTrenner(eingabe)));
 }
 
 bool ausnahmeEingabeVorhanden(const QString& eingabe) { return !Text::ohneTrenner(eingabe).isEmpty(); }
