@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -107,6 +108,46 @@ bool kommaZahl(const QString& s)
     static const QRegularExpression muster(
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
     return muster.match(s).hasMatch();
+}
+
+// A value read as a 64-bit integer: reals in range cut, texts only when
+// they are written as a whole number, anything else 0.
+qint64 ganzAus(const Datenbank::Wert& w)
+{
+    if (const qint64* g = w.alsGanz())
+        return *g;
+    if (const double* k = w.alsKomma()) {
+        // Out of range or not a number: 0 (the cast would be undefined).
+        if (!std::isfinite(*k) || *k >= 9223372036854775808.0 || *k < -9223372036854775808.0)
+            return 0;
+        return static_cast<qint64>(*k);
+    }
+    if (const QString* t = w.alsText()) {
+        if (!ganzeZahl(*t))
+            return 0;
+        bool ok = false;
+        const qint64 wert = t->toLongLong(&ok);
+        return ok ? wert : 0;
+    }
+    return 0;
+}
+
+Datenbank::Wert wertAus(sqlite3_stmt* anweisung, int i)
+{
+    switch (sqlite3_column_type(anweisung, i)) {
+    case SQLITE_INTEGER:
+        return Datenbank::Wert::ganz(sqlite3_column_int64(anweisung, i));
+    case SQLITE_FLOAT:
+        return Datenbank::Wert::komma(sqlite3_column_double(anweisung, i));
+    case SQLITE_NULL:
+        return Datenbank::Wert();
+    default: {
+        const unsigned char* t = sqlite3_column_text(anweisung, i);
+        if (t)
+            return Datenbank::Wert::text(QString::fromUtf8(reinterpret_cast<const char*>(t)));
+        return Datenbank::Wert();
+    }
+    }
 }
 
 } // namespace
@@ -235,31 +276,45 @@ std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Wert
     const int spalten = sqlite3_column_count(anweisung);
     while (sqlite3_step(anweisung) == SQLITE_ROW) {
         Zeile zeile;
-        for (int i = 0; i < spalten; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(anweisung, i));
-            Wert wert;
-            switch (sqlite3_column_type(anweisung, i)) {
-            case SQLITE_INTEGER:
-                wert = Wert::ganz(sqlite3_column_int64(anweisung, i));
-                break;
-            case SQLITE_FLOAT:
-                wert = Wert::komma(sqlite3_column_double(anweisung, i));
-                break;
-            case SQLITE_NULL:
-                break;
-            default: {
-                const unsigned char* t = sqlite3_column_text(anweisung, i);
-                if (t)
-                    wert = Wert::text(QString::fromUtf8(reinterpret_cast<const char*>(t)));
-                break;
-            }
-            }
-            zeile.felder.insert(name, wert);
-        }
+        for (int i = 0; i < spalten; ++i)
+            zeile.felder.insert(QString::fromUtf8(sqlite3_column_name(anweisung, i)), wertAus(anweisung, i));
         zeilen.push_back(std::move(zeile));
     }
     sqlite3_finalize(anweisung);
     return zeilen;
+}
+
+void Datenbank::durchlaufen(const QString& sql, const Werte& werte, const std::function<void(const Leser&)>& jeZeile)
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+        || !anweisung) {
+        sqlite3_finalize(anweisung);
+        return;
+    }
+    binden(anweisung, werte);
+    const Leser leser(anweisung);
+    while (sqlite3_step(anweisung) == SQLITE_ROW)
+        jeZeile(leser);
+    sqlite3_finalize(anweisung);
+}
+
+QByteArrayView Datenbank::Leser::text(int spalte) const
+{
+    const int art = sqlite3_column_type(anweisung_, spalte);
+    if (art != SQLITE_TEXT && art != SQLITE_BLOB)
+        return {};
+    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(anweisung_, spalte));
+    return t ? QByteArrayView(t, qsizetype(std::strlen(t))) : QByteArrayView();
+}
+
+qint64 Datenbank::Leser::ganz(int spalte) const
+{
+    if (sqlite3_column_type(anweisung_, spalte) == SQLITE_INTEGER)
+        return sqlite3_column_int64(anweisung_, spalte);
+    return ganzAus(wertAus(anweisung_, spalte));
 }
 
 QString Datenbank::Zeile::text(const QString& spalte) const
@@ -282,24 +337,7 @@ std::optional<QString> Datenbank::Zeile::textOderNil(const QString& spalte) cons
 qint64 Datenbank::Zeile::ganz(const QString& spalte) const
 {
     const auto it = felder.constFind(spalte);
-    if (it == felder.cend())
-        return 0;
-    if (const qint64* g = it->alsGanz())
-        return *g;
-    if (const double* k = it->alsKomma()) {
-        // Out of range or not a number: 0 (the cast would be undefined).
-        if (!std::isfinite(*k) || *k >= 9223372036854775808.0 || *k < -9223372036854775808.0)
-            return 0;
-        return static_cast<qint64>(*k);
-    }
-    if (const QString* t = it->alsText()) {
-        if (!ganzeZahl(*t))
-            return 0;
-        bool ok = false;
-        const qint64 wert = t->toLongLong(&ok);
-        return ok ? wert : 0;
-    }
-    return 0;
+    return it == felder.cend() ? 0 : ganzAus(*it);
 }
 
 double Datenbank::Zeile::komma(const QString& spalte) const

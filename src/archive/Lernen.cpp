@@ -3,8 +3,13 @@
 #include "archive/Rechnungsrichtung.h"
 #include "archive/Text.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QHashFunctions>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -196,43 +201,63 @@ qint64 Lernspeicher::merken(const Dokument& dok, const QString& vorher) const
 
 qint64 Lernspeicher::namenAngleichen(const QString& von, const QString& nach, qint64 ausser) const
 {
-    qint64 anzahl = 0;
-    for (const auto& zeile : db->abfragen(wartendeSql(false))) {
-        const qint64 id = zeile.ganz(QStringLiteral("id"));
-        const QString gegenueber = zeile.text(QStringLiteral("gegenueber"));
-        if (id == ausser || Text::gleich(gegenueber, nach) || schluessel(gegenueber) != von)
-            continue;
-        db->ausfuehren(
-            QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
-            {nach, von, id});
-        ++anzahl;
-    }
-    return anzahl;
+    // Whether a row changes depends on its counterpart's text alone: each
+    // distinct text (exactly as stored) is judged once.
+    QHash<QByteArray, bool> angleichen;
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(false), {}, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
+        if (id == ausser)
+            return;
+        const QByteArrayView roh = zeile.text(1);
+        auto it = angleichen.constFind(QByteArray::fromRawData(roh.data(), roh.size()));
+        if (it == angleichen.cend()) {
+            const QString gegenueber = QString::fromUtf8(roh);
+            it = angleichen.insert(roh.toByteArray(), !Text::gleich(gegenueber, nach) && schluessel(gegenueber) == von);
+        }
+        if (*it)
+            aenderungen.push_back({nach, von, id});
+    });
+    db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
+                aenderungen);
+    return qint64(aenderungen.size());
 }
 
 qint64 Lernspeicher::anwenden(const QString& schluessel, const QString& name, const QString& zweig,
                               const QString& ablage, const QString& rubrik, qint64 ausser) const
 {
-    qint64 anzahl = 0;
-    for (const auto& zeile : db->abfragen(wartendeSql(true))) {
-        const qint64 id = zeile.ganz(QStringLiteral("id"));
+    // Whether a counterpart matches the key, and the name it gets, depend on
+    // its text alone: each distinct text (exactly as stored) is judged once.
+    // No value: the counterpart does not match.
+    QHash<QByteArray, std::optional<QString>> neuerName;
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(true), {}, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
         if (id == ausser)
-            continue;
-        const QString g = zeile.text(QStringLiteral("gegenueber"));
-        const QString kg = Lernspeicher::schluessel(g);
-        if (kg.size() < kMindestlaenge || !passt(kg, schluessel))
-            continue;
-        const QString neu = darfErsetzen(name, g) ? name : g;
-        if (Text::gleich(zeile.text(QStringLiteral("zweig")), zweig) &&
-            Text::gleich(zeile.text(QStringLiteral("ablage")), ablage) &&
-            Text::gleich(zeile.text(QStringLiteral("rubrik")), rubrik) && Text::gleich(neu, g))
-            continue;
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
-                                      "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
-                       {neu, zweig, ablage, rubrik, schluessel, id});
-        ++anzahl;
-    }
-    return anzahl;
+            return;
+        const QByteArrayView roh = zeile.text(1);
+        auto it = neuerName.constFind(QByteArray::fromRawData(roh.data(), roh.size()));
+        if (it == neuerName.cend()) {
+            const QString g = QString::fromUtf8(roh);
+            const QString kg = Lernspeicher::schluessel(g);
+            std::optional<QString> neu;
+            if (kg.size() >= kMindestlaenge && passt(kg, schluessel))
+                neu = darfErsetzen(name, g) ? name : g;
+            it = neuerName.insert(roh.toByteArray(), neu);
+        }
+        if (!*it)
+            return;
+        const QString& neu = **it;
+        if (Text::gleich(QString::fromUtf8(zeile.text(2)), zweig) &&
+            Text::gleich(QString::fromUtf8(zeile.text(3)), ablage) &&
+            Text::gleich(QString::fromUtf8(zeile.text(4)), rubrik) && Text::gleich(neu, QString::fromUtf8(roh)))
+            return;
+        aenderungen.push_back({neu, zweig, ablage, rubrik, schluessel, id});
+    });
+    db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
+                               "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
+                aenderungen);
+    return qint64(aenderungen.size());
 }
 
 qint64 Lernspeicher::allesAnwenden() const
