@@ -14,6 +14,10 @@ const char* const schema[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA busy_timeout=60000;",
     "PRAGMA foreign_keys=ON;",
+    // Room for the pages of a large archive (SQLite's default is 2 MiB): the
+    // learned memory walks every waiting row on each accept, and pages read
+    // again from the file cost more than the walk itself.
+    "PRAGMA cache_size=-65536;",
     "CREATE TABLE IF NOT EXISTS dokumente ("
     "id INTEGER PRIMARY KEY, "
     "pfad TEXT UNIQUE, "
@@ -160,7 +164,10 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
 
     const QByteArray datei = pfad.toUtf8();
     const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
-    if (sqlite3_open(datei.constData(), &griff_) != SQLITE_OK) {
+    // Every use of the connection runs under schlange_, so SQLite need not
+    // lock it again on each call (a walk over many rows makes several).
+    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(griff_);
         griff_ = nullptr;
         throw Fehler(nichtZuOeffnen);
