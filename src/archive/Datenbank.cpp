@@ -136,6 +136,16 @@ qint64 ganzAus(const Datenbank::Wert& w)
     return 0;
 }
 
+// A text or blob value as Zeile::text sees it (cut at the first NUL
+// character); `art` is SQLite's type of the value, read before the text.
+QByteArrayView textAus(int art, const unsigned char* roh)
+{
+    if (art != SQLITE_TEXT && art != SQLITE_BLOB)
+        return {};
+    const char* t = reinterpret_cast<const char*>(roh);
+    return t ? QByteArrayView(t, qsizetype(std::strlen(t))) : QByteArrayView();
+}
+
 Datenbank::Wert wertAus(sqlite3_stmt* anweisung, int i)
 {
     switch (sqlite3_column_type(anweisung, i)) {
@@ -291,30 +301,38 @@ std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Wert
     return zeilen;
 }
 
-void Datenbank::durchlaufen(const QString& sql, const Werte& werte, const std::function<void(const Leser&)>& jeZeile)
+void Datenbank::durchlaufen(const QString& sql, const Werte& werte, const std::function<bool(QByteArrayView)>& auswahl,
+                            const std::function<void(const Leser&)>& jeZeile)
 {
     std::lock_guard<std::mutex> sperre(schlange_);
+    const auto aufruf = [](sqlite3_context* kontext, int, sqlite3_value** argumente) {
+        const auto& frage = *static_cast<const std::function<bool(QByteArrayView)>*>(sqlite3_user_data(kontext));
+        const int art = sqlite3_value_type(argumente[0]);
+        const bool ja = frage(textAus(art, art == SQLITE_TEXT || art == SQLITE_BLOB ? sqlite3_value_text(argumente[0])
+                                                                                   : nullptr));
+        sqlite3_result_int(kontext, ja ? 1 : 0);
+    };
+    auto* daten = const_cast<std::function<bool(QByteArrayView)>*>(&auswahl);
+    if (sqlite3_create_function_v2(griff_, "auswahl", 1, SQLITE_UTF8, daten, aufruf, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return;
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* anweisung = nullptr;
-    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
-        || !anweisung) {
-        sqlite3_finalize(anweisung);
-        return;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) == SQLITE_OK
+        && anweisung) {
+        binden(anweisung, werte);
+        const Leser leser(anweisung);
+        while (sqlite3_step(anweisung) == SQLITE_ROW)
+            jeZeile(leser);
     }
-    binden(anweisung, werte);
-    const Leser leser(anweisung);
-    while (sqlite3_step(anweisung) == SQLITE_ROW)
-        jeZeile(leser);
     sqlite3_finalize(anweisung);
+    sqlite3_create_function_v2(griff_, "auswahl", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 QByteArrayView Datenbank::Leser::text(int spalte) const
 {
     const int art = sqlite3_column_type(anweisung_, spalte);
-    if (art != SQLITE_TEXT && art != SQLITE_BLOB)
-        return {};
-    const char* t = reinterpret_cast<const char*>(sqlite3_column_text(anweisung_, spalte));
-    return t ? QByteArrayView(t, qsizetype(std::strlen(t))) : QByteArrayView();
+    return textAus(art, art == SQLITE_TEXT || art == SQLITE_BLOB ? sqlite3_column_text(anweisung_, spalte) : nullptr);
 }
 
 qint64 Datenbank::Leser::ganz(int spalte) const

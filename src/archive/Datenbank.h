@@ -121,9 +121,13 @@ public:
     // The rows of the first statement; none when it cannot be prepared.
     std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
     // Calls `jeZeile` with each row of the first statement (none when it
-    // cannot be prepared). The connection is held meanwhile: `jeZeile` must
-    // not use this Datenbank.
-    void durchlaufen(const QString& sql, const Werte& werte, const std::function<void(const Leser&)>& jeZeile);
+    // cannot be prepared). The statement may call the SQL function
+    // auswahl(x): `auswahl` gets x as Leser::text would read it and tells
+    // whether it is true, so a WHERE clause can leave rows out before their
+    // other columns are read. The connection is held meanwhile: neither
+    // function may use this Datenbank.
+    void durchlaufen(const QString& sql, const Werte& werte, const std::function<bool(QByteArrayView)>& auswahl,
+                     const std::function<void(const Leser&)>& jeZeile);
     // Runs the first statement of `sql` once for each set of values, all in
     // one transaction that is committed at the end; no other call of this
     // connection comes in between. The results of the single runs are not

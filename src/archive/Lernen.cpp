@@ -54,14 +54,22 @@ Lernspeicher::Eintrag eintragAus(const Datenbank::Zeile& z)
     return e;
 }
 
+// The waiting rows with a counterpart that auswahl() takes.
 const QString& wartendeSql(bool mitOrt)
 {
     static const QString nurName = QStringLiteral(
-        "SELECT id, gegenueber FROM dokumente\nWHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+        "SELECT id FROM dokumente\n"
+        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> '' AND auswahl(gegenueber)");
     static const QString mitAblage = QStringLiteral(
         "SELECT id, gegenueber, zweig, ablage, rubrik FROM dokumente\n"
-        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> '' AND auswahl(gegenueber)");
     return mitOrt ? mitAblage : nurName;
+}
+
+// A counterpart's text as stored, for looking it up without a copy.
+QByteArray ohneKopie(QByteArrayView roh)
+{
+    return QByteArray::fromRawData(roh.data(), roh.size());
 }
 
 } // namespace
@@ -204,18 +212,18 @@ qint64 Lernspeicher::namenAngleichen(const QString& von, const QString& nach, qi
     // Whether a row changes depends on its counterpart's text alone: each
     // distinct text (exactly as stored) is judged once.
     QHash<QByteArray, bool> angleichen;
-    std::vector<Datenbank::Werte> aenderungen;
-    db->durchlaufen(wartendeSql(false), {}, [&](const Datenbank::Leser& zeile) {
-        const qint64 id = zeile.ganz(0);
-        if (id == ausser)
-            return;
-        const QByteArrayView roh = zeile.text(1);
-        auto it = angleichen.constFind(QByteArray::fromRawData(roh.data(), roh.size()));
+    const auto auswahl = [&](QByteArrayView roh) {
+        auto it = angleichen.constFind(ohneKopie(roh));
         if (it == angleichen.cend()) {
             const QString gegenueber = QString::fromUtf8(roh);
             it = angleichen.insert(roh.toByteArray(), !Text::gleich(gegenueber, nach) && schluessel(gegenueber) == von);
         }
-        if (*it)
+        return *it;
+    };
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(false), {}, auswahl, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
+        if (id != ausser)
             aenderungen.push_back({nach, von, id});
     });
     db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
@@ -230,13 +238,8 @@ qint64 Lernspeicher::anwenden(const QString& schluessel, const QString& name, co
     // its text alone: each distinct text (exactly as stored) is judged once.
     // No value: the counterpart does not match.
     QHash<QByteArray, std::optional<QString>> neuerName;
-    std::vector<Datenbank::Werte> aenderungen;
-    db->durchlaufen(wartendeSql(true), {}, [&](const Datenbank::Leser& zeile) {
-        const qint64 id = zeile.ganz(0);
-        if (id == ausser)
-            return;
-        const QByteArrayView roh = zeile.text(1);
-        auto it = neuerName.constFind(QByteArray::fromRawData(roh.data(), roh.size()));
+    const auto urteil = [&](QByteArrayView roh) -> const std::optional<QString>& {
+        auto it = neuerName.constFind(ohneKopie(roh));
         if (it == neuerName.cend()) {
             const QString g = QString::fromUtf8(roh);
             const QString kg = Lernspeicher::schluessel(g);
@@ -245,14 +248,23 @@ qint64 Lernspeicher::anwenden(const QString& schluessel, const QString& name, co
                 neu = darfErsetzen(name, g) ? name : g;
             it = neuerName.insert(roh.toByteArray(), neu);
         }
-        if (!*it)
+        return *it;
+    };
+    const auto auswahl = [&](QByteArrayView roh) { return urteil(roh).has_value(); };
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(true), {}, auswahl, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
+        if (id == ausser)
             return;
-        const QString& neu = **it;
+        const QByteArrayView roh = zeile.text(1);
+        const std::optional<QString>& neu = urteil(roh);
+        if (!neu)
+            return;
         if (Text::gleich(QString::fromUtf8(zeile.text(2)), zweig) &&
             Text::gleich(QString::fromUtf8(zeile.text(3)), ablage) &&
-            Text::gleich(QString::fromUtf8(zeile.text(4)), rubrik) && Text::gleich(neu, QString::fromUtf8(roh)))
+            Text::gleich(QString::fromUtf8(zeile.text(4)), rubrik) && Text::gleich(*neu, QString::fromUtf8(roh)))
             return;
-        aenderungen.push_back({neu, zweig, ablage, rubrik, schluessel, id});
+        aenderungen.push_back({*neu, zweig, ablage, rubrik, schluessel, id});
     });
     db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
                                "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
