@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -13,6 +14,10 @@ const char* const schema[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA busy_timeout=60000;",
     "PRAGMA foreign_keys=ON;",
+    // Room for the pages of a large archive (SQLite's default is 2 MiB): the
+    // learned memory walks every waiting row on each accept, and pages read
+    // again from the file cost more than the walk itself.
+    "PRAGMA cache_size=-65536;",
     "CREATE TABLE IF NOT EXISTS dokumente ("
     "id INTEGER PRIMARY KEY, "
     "pfad TEXT UNIQUE, "
@@ -109,6 +114,56 @@ bool kommaZahl(const QString& s)
     return muster.match(s).hasMatch();
 }
 
+// A value read as a 64-bit integer: reals in range cut, texts only when
+// they are written as a whole number, anything else 0.
+qint64 ganzAus(const Datenbank::Wert& w)
+{
+    if (const qint64* g = w.alsGanz())
+        return *g;
+    if (const double* k = w.alsKomma()) {
+        // Out of range or not a number: 0 (the cast would be undefined).
+        if (!std::isfinite(*k) || *k >= 9223372036854775808.0 || *k < -9223372036854775808.0)
+            return 0;
+        return static_cast<qint64>(*k);
+    }
+    if (const QString* t = w.alsText()) {
+        if (!ganzeZahl(*t))
+            return 0;
+        bool ok = false;
+        const qint64 wert = t->toLongLong(&ok);
+        return ok ? wert : 0;
+    }
+    return 0;
+}
+
+// A text or blob value as Zeile::text sees it (cut at the first NUL
+// character); `art` is SQLite's type of the value, read before the text.
+QByteArrayView textAus(int art, const unsigned char* roh)
+{
+    if (art != SQLITE_TEXT && art != SQLITE_BLOB)
+        return {};
+    const char* t = reinterpret_cast<const char*>(roh);
+    return t ? QByteArrayView(t, qsizetype(std::strlen(t))) : QByteArrayView();
+}
+
+Datenbank::Wert wertAus(sqlite3_stmt* anweisung, int i)
+{
+    switch (sqlite3_column_type(anweisung, i)) {
+    case SQLITE_INTEGER:
+        return Datenbank::Wert::ganz(sqlite3_column_int64(anweisung, i));
+    case SQLITE_FLOAT:
+        return Datenbank::Wert::komma(sqlite3_column_double(anweisung, i));
+    case SQLITE_NULL:
+        return Datenbank::Wert();
+    default: {
+        const unsigned char* t = sqlite3_column_text(anweisung, i);
+        if (t)
+            return Datenbank::Wert::text(QString::fromUtf8(reinterpret_cast<const char*>(t)));
+        return Datenbank::Wert();
+    }
+    }
+}
+
 } // namespace
 
 Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
@@ -119,7 +174,10 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
 
     const QByteArray datei = pfad.toUtf8();
     const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
-    if (sqlite3_open(datei.constData(), &griff_) != SQLITE_OK) {
+    // Every use of the connection runs under schlange_, so SQLite need not
+    // lock it again on each call (a walk over many rows makes several).
+    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         sqlite3_close(griff_);
         griff_ = nullptr;
         throw Fehler(nichtZuOeffnen);
@@ -235,31 +293,53 @@ std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Wert
     const int spalten = sqlite3_column_count(anweisung);
     while (sqlite3_step(anweisung) == SQLITE_ROW) {
         Zeile zeile;
-        for (int i = 0; i < spalten; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(anweisung, i));
-            Wert wert;
-            switch (sqlite3_column_type(anweisung, i)) {
-            case SQLITE_INTEGER:
-                wert = Wert::ganz(sqlite3_column_int64(anweisung, i));
-                break;
-            case SQLITE_FLOAT:
-                wert = Wert::komma(sqlite3_column_double(anweisung, i));
-                break;
-            case SQLITE_NULL:
-                break;
-            default: {
-                const unsigned char* t = sqlite3_column_text(anweisung, i);
-                if (t)
-                    wert = Wert::text(QString::fromUtf8(reinterpret_cast<const char*>(t)));
-                break;
-            }
-            }
-            zeile.felder.insert(name, wert);
-        }
+        for (int i = 0; i < spalten; ++i)
+            zeile.felder.insert(QString::fromUtf8(sqlite3_column_name(anweisung, i)), wertAus(anweisung, i));
         zeilen.push_back(std::move(zeile));
     }
     sqlite3_finalize(anweisung);
     return zeilen;
+}
+
+void Datenbank::durchlaufen(const QString& sql, const Werte& werte, const std::function<bool(QByteArrayView)>& auswahl,
+                            const std::function<void(const Leser&)>& jeZeile)
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    const auto aufruf = [](sqlite3_context* kontext, int, sqlite3_value** argumente) {
+        const auto& frage = *static_cast<const std::function<bool(QByteArrayView)>*>(sqlite3_user_data(kontext));
+        const int art = sqlite3_value_type(argumente[0]);
+        const bool ja = frage(textAus(art, art == SQLITE_TEXT || art == SQLITE_BLOB ? sqlite3_value_text(argumente[0])
+                                                                                   : nullptr));
+        sqlite3_result_int(kontext, ja ? 1 : 0);
+    };
+    auto* daten = const_cast<std::function<bool(QByteArrayView)>*>(&auswahl);
+    if (sqlite3_create_function_v2(griff_, "auswahl", 1, SQLITE_UTF8, daten, aufruf, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* anweisung = nullptr;
+    if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) == SQLITE_OK
+        && anweisung) {
+        binden(anweisung, werte);
+        const Leser leser(anweisung);
+        while (sqlite3_step(anweisung) == SQLITE_ROW)
+            jeZeile(leser);
+    }
+    sqlite3_finalize(anweisung);
+    sqlite3_create_function_v2(griff_, "auswahl", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+QByteArrayView Datenbank::Leser::text(int spalte) const
+{
+    const int art = sqlite3_column_type(anweisung_, spalte);
+    return textAus(art, art == SQLITE_TEXT || art == SQLITE_BLOB ? sqlite3_column_text(anweisung_, spalte) : nullptr);
+}
+
+qint64 Datenbank::Leser::ganz(int spalte) const
+{
+    if (sqlite3_column_type(anweisung_, spalte) == SQLITE_INTEGER)
+        return sqlite3_column_int64(anweisung_, spalte);
+    return ganzAus(wertAus(anweisung_, spalte));
 }
 
 QString Datenbank::Zeile::text(const QString& spalte) const
@@ -282,24 +362,7 @@ std::optional<QString> Datenbank::Zeile::textOderNil(const QString& spalte) cons
 qint64 Datenbank::Zeile::ganz(const QString& spalte) const
 {
     const auto it = felder.constFind(spalte);
-    if (it == felder.cend())
-        return 0;
-    if (const qint64* g = it->alsGanz())
-        return *g;
-    if (const double* k = it->alsKomma()) {
-        // Out of range or not a number: 0 (the cast would be undefined).
-        if (!std::isfinite(*k) || *k >= 9223372036854775808.0 || *k < -9223372036854775808.0)
-            return 0;
-        return static_cast<qint64>(*k);
-    }
-    if (const QString* t = it->alsText()) {
-        if (!ganzeZahl(*t))
-            return 0;
-        bool ok = false;
-        const qint64 wert = t->toLongLong(&ok);
-        return ok ? wert : 0;
-    }
-    return 0;
+    return it == felder.cend() ? 0 : ganzAus(*it);
 }
 
 double Datenbank::Zeile::komma(const QString& spalte) const

@@ -2,12 +2,14 @@
 // operations every other unit uses (execute a statement, run a query).
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
 #include <concepts>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class Datenbank {
 public:
@@ -55,6 +58,22 @@ public:
         std::optional<QString> textOderNil(const QString& spalte) const;
         qint64 ganz(const QString& spalte) const;
         double komma(const QString& spalte) const;
+    };
+
+    // The current row of a running query, read by column position without
+    // building a Zeile. Values are valid only during the call that got it.
+    class Leser {
+    public:
+        // The column's text as UTF-8, seen as Zeile::text sees it: empty for
+        // NULL, integers and reals, and cut at the first NUL character.
+        QByteArrayView text(int spalte) const;
+        // The column as Zeile::ganz reads it.
+        qint64 ganz(int spalte) const;
+
+    private:
+        friend class Datenbank;
+        explicit Leser(sqlite3_stmt* anweisung) : anweisung_(anweisung) {}
+        sqlite3_stmt* anweisung_;
     };
 
     // A statement parameter: absent, text, 64-bit integer, truth value or
@@ -101,6 +120,14 @@ public:
     int ausfuehren(const QString& sql, const Werte& werte = {});
     // The rows of the first statement; none when it cannot be prepared.
     std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
+    // Calls `jeZeile` with each row of the first statement (none when it
+    // cannot be prepared). The statement may call the SQL function
+    // auswahl(x): `auswahl` gets x as Leser::text would read it and tells
+    // whether it is true, so a WHERE clause can leave rows out before their
+    // other columns are read. The connection is held meanwhile: neither
+    // function may use this Datenbank.
+    void durchlaufen(const QString& sql, const Werte& werte, const std::function<bool(QByteArrayView)>& auswahl,
+                     const std::function<void(const Leser&)>& jeZeile);
     // Runs the first statement of `sql` once for each set of values, all in
     // one transaction that is committed at the end; no other call of this
     // connection comes in between. The results of the single runs are not

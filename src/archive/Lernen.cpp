@@ -3,8 +3,13 @@
 #include "archive/Rechnungsrichtung.h"
 #include "archive/Text.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QHashFunctions>
 #include <QStringList>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,14 +54,22 @@ Lernspeicher::Eintrag eintragAus(const Datenbank::Zeile& z)
     return e;
 }
 
+// The waiting rows with a counterpart that auswahl() takes.
 const QString& wartendeSql(bool mitOrt)
 {
     static const QString nurName = QStringLiteral(
-        "SELECT id, gegenueber FROM dokumente\nWHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+        "SELECT id FROM dokumente\n"
+        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> '' AND auswahl(gegenueber)");
     static const QString mitAblage = QStringLiteral(
         "SELECT id, gegenueber, zweig, ablage, rubrik FROM dokumente\n"
-        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> ''");
+        "WHERE status='bereit' AND ausgenommen=0 AND gegenueber <> '' AND auswahl(gegenueber)");
     return mitOrt ? mitAblage : nurName;
+}
+
+// A counterpart's text as stored, for looking it up without a copy.
+QByteArray ohneKopie(QByteArrayView roh)
+{
+    return QByteArray::fromRawData(roh.data(), roh.size());
 }
 
 } // namespace
@@ -196,43 +209,67 @@ qint64 Lernspeicher::merken(const Dokument& dok, const QString& vorher) const
 
 qint64 Lernspeicher::namenAngleichen(const QString& von, const QString& nach, qint64 ausser) const
 {
-    qint64 anzahl = 0;
-    for (const auto& zeile : db->abfragen(wartendeSql(false))) {
-        const qint64 id = zeile.ganz(QStringLiteral("id"));
-        const QString gegenueber = zeile.text(QStringLiteral("gegenueber"));
-        if (id == ausser || Text::gleich(gegenueber, nach) || schluessel(gegenueber) != von)
-            continue;
-        db->ausfuehren(
-            QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
-            {nach, von, id});
-        ++anzahl;
-    }
-    return anzahl;
+    // Whether a row changes depends on its counterpart's text alone: each
+    // distinct text (exactly as stored) is judged once.
+    QHash<QByteArray, bool> angleichen;
+    const auto auswahl = [&](QByteArrayView roh) {
+        auto it = angleichen.constFind(ohneKopie(roh));
+        if (it == angleichen.cend()) {
+            const QString gegenueber = QString::fromUtf8(roh);
+            it = angleichen.insert(roh.toByteArray(), !Text::gleich(gegenueber, nach) && schluessel(gegenueber) == von);
+        }
+        return *it;
+    };
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(false), {}, auswahl, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
+        if (id != ausser)
+            aenderungen.push_back({nach, von, id});
+    });
+    db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, ort_quelle='gelernt', gelernt_von=?\nWHERE id=?"),
+                aenderungen);
+    return qint64(aenderungen.size());
 }
 
 qint64 Lernspeicher::anwenden(const QString& schluessel, const QString& name, const QString& zweig,
                               const QString& ablage, const QString& rubrik, qint64 ausser) const
 {
-    qint64 anzahl = 0;
-    for (const auto& zeile : db->abfragen(wartendeSql(true))) {
-        const qint64 id = zeile.ganz(QStringLiteral("id"));
+    // Whether a counterpart matches the key, and the name it gets, depend on
+    // its text alone: each distinct text (exactly as stored) is judged once.
+    // No value: the counterpart does not match.
+    QHash<QByteArray, std::optional<QString>> neuerName;
+    const auto urteil = [&](QByteArrayView roh) -> const std::optional<QString>& {
+        auto it = neuerName.constFind(ohneKopie(roh));
+        if (it == neuerName.cend()) {
+            const QString g = QString::fromUtf8(roh);
+            const QString kg = Lernspeicher::schluessel(g);
+            std::optional<QString> neu;
+            if (kg.size() >= kMindestlaenge && passt(kg, schluessel))
+                neu = darfErsetzen(name, g) ? name : g;
+            it = neuerName.insert(roh.toByteArray(), neu);
+        }
+        return *it;
+    };
+    const auto auswahl = [&](QByteArrayView roh) { return urteil(roh).has_value(); };
+    std::vector<Datenbank::Werte> aenderungen;
+    db->durchlaufen(wartendeSql(true), {}, auswahl, [&](const Datenbank::Leser& zeile) {
+        const qint64 id = zeile.ganz(0);
         if (id == ausser)
-            continue;
-        const QString g = zeile.text(QStringLiteral("gegenueber"));
-        const QString kg = Lernspeicher::schluessel(g);
-        if (kg.size() < kMindestlaenge || !passt(kg, schluessel))
-            continue;
-        const QString neu = darfErsetzen(name, g) ? name : g;
-        if (Text::gleich(zeile.text(QStringLiteral("zweig")), zweig) &&
-            Text::gleich(zeile.text(QStringLiteral("ablage")), ablage) &&
-            Text::gleich(zeile.text(QStringLiteral("rubrik")), rubrik) && Text::gleich(neu, g))
-            continue;
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
-                                      "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
-                       {neu, zweig, ablage, rubrik, schluessel, id});
-        ++anzahl;
-    }
-    return anzahl;
+            return;
+        const QByteArrayView roh = zeile.text(1);
+        const std::optional<QString>& neu = urteil(roh);
+        if (!neu)
+            return;
+        if (Text::gleich(QString::fromUtf8(zeile.text(2)), zweig) &&
+            Text::gleich(QString::fromUtf8(zeile.text(3)), ablage) &&
+            Text::gleich(QString::fromUtf8(zeile.text(4)), rubrik) && Text::gleich(*neu, QString::fromUtf8(roh)))
+            return;
+        aenderungen.push_back({*neu, zweig, ablage, rubrik, schluessel, id});
+    });
+    db->stapeln(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?,\n"
+                               "ort_quelle='gelernt', gelernt_von=? WHERE id=?"),
+                aenderungen);
+    return qint64(aenderungen.size());
 }
 
 qint64 Lernspeicher::allesAnwenden() const

@@ -197,6 +197,42 @@ TEST(Datenbank, ZeileLesen)
     EXPECT_EQ(zeile.text(QStringLiteral("blob")), QStringLiteral("A"));
 }
 
+// The light row reader and the auswahl() filter see each value as a Zeile
+// does, and auswahl() is gone once the walk is over.
+TEST(Datenbank, DurchlaufenLiestWieZeile)
+{
+    QTemporaryDir dir;
+    Datenbank db(dir.filePath(QStringLiteral("x.db")));
+    db.ausfuehren(QStringLiteral("CREATE TABLE t (nr INTEGER PRIMARY KEY, w);"
+                                 "INSERT INTO t (w) VALUES ('abc'), (NULL), (3), (2.9), ('+7'), (x'41004243'), "
+                                 "('M\u00fcller'), (''), ('9223372036854775808'), (1e300), ('a' || char(0) || 'b');"));
+    const auto zeilen = db.abfragen(QStringLiteral("SELECT nr, w FROM t ORDER BY nr"));
+    ASSERT_EQ(zeilen.size(), 11u);
+
+    QStringList gefragt;
+    std::vector<std::pair<QString, qint64>> gelesen;
+    db.durchlaufen(
+        QStringLiteral("SELECT w, w FROM t WHERE auswahl(w) ORDER BY nr"), {},
+        [&](QByteArrayView roh) {
+            gefragt << QString::fromUtf8(roh);
+            return !roh.isEmpty();
+        },
+        [&](const Datenbank::Leser& l) { gelesen.emplace_back(QString::fromUtf8(l.text(0)), l.ganz(1)); });
+
+    std::vector<std::pair<QString, qint64>> erwartet;
+    QStringList alle;
+    for (const auto& z : zeilen) {
+        const QString t = z.text(QStringLiteral("w"));
+        alle << t;
+        if (!t.isEmpty())
+            erwartet.emplace_back(t, z.ganz(QStringLiteral("w")));
+    }
+    EXPECT_EQ(gefragt, alle);
+    EXPECT_EQ(gelesen, erwartet);
+    EXPECT_EQ(erwartet.size(), 6u);
+    EXPECT_TRUE(db.abfragen(QStringLiteral("SELECT auswahl('x')")).empty());
+}
+
 TEST(Datenbank, ZweiVerbindungenTeilenDieDatei)
 {
     QTemporaryDir dir;

@@ -204,6 +204,51 @@ TEST_F(LernenTest, GleichungErsetztNamenSofort)
     EXPECT_EQ(lern.namenAngleichen(QStringLiteral("m bau"), QStringLiteral("Meier Bau"), 0), 0);
 }
 
+// Spellings that differ only in case or in their Unicode form share a key,
+// yet each is judged on its own text, and rows of one spelling on their own
+// places: a canonically equal spelling keeps its text, another case takes the
+// learned name.
+TEST_F(LernenTest, SchreibweisenMitGleichemSchluesselEinzelnBeurteilt)
+{
+    const QString nfc = QStringLiteral("Müller Bau");
+    const QString nfd = QStringLiteral("Mu\u0308ller Bau");
+    const QString gross = QStringLiteral("MÜLLER BAU");
+    const QString nfdGross = QStringLiteral("MU\u0308LLER BAU");
+    const QString rubrik = QStringLiteral("Rechnungen");
+    const struct {
+        qint64 id;
+        QString gegenueber;
+        QString rubrik;
+        QString danach;
+    } faelle[] = {
+        {2, nfd, QString(), nfd},  {3, nfd, QString(), nfd},     {4, nfdGross, QString(), nfc},
+        {5, gross, QString(), nfc}, {6, nfc, QString(), nfc},    {7, nfc, QString(), nfc},
+        {8, nfd, rubrik, nfd},      {9, gross, rubrik, nfc},
+    };
+    zeile(1, nfc);
+    for (const auto& f : faelle)
+        zeile(f.id, f.gegenueber, "bereit", 0, f.rubrik);
+    // All but row 8, which already has the place and a canonically equal name.
+    EXPECT_EQ(lern.anwenden(QStringLiteral("muller bau"), nfc, QString(), QString(), rubrik, 1), 7);
+    for (const auto& f : faelle) {
+        EXPECT_EQ(dok(f.id).gegenueber, f.danach) << f.id;
+        EXPECT_EQ(dok(f.id).rubrik, rubrik) << f.id;
+    }
+    EXPECT_EQ(dok(8).ortQuelle, QString());
+
+    const QString druck = QStringLiteral("Schäfer Druck");
+    zeile(10, QStringLiteral("Scha\u0308fer Druck"));
+    zeile(11, QStringLiteral("Scha\u0308fer Druck"));
+    zeile(12, QStringLiteral("SCHÄFER DRUCK"));
+    zeile(13, QStringLiteral("SCHA\u0308FER DRUCK"));
+    zeile(14, QStringLiteral("Schäfer-Druck"));
+    EXPECT_EQ(lern.namenAngleichen(QStringLiteral("schafer druck"), druck, 0), 3);
+    for (qint64 id : {10, 11})
+        EXPECT_EQ(dok(id).gegenueber, QStringLiteral("Scha\u0308fer Druck")) << id;
+    for (qint64 id : {12, 13, 14})
+        EXPECT_EQ(dok(id).gegenueber, druck) << id;
+}
+
 TEST_F(LernenTest, KurzeUndLeereNamenLehrenNichts)
 {
     zeile(1, QStringLiteral("ABC"));
