@@ -8,6 +8,7 @@
 // until the next document is shown); target: median under 50 ms.
 //
 //   bench_fenster_pruefschritt [N] [Schritte]      (default: 100000 200)
+#include "Fensterbank.h"
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
@@ -28,29 +29,15 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double quantil(std::vector<double> werte, double q)
-{
-    std::sort(werte.begin(), werte.end());
-    return werte[size_t(q * double(werte.size() - 1))];
-}
-
-} // namespace
+using fensterbank::quantil;
 
 int main(int argc, char** argv)
 {
     // A private home: the benchmark never touches the user's settings or archives.
     QTemporaryDir heim;
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        const QString ordner = heim.filePath(QString::fromLatin1(name));
-        QDir().mkpath(ordner);
-        qputenv(name, ordner.toUtf8());
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    fensterbank::heimBeziehen(heim);
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+    fensterbank::namenSetzen();
     const qint64 n = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 100000;
     const int schritte = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 200;
 

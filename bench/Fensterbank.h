@@ -1,0 +1,43 @@
+// Shared frame of the window benchmarks: a private home, the offscreen
+// platform, and the quantiles they print.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <vector>
+
+namespace fensterbank {
+
+// The q-quantile (0..1) of the values, by the nearest lower rank.
+inline double quantil(std::vector<double> werte, double q)
+{
+    std::sort(werte.begin(), werte.end());
+    return werte[size_t(q * double(werte.size() - 1))];
+}
+
+// Points HOME and the XDG folders into `heim`, so the benchmark never touches
+// the user's settings or archives, and chooses the offscreen platform. Call
+// before the application object exists.
+inline void heimBeziehen(const QTemporaryDir& heim)
+{
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString ordner = heim.filePath(QString::fromLatin1(name));
+        QDir().mkpath(ordner);
+        qputenv(name, ordner.toUtf8());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The application's names, as the program sets them (the settings' path).
+inline void namenSetzen()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+}
+
+} // namespace fensterbank
