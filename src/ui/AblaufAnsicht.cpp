@@ -9,6 +9,7 @@
 #include "archive/Textkatalog.h"
 #include "ui/Ansichtsteile.h"
 #include "ui/Gestaltung.h"
+#include "ui/Sammelruf.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ using namespace teile;
 // The working half
 
 AblaufAnsicht::AblaufAnsicht(Zustand& z, QWidget* eltern)
-    : QWidget(eltern), z_(z), auffrischung_(new Sammelaufruf(this, [this] { auffrischen(); }))
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
     setObjectName(QStringLiteral("ablaufAnsicht"));
     QVBoxLayout* inhalt = rollspalte(this);
@@ -50,7 +51,7 @@ AblaufAnsicht::AblaufAnsicht(Zustand& z, QWidget* eltern)
     // Queued: a profile switch has finished opening the new profile before
     // its mode is compared and saved.
     connect(&z_, &Zustand::aktivGeaendert, this, &AblaufAnsicht::betriebsartBeobachten, Qt::QueuedConnection);
-    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelaufruf::anfordern);
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     auffrischen();
 }
 
@@ -117,7 +118,7 @@ QWidget* AblaufAnsicht::durchgangBauen()
     connect(anhalten_, &QPushButton::clicked, this, [this] {
         if (Analyse* a = laufend_.data())
             a->setAbbrechenGewuenscht(true);
-        auffrischung_->anfordern();
+        auffrischung_->vormerken();
     });
     z->addWidget(anhalten_);
 
@@ -198,7 +199,7 @@ void AblaufAnsicht::starten()
     z_.analyseStarten();
     // The run publishes on the analysis only; draw its start now rather than
     // at the next published change.
-    auffrischung_->anfordern();
+    auffrischung_->vormerken();
 }
 
 void AblaufAnsicht::auffrischen()
@@ -293,7 +294,7 @@ QWidget* gedaechtniszeile(qint64 anzahl, QWidget* oben, QWidget* unten, QWidget*
 } // namespace
 
 AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
-    : QWidget(eltern), z_(z), auffrischung_(new Sammelaufruf(this, [this] { auffrischen(); })),
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); })),
       takt_(new QTimer(this))
 {
     setObjectName(QStringLiteral("ablaufVorschau"));
@@ -345,7 +346,7 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
         if (isVisible())
             neuLesen();
     });
-    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelaufruf::anfordern);
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     gelerntZeigen();
     gleichungenZeigen();
     letzteZeigen();

@@ -23,7 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
-class Sammelaufruf;
+class Sammelruf;
 class Umbruchtext;
 class Zustand;
 class Zustandszeile;
@@ -48,7 +48,7 @@ private:
     void starten();
 
     Zustand& z_;
-    Sammelaufruf* auffrischung_;
+    Sammelruf* auffrischung_;
     // The copy flag last seen (none without an active profile).
     std::optional<bool> kopierenGesehen_;
     // The analysis that was running when the stop button was last drawn.
@@ -96,7 +96,7 @@ private:
     QWidget* zahlenBauen();
 
     Zustand& z_;
-    Sammelaufruf* auffrischung_;
+    Sammelruf* auffrischung_;
     QTimer* takt_;
     // The databases the two memory lists were read from: a forget button
     // acts only while its list's database is the open one.

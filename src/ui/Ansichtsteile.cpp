@@ -18,22 +18,6 @@
 
 #include <utility>
 
-Sammelaufruf::Sammelaufruf(QObject* eltern, std::function<void()> tun) : QObject(eltern), tun_(std::move(tun)) {}
-
-void Sammelaufruf::anfordern()
-{
-    if (offen_)
-        return;
-    offen_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            offen_ = false;
-            tun_();
-        },
-        Qt::QueuedConnection);
-}
-
 QFrame* trennlinie(QWidget* eltern)
 {
     auto* linie = new QFrame(eltern);

@@ -24,19 +24,6 @@ class QVariantAnimation;
 class QVBoxLayout;
 class QWidget;
 
-// Many requests, one queued call: anfordern() as often as wanted, `tun`
-// runs once on the next pass of the event loop.
-class Sammelaufruf : public QObject {
-    Q_OBJECT
-public:
-    Sammelaufruf(QObject* eltern, std::function<void()> tun);
-    void anfordern();
-
-private:
-    std::function<void()> tun_;
-    bool offen_ = false;
-};
-
 // A thin horizontal divider line in the faintest text level.
 QFrame* trennlinie(QWidget* eltern);
 

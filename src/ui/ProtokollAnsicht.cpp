@@ -7,6 +7,7 @@
 #include "ui/Ansichtsteile.h"
 #include "ui/Gestaltung.h"
 #include "ui/Plattform.h"
+#include "ui/Sammelruf.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -77,7 +78,7 @@ private:
 } // namespace
 
 ProtokollAnsicht::ProtokollAnsicht(Zustand& z, QWidget* eltern)
-    : QWidget(eltern), z_(z), auffrischung_(new Sammelaufruf(this, [this] { auffrischen(); }))
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
     setObjectName(QStringLiteral("protokollAnsicht"));
     QVBoxLayout* inhalt = rollspalte(this);
@@ -101,7 +102,7 @@ ProtokollAnsicht::ProtokollAnsicht(Zustand& z, QWidget* eltern)
     inhalt->addWidget(karten_);
     inhalt->addStretch(0);
 
-    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelaufruf::anfordern);
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     auffrischen();
 }
 
@@ -429,7 +430,7 @@ protected:
 } // namespace
 
 ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
-    : QWidget(eltern), z_(z), auffrischung_(new Sammelaufruf(this, [this] { auffrischen(); }))
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
     setObjectName(QStringLiteral("protokollVorschau"));
     auto* rahmen = new QVBoxLayout(this);
@@ -476,7 +477,7 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     spalteInhalt->addWidget(bewegungen_);
     spalteInhalt->addStretch(0);
 
-    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelaufruf::anfordern);
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     auffrischen();
 }
 

@@ -18,7 +18,7 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-class Sammelaufruf;
+class Sammelruf;
 class Umbruchtext;
 class Zustand;
 class Zustandszeile;
@@ -42,7 +42,7 @@ private:
     void ordnerZuruecksetzen();
 
     Zustand& z_;
-    Sammelaufruf* auffrischung_;
+    Sammelruf* auffrischung_;
     bool sicherheitsfrage_ = false;
     // Whether the with-profile content was shown at the last redraw.
     bool mitProfil_ = false;
@@ -80,7 +80,7 @@ private:
     void bewegungenZeigen();
 
     Zustand& z_;
-    Sammelaufruf* auffrischung_;
+    Sammelruf* auffrischung_;
     QList<Protokollzeile> gezeigt_;
     bool gezeigtGesetzt_ = false;
 

@@ -369,13 +369,7 @@ QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
 
 void PruefAnsicht::auffrischenPlanen()
 {
-    if (geplant_)
-        return;
-    geplant_ = true;
-    QTimer::singleShot(0, this, [this] {
-        geplant_ = false;
-        auffrischen();
-    });
+    auffrischung_->vormerken();
 }
 
 void PruefAnsicht::eingeben(Eingabe feld, const QString& wert)

@@ -5,6 +5,7 @@
 
 #include "archive/Dokument.h"
 #include "ui/Pruefregeln.h"
+#include "ui/Sammelruf.h"
 
 #include <QList>
 #include <QWidget>
@@ -65,7 +66,7 @@ private:
     Zustand& z_;
     std::optional<Dokument> entwurf_;
     std::optional<Dokument> gesehen_;
-    bool geplant_ = false;
+    Sammelruf* auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
 
     Leerflaeche* leer_ = nullptr;
     QScrollArea* inhalt_ = nullptr;

@@ -121,13 +121,7 @@ std::optional<QString> PruefVorschau::dateiFuer(const Zustand& z)
 
 void PruefVorschau::auffrischenPlanen()
 {
-    if (geplant_)
-        return;
-    geplant_ = true;
-    QTimer::singleShot(0, this, [this] {
-        geplant_ = false;
-        auffrischen();
-    });
+    auffrischung_->vormerken();
 }
 
 void PruefVorschau::auffrischen()

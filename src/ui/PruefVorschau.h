@@ -3,6 +3,8 @@
 // toolbar with the page label (or the partner banner) and the zoom buttons.
 #pragma once
 
+#include "ui/Sammelruf.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -33,7 +35,7 @@ private:
     void auffrischen();
 
     Zustand& z_;
-    bool geplant_ = false;
+    Sammelruf* auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
     PDFSteuerung* steuerung_;
     Leerflaeche* leer_;
     QWidget* anzeige_;
