@@ -1,13 +1,14 @@
 #include "ui/QuilloApp.h"
 
-#include "setup/InfoAnsicht.h"
-#include "setup/Programmsymbol.h"
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
+#include "setup/InfoAnsicht.h"
+#include "setup/Programmsymbol.h"
 #include "ui/Ansichten.h"
 #include "ui/Dateiwaehler.h"
 #include "ui/Hauptfenster.h"
+#include "ui/Radsperre.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,6 +50,7 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
 {
     // The build's version, read by the about window, the update check and the feedback mail.
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
+    Radsperre::einrichten();
     haupt_ = new QMainWindow;
     haupt_->setObjectName(QStringLiteral("haupt"));
     haupt_->setAttribute(Qt::WA_DeleteOnClose, false);
