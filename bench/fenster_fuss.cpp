@@ -10,7 +10,7 @@
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
-#include "ui/Hauptfenster.h"
+#include "ui/rahmen/Hauptfenster.h"
 
 #include <QApplication>
 #include <QDir>

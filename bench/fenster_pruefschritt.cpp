@@ -12,9 +12,9 @@
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
-#include "ui/Gestaltung.h"
-#include "ui/PruefAnsicht.h"
-#include "ui/PruefVorschau.h"
+#include "ui/basis/Gestaltung.h"
+#include "ui/pruefen/PruefAnsicht.h"
+#include "ui/pruefen/PruefVorschau.h"
 
 #include <QApplication>
 #include <QDir>

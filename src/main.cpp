@@ -1,5 +1,5 @@
 #include "app/Start.h"
-#include "ui/QuilloApp.h"
+#include "ui/rahmen/QuilloApp.h"
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 //   EXPECT_EQ(plattform.aufrufe, (QList<testhilfe::PlattformAufzeichnung::Aufruf>{{"zeigen", "/tmp/x"}}));
 #pragma once
 
-#include "ui/Plattform.h"
+#include "ui/basis/Plattform.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "hilfe/Bilder.h"
-#include "ui/Gestaltung.h"
+#include "ui/basis/Gestaltung.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,561 @@
+#include "ui/ablauf/AblaufAnsicht.h"
+
+#include "analysis/Analyse.h"
+#include "analysis/Werkzeuge.h"
+#include "app/Zustand.h"
+#include "archive/Datenbank.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Sammelruf.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace teile;
+
+// ===========================================================================
+// The working half
+
+AblaufAnsicht::AblaufAnsicht(Zustand& z, QWidget* eltern)
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
+{
+    setObjectName(QStringLiteral("ablaufAnsicht"));
+    QVBoxLayout* inhalt = rollspalte(this);
+
+    leer_ = new Leerflaeche(QStringLiteral("slider.horizontal.3"), tr_(T::nochKeinProfil), tr_(T::legeAufDerKarte),
+                            this);
+    leer_->setObjectName(QStringLiteral("leer"));
+    inhalt->addWidget(leer_, 1);
+
+    karten_ = new QWidget(this);
+    karten_->setObjectName(QStringLiteral("karten"));
+    QVBoxLayout* karten = spalte(karten_, 16);
+    karten->addWidget(new Abschnitt(tr_(T::betriebsart), tr_(T::wasMitEinerDatei), betriebsartBauen(), karten_));
+    karten->addWidget(new Abschnitt(tr_(T::durchgang), tr_(T::liestAlleDokumenteErkennt), durchgangBauen(), karten_));
+    karten->addWidget(new Abschnitt(tr_(T::dubletten), tr_(T::byteGleicheUndTextgleiche), aufraeumenBauen(), karten_));
+    karten->addWidget(new Abschnitt(tr_(T::bereitschaft), tr_(T::wasErfuelltSeinMuss), bereitschaftBauen(), karten_));
+    inhalt->addWidget(karten_);
+    inhalt->addStretch(0);
+
+    // The baseline: showing the tab saves nothing.
+    if (const std::optional<Profil> p = z_.aktiv())
+        kopierenGesehen_ = p->kopieren;
+    // Queued: a profile switch has finished opening the new profile before
+    // its mode is compared and saved.
+    connect(&z_, &Zustand::aktivGeaendert, this, &AblaufAnsicht::betriebsartBeobachten, Qt::QueuedConnection);
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    auffrischen();
+}
+
+QWidget* AblaufAnsicht::betriebsartBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 12);
+
+    auto* schalter = new QWidget(w);
+    schalter->setObjectName(QStringLiteral("betriebsart"));
+    schalter->setMaximumWidth(360);
+    schalter->setToolTip(tr_(T::verschiebenSpartPlatzUnd));
+    QHBoxLayout* z = zeile(schalter, 0);
+    modus_ = new QButtonGroup(schalter);
+    modus_->setExclusive(true);
+    QPushButton* verschieben = knopf(tr_(T::verschieben), tr_(T::dieDateiWandertAn), "verschieben", schalter);
+    QPushButton* kopieren = knopf(tr_(T::kopieren), tr_(T::dieOriginaleBleibenUnberuehrt), "kopieren", schalter);
+    for (QPushButton* k : {verschieben, kopieren}) {
+        k->setCheckable(true);
+        k->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        z->addWidget(k);
+    }
+    modus_->addButton(verschieben, 0);
+    modus_->addButton(kopieren, 1);
+    connect(modus_, &QButtonGroup::idClicked, this, [this](int id) { betriebsartWaehlen(id == 1); });
+    s->addWidget(schalter);
+
+    modusInfo_ = new Zustandszeile(true, QString(), QStringLiteral("info.circle"),
+                                   QStringLiteral("exclamationmark.triangle"), w);
+    modusInfo_->setObjectName(QStringLiteral("betriebsartInfo"));
+    s->addWidget(modusInfo_);
+    return w;
+}
+
+QWidget* AblaufAnsicht::durchgangBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 12);
+
+    auto* knoepfe = new QWidget(w);
+    QHBoxLayout* z = zeile(knoepfe, 12);
+    starten_ = knopf(tr_(T::durchgangStarten), QString(), "starten", knoepfe);
+    hervorheben(starten_);
+    connect(starten_, &QPushButton::clicked, this, &AblaufAnsicht::starten);
+    z->addWidget(starten_);
+
+    // The stop button: a small activity indicator beside its text.
+    anhalten_ = new QPushButton(knoepfe);
+    anhalten_->setObjectName(QStringLiteral("anhalten"));
+    anhalten_->setToolTip(tr_(T::haeltNachDemLaufenden));
+    QHBoxLayout* innen = zeile(anhalten_, 6);
+    innen->setContentsMargins(12, 0, 12, 0);
+    auto* aktivitaet = new QProgressBar(anhalten_);
+    aktivitaet->setObjectName(QStringLiteral("aktivitaet"));
+    aktivitaet->setRange(0, 0);
+    aktivitaet->setTextVisible(false);
+    aktivitaet->setFixedSize(28, 8);
+    innen->addWidget(aktivitaet);
+    QLabel* text = klartext(Schrift::text(), Farbe::primaer(this), anhalten_);
+    text->setText(tr_(T::anhalten));
+    innen->addWidget(text);
+    anhalten_->setMinimumWidth(innen->sizeHint().width());
+    anhalten_->setMinimumHeight(starten_->sizeHint().height());
+    connect(anhalten_, &QPushButton::clicked, this, [this] {
+        if (Analyse* a = laufend_.data())
+            a->setAbbrechenGewuenscht(true);
+        auffrischung_->vormerken();
+    });
+    z->addWidget(anhalten_);
+
+    nurNeues_ = knopf(tr_(T::nurNeuesLesen), tr_(T::bereitsGeleseneDokumenteWerden), "nurNeues", knoepfe);
+    connect(nurNeues_, &QPushButton::clicked, this, &AblaufAnsicht::starten);
+    z->addWidget(nurNeues_);
+    z->addStretch(1);
+    s->addWidget(knoepfe);
+
+    fortschrittBlock_ = new QWidget(w);
+    fortschrittBlock_->setObjectName(QStringLiteral("fortschritt"));
+    QVBoxLayout* block = spalte(fortschrittBlock_, 6);
+    balken_ = new Anteilsbalken(fortschrittBlock_);
+    balken_->setObjectName(QStringLiteral("balken"));
+    block->addWidget(balken_);
+    fortschrittText_ = new Umbruchtext(QString(), fortschrittBlock_);
+    fortschrittText_->setObjectName(QStringLiteral("fortschrittText"));
+    fortschrittText_->setFont(Schrift::text());
+    fortschrittText_->setFarbe(Farbe::sekundaer(this));
+    block->addWidget(fortschrittText_);
+    s->addWidget(fortschrittBlock_);
+    return w;
+}
+
+QWidget* AblaufAnsicht::aufraeumenBauen()
+{
+    auto* w = new QWidget;
+    QHBoxLayout* z = zeile(w, 12);
+    dublettenZahl_ = klartext(Schrift::text(), Farbe::sekundaer(this), w);
+    dublettenZahl_->setObjectName(QStringLiteral("dublettenZahl"));
+    z->addWidget(dublettenZahl_);
+    ausraeumen_ = knopf(tr_(T::dublettenAusraeumen), QString(), "ausraeumen", w);
+    connect(ausraeumen_, &QPushButton::clicked, this, [this] { z_.dublettenAusraeumen(); });
+    z->addWidget(ausraeumen_);
+    z->addStretch(1);
+    return w;
+}
+
+QWidget* AblaufAnsicht::bereitschaftBauen()
+{
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("bereitschaft"));
+    w->setToolTip(tr_(T::jedeZeileMitHaekchen));
+    QVBoxLayout* s = spalte(w, 8);
+    const char* namen[5] = {"bereitHerkunft", "bereitZiel", "bereitStruktur", "bereitWerkzeuge", "bereitModell"};
+    for (int i = 0; i < 5; ++i) {
+        bereit_[i] = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                       QStringLiteral("exclamationmark.triangle"), w);
+        bereit_[i]->setObjectName(QString::fromLatin1(namen[i]));
+        s->addWidget(bereit_[i]);
+    }
+    return w;
+}
+
+void AblaufAnsicht::betriebsartWaehlen(bool kopieren)
+{
+    std::optional<Profil> p = z_.aktiv();
+    if (!p)
+        return;
+    p->kopieren = kopieren;
+    z_.setAktiv(p);
+}
+
+void AblaufAnsicht::betriebsartBeobachten()
+{
+    const std::optional<Profil> p = z_.aktiv();
+    const std::optional<bool> jetzt = p ? std::optional<bool>(p->kopieren) : std::nullopt;
+    if (jetzt == kopierenGesehen_)
+        return;
+    kopierenGesehen_ = jetzt;
+    z_.sichern();
+}
+
+void AblaufAnsicht::starten()
+{
+    // Zustand hands the active profile to the analysis of its own open
+    // database only; without one (a failed opening) nothing starts.
+    z_.analyseStarten();
+    // The run publishes on the analysis only; draw its start now rather than
+    // at the next published change.
+    auffrischung_->vormerken();
+}
+
+void AblaufAnsicht::auffrischen()
+{
+    const std::optional<Profil> aktiv = z_.aktiv();
+    leer_->setVisible(!aktiv);
+    karten_->setVisible(aktiv.has_value());
+    if (!aktiv)
+        return;
+
+    // Mode.
+    const bool kopieren = aktiv->kopieren;
+    {
+        const QSignalBlocker sperre(modus_);
+        modus_->button(kopieren ? 1 : 0)->setChecked(true);
+    }
+    modusInfo_->setzen(true, kopieren ? tr_(T::dieOriginaleBleibenLiegen) : tr_(T::jedeBewegungStehtIm));
+    modusInfo_->setToolTip(kopieren ? tr_(T::rueckgaengigMachenLegtIn) : tr_(T::dasProtokollLiegtAuf));
+
+    // Run.
+    Analyse* a = z_.analyse();
+    const bool laeuft = a && a->laeuft();
+    laufend_ = laeuft ? a : nullptr;
+    const bool bereit = z_.bereitZumStart();
+    starten_->setVisible(!laeuft);
+    starten_->setEnabled(bereit);
+    starten_->setToolTip(bereit ? tr_(T::startetDieAuswertungSie) : tr_(T::esFehlenNochAngaben));
+    anhalten_->setVisible(laeuft);
+    nurNeues_->setEnabled(bereit && !laeuft);
+    fortschrittBlock_->setVisible(laeuft);
+    if (laeuft) {
+        balken_->setAnteil(a->anteil());
+        fortschrittText_->setText(verbunden({a->stufe(), a->meldung(), a->restzeit()}));
+    }
+
+    // Duplicates.
+    const qint64 dubletten = z_.zaehlwerk().dubletten;
+    setzen(dublettenZahl_, Text::fuellen(tr_(T::anzahlErkannt), {QString::number(dubletten)}));
+    ausraeumen_->setEnabled(dubletten != 0);
+    ausraeumen_->setToolTip(kopieren ? tr_(T::markiertDieDoppelstueckeDamit)
+                                     : tr_(T::verschiebtAlleErkanntenDoppelstuecke));
+
+    // Readiness.
+    bereit_[0]->setzen(!aktiv->quelle.isEmpty(),
+                       aktiv->quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt));
+    bereit_[1]->setzen(!aktiv->zielWurzel.isEmpty(),
+                       aktiv->zielWurzel.isEmpty() ? tr_(T::zielordnerFehlt) : tr_(T::zielordnerGewaehlt));
+    bereit_[2]->setzen(!aktiv->zweige.isEmpty(),
+                       aktiv->zweige.isEmpty() ? tr_(T::strukturNochNichtEingelesen) : tr_(T::strukturEingelesen));
+    const bool werkzeuge = Werkzeuge::vollstaendig();
+    bereit_[3]->setzen(werkzeuge, werkzeuge ? tr_(T::werkzeugeVorhanden)
+                                            : tr_(T::esFehlen) + Werkzeuge::fehlende().join(QStringLiteral(", ")));
+    bereit_[4]->setzen(z_.modellBereit(), z_.modellBereit() ? tr_(T::sprachmodellEinsatzbereit) : z_.modellMeldung());
+}
+
+// ===========================================================================
+// The side preview
+
+namespace {
+
+// The confirmation count "3×" in a box 34 wide, aligned to its trailing edge.
+QLabel* anzahlFeld(qint64 anzahl, QWidget* eltern)
+{
+    QLabel* l = klartext(Schrift::text(), Farbe::sekundaer(eltern), eltern);
+    l->setObjectName(QStringLiteral("anzahl"));
+    l->setText(QString::number(anzahl) + QStringLiteral("×"));
+    l->setFixedWidth(34);
+    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    return l;
+}
+
+// One row of the learned memory: count, two lines, the forget button.
+QWidget* gedaechtniszeile(qint64 anzahl, QWidget* oben, QWidget* unten, QWidget* knopf, QWidget* eltern)
+{
+    auto* w = new QWidget(eltern);
+    QHBoxLayout* z = zeile(w, 8);
+    z->setContentsMargins(0, 6, 0, 6);
+    z->setAlignment(Qt::AlignTop);
+    z->addWidget(anzahlFeld(anzahl, w), 0, Qt::AlignTop);
+    auto* texte = new QWidget(w);
+    QVBoxLayout* s = spalte(texte, 2);
+    oben->setParent(texte);
+    unten->setParent(texte);
+    s->addWidget(oben);
+    s->addWidget(unten);
+    z->addWidget(texte, 1);
+    knopf->setParent(w);
+    z->addWidget(knopf, 0, Qt::AlignTop);
+    return w;
+}
+
+} // namespace
+
+AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); })),
+      takt_(new QTimer(this))
+{
+    setObjectName(QStringLiteral("ablaufVorschau"));
+    QVBoxLayout* inhalt = rollspalte(this);
+
+    // State and counters.
+    auto* standInhalt = new QWidget;
+    QVBoxLayout* standSpalte = spalte(standInhalt, 16);
+    laufBlock_ = new QWidget(standInhalt);
+    laufBlock_->setObjectName(QStringLiteral("lauf"));
+    QVBoxLayout* lauf = spalte(laufBlock_, 6);
+    stufe_ = klartext(Schrift::zahl(), Farbe::primaer(this), laufBlock_);
+    stufe_->setObjectName(QStringLiteral("stufe"));
+    lauf->addWidget(stufe_);
+    balken_ = new Anteilsbalken(laufBlock_);
+    balken_->setObjectName(QStringLiteral("balken"));
+    lauf->addWidget(balken_);
+    laufText_ = new Umbruchtext(QString(), laufBlock_);
+    laufText_->setObjectName(QStringLiteral("laufText"));
+    laufText_->setFont(Schrift::text());
+    laufText_->setFarbe(Farbe::sekundaer(this));
+    lauf->addWidget(laufText_);
+    standSpalte->addWidget(laufBlock_);
+    standSpalte->addWidget(zahlenBauen());
+    stand_ = new Abschnitt(tr_(T::stand), tr_(T::keinDurchgangAktiv), standInhalt, this);
+    stand_->setObjectName(QStringLiteral("stand"));
+    inhalt->addWidget(stand_);
+
+    // The three lists.
+    auto liste = [this, inhalt](const QString& titel, const char* name, int abstand, QVBoxLayout** spalteAus) {
+        auto* w = new QWidget;
+        *spalteAus = spalte(w, abstand);
+        // The explanation is set by each redraw; a blank keeps its line.
+        auto* karte = new Abschnitt(titel, QStringLiteral(" "), w, this);
+        karte->setObjectName(QString::fromLatin1(name));
+        inhalt->addWidget(karte);
+        return karte;
+    };
+    gelerntKarte_ = liste(tr_(T::gelernteZuordnungen), "gelernt", 0, &gelerntSpalte_);
+    gleichungenKarte_ = liste(tr_(T::vereinheitlichteNamen), "gleichungen", 0, &gleichungenSpalte_);
+    letzteKarte_ = liste(tr_(T::zuletztBewegt), "letzte", 8, &letzteSpalte_);
+    inhalt->addStretch(0);
+
+    takt_->setInterval(3000);
+    connect(takt_, &QTimer::timeout, this, &AblaufVorschau::neuLesen);
+    // Another profile's database: its lists at once, so that no forget button
+    // of the previous profile's rows stays.
+    connect(&z_, &Zustand::dbGeaendert, this, [this] {
+        if (isVisible())
+            neuLesen();
+    });
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    gelerntZeigen();
+    gleichungenZeigen();
+    letzteZeigen();
+    auffrischen();
+}
+
+QWidget* AblaufVorschau::zahlenBauen()
+{
+    struct Reihe {
+        const QString& marke;
+        const QString& hilfe;
+        const char* name;
+    };
+    const Reihe reihen[7] = {
+        {T::inAnalyse, T::nochNichtGelesenOder, "zahlNeu"},
+        {T::zuPruefen, T::vorschlagLiegtVorUnd, "zahlBereit"},
+        {T::einsortiert, T::fertigBenanntUndAm, "zahlErledigt"},
+        {T::zurueckgestellt, T::vonDirUebersprungenKommt, "zahlZurueckgestellt"},
+        {T::dubletten, T::alsDoppelstueckErkanntNoch, "zahlDubletten"},
+        {T::aussortiert, T::alsDubletteBehandeltUnd, "zahlAussortiert"},
+        {T::bestandInsgesamt, T::alleImHerkunftsordnerGefundenen, "zahlGesamt"},
+    };
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 0);
+    for (int i = 0; i < 7; ++i) {
+        auto* reihe = new QWidget(w);
+        reihe->setToolTip(tr_(reihen[i].hilfe));
+        QHBoxLayout* z = zeile(reihe, 8);
+        z->setContentsMargins(0, 6, 0, 6);
+        QLabel* marke = klartext(Schrift::text(), i == 6 ? Farbe::primaer(this) : Farbe::sekundaer(this), reihe);
+        marke->setText(tr_(reihen[i].marke));
+        z->addWidget(marke);
+        z->addStretch(1);
+        zahlen_[i] = klartext(Schrift::text(), Farbe::primaer(this), reihe);
+        zahlen_[i]->setObjectName(QString::fromLatin1(reihen[i].name));
+        z->addWidget(zahlen_[i]);
+        s->addWidget(reihe);
+        if (i < 6)
+            s->addWidget(trennlinie(w));
+    }
+    return w;
+}
+
+void AblaufVorschau::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    neuLesen();
+    takt_->start();
+}
+
+void AblaufVorschau::hideEvent(QHideEvent* e)
+{
+    takt_->stop();
+    QWidget::hideEvent(e);
+}
+
+void AblaufVorschau::neuLesen()
+{
+    letzteLesen();
+    gelerntLesen();
+    gleichungenLesen();
+}
+
+void AblaufVorschau::letzteLesen()
+{
+    QList<Protokollzeile> neu;
+    if (const std::shared_ptr<Datenbank>& db = z_.db()) {
+        for (const Datenbank::Zeile& r :
+             db->abfragen(QStringLiteral("SELECT * FROM protokoll WHERE rueckgaengig=0 ORDER BY id DESC LIMIT 12"))) {
+            Protokollzeile p;
+            p.zeit = r.text(QStringLiteral("zeit"));
+            p.aktion = r.text(QStringLiteral("aktion"));
+            p.dokument = r.ganz(QStringLiteral("dokument_id"));
+            p.von = r.text(QStringLiteral("von_pfad"));
+            p.nach = r.text(QStringLiteral("nach_pfad"));
+            p.altStatus = r.text(QStringLiteral("alt_status"));
+            p.kopiert = r.ganz(QStringLiteral("kopiert")) == 1;
+            neu.push_back(p);
+        }
+    }
+    if (neu == letzte_)
+        return;
+    letzte_ = neu;
+    letzteZeigen();
+}
+
+void AblaufVorschau::gelerntLesen()
+{
+    const std::shared_ptr<Datenbank> db = z_.db();
+    const QList<Lernspeicher::Eintrag> neu = db ? Lernspeicher(db).alle() : QList<Lernspeicher::Eintrag>();
+    if (neu == gelernt_ && db == gelerntAus_)
+        return;
+    gelerntAus_ = db;
+    gelernt_ = neu;
+    gelerntZeigen();
+}
+
+void AblaufVorschau::gleichungenLesen()
+{
+    const std::shared_ptr<Datenbank> db = z_.db();
+    const QList<Lernspeicher::Gleichung> neu = db ? Lernspeicher(db).gleichungen() : QList<Lernspeicher::Gleichung>();
+    if (neu == gleichungen_ && db == gleichungenAus_)
+        return;
+    gleichungenAus_ = db;
+    gleichungen_ = neu;
+    gleichungenZeigen();
+}
+
+void AblaufVorschau::gelerntZeigen()
+{
+    gelerntKarte_->erklaerung()->setText(
+        gelernt_.isEmpty() ? tr_(T::nochNichtsGelerntSobald)
+                           : Text::fuellen(tr_(T::gegenseitenDieZahlSagt), {QString::number(gelernt_.size())}));
+    leeren(gelerntSpalte_);
+    QWidget* eltern = gelerntSpalte_->parentWidget();
+    // An empty list leaves no gap below the explanation.
+    eltern->setVisible(!gelernt_.isEmpty());
+    for (const Lernspeicher::Eintrag& e : gelernt_) {
+        QToolButton* vergessen =
+            symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseGelernteZuordnungVerwerfen), eltern);
+        vergessen->setObjectName(QStringLiteral("vergessen"));
+        connect(vergessen, &QToolButton::clicked, this, [this, db = gelerntAus_, schluessel = e.schluessel] {
+            // A row read from another database than the open one forgets nothing.
+            if (db && db == z_.db())
+                z_.gelerntVergessen(schluessel);
+            gelerntLesen();
+        });
+        QWidget* reihe = gedaechtniszeile(
+            e.anzahl, kurz(e.anzeige, Qt::ElideRight, Schrift::text(), Farbe::primaer(this), "anzeige", nullptr),
+            kurz(e.ziel(), Qt::ElideLeft, Schrift::klein(), Farbe::tertiaer(this), "ziel", nullptr), vergessen,
+            eltern);
+        reihe->setObjectName(QStringLiteral("eintrag"));
+        reihe->setProperty("schluessel", e.schluessel);
+        datenHilfe(reihe, Text::fuellen(tr_(T::bestaetigteEinordnungFuer), {e.anzeige}));
+        gelerntSpalte_->addWidget(reihe);
+        gelerntSpalte_->addWidget(trennlinie(eltern));
+    }
+}
+
+void AblaufVorschau::gleichungenZeigen()
+{
+    gleichungenKarte_->erklaerung()->setText(
+        gleichungen_.isEmpty()
+            ? tr_(T::nochKeineAenderstDu)
+            : Text::fuellen(tr_(T::gleichungenGiltAuchDann), {QString::number(gleichungen_.size())}));
+    leeren(gleichungenSpalte_);
+    QWidget* eltern = gleichungenSpalte_->parentWidget();
+    // An empty list leaves no gap below the explanation.
+    eltern->setVisible(!gleichungen_.isEmpty());
+    for (const Lernspeicher::Gleichung& g : gleichungen_) {
+        QToolButton* vergessen =
+            symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseGleichungVerwerfenBereits), eltern);
+        vergessen->setObjectName(QStringLiteral("vergessen"));
+        connect(vergessen, &QToolButton::clicked, this, [this, db = gleichungenAus_, von = g.von] {
+            if (db && db == z_.db())
+                z_.gleichungVergessen(von);
+            gleichungenLesen();
+        });
+        QWidget* reihe = gedaechtniszeile(
+            g.anzahl, kurz(g.nach, Qt::ElideRight, Schrift::text(), Farbe::primaer(this), "nach", nullptr),
+            kurz(tr_(T::statt) + g.von, Qt::ElideRight, Schrift::klein(), Farbe::tertiaer(this), "von", nullptr),
+            vergessen, eltern);
+        reihe->setObjectName(QStringLiteral("gleichung"));
+        reihe->setProperty("von", g.von);
+        gleichungenSpalte_->addWidget(reihe);
+        gleichungenSpalte_->addWidget(trennlinie(eltern));
+    }
+}
+
+void AblaufVorschau::letzteZeigen()
+{
+    letzteKarte_->erklaerung()->setText(letzte_.isEmpty() ? tr_(T::nochNichtsEinsortiert)
+                                                          : tr_(T::dieJuengstenBewegungenDieser));
+    leeren(letzteSpalte_);
+    QWidget* eltern = letzteSpalte_->parentWidget();
+    // An empty list leaves no gap below the explanation.
+    eltern->setVisible(!letzte_.isEmpty());
+    for (const Protokollzeile& p : letzte_) {
+        auto* eintrag = new QWidget(eltern);
+        eintrag->setObjectName(QStringLiteral("bewegung"));
+        QVBoxLayout* s = spalte(eintrag, 2);
+        s->addWidget(kurz(dateiname(p.nach), Qt::ElideMiddle, Schrift::text(), Farbe::primaer(this), "name", eintrag));
+        auto* art = new Umbruchtext(bewegungZeile(p, false), eintrag);
+        art->setObjectName(QStringLiteral("art"));
+        art->setFont(Schrift::klein());
+        art->setFarbe(Farbe::tertiaer(this));
+        s->addWidget(art);
+        datenHilfe(eintrag, bewegungHilfe(p));
+        letzteSpalte_->addWidget(eintrag);
+    }
+}
+
+void AblaufVorschau::auffrischen()
+{
+    Analyse* a = z_.analyse();
+    const bool laeuft = a && a->laeuft();
+    stand_->erklaerung()->setText(laeuft ? tr_(T::derDurchgangLaeuftDu) : tr_(T::keinDurchgangAktiv));
+    laufBlock_->setVisible(laeuft);
+    if (laeuft) {
+        setzen(stufe_, a->stufe());
+        balken_->setAnteil(a->anteil());
+        laufText_->setText(verbunden({a->meldung(), a->restzeit()}));
+    }
+    const Zaehlwerk& w = z_.zaehlwerk();
+    const qint64 werte[6] = {w.neu, w.bereit, w.erledigt, w.zurueckgestellt, w.dubletten, w.aussortiert};
+    qint64 summe = 0;
+    for (int i = 0; i < 6; ++i) {
+        setzen(zahlen_[i], QString::number(werte[i]));
+        summe += werte[i];
+    }
+    setzen(zahlen_[6], QString::number(summe));
+}

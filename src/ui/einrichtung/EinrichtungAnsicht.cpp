@@ -1,0 +1,624 @@
+#include "ui/einrichtung/EinrichtungAnsicht.h"
+#include "ui/einrichtung/Darstellung.h"
+#include "ui/basis/UnterstuetzungBlock.h"
+
+#include "analysis/Werkzeuge.h"
+#include "app/Zustand.h"
+#include "archive/Profil.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+#include "archive/Vorlage.h"
+#include "ui/einrichtung/Einrichtungsfelder.h"
+#include "ui/einrichtung/Einrichtungsregeln.h"
+#include "ui/einrichtung/Einrichtungswaechter.h"
+#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Plattform.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The model server's download page.
+const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
+
+QHBoxLayout* reihe(int abstand, QWidget* eltern = nullptr)
+{
+    auto* r = new QHBoxLayout(eltern);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->setSpacing(abstand);
+    return r;
+}
+
+QWidget* spaltenWidget(int abstand, QVBoxLayout** spalte)
+{
+    auto* w = new QWidget;
+    *spalte = new QVBoxLayout(w);
+    (*spalte)->setContentsMargins(0, 0, 0, 0);
+    (*spalte)->setSpacing(abstand);
+    return w;
+}
+
+void textSetzen(QLineEdit* feld, const QString& text)
+{
+    if (feld->text() == text)
+        return;
+    const QSignalBlocker sperre(feld);
+    feld->setText(text);
+}
+
+} // namespace
+
+EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWidget(eltern), zustand_(zustand)
+{
+    setObjectName(QStringLiteral("einrichtungAnsicht"));
+    auto* aussen = new QVBoxLayout(this);
+    aussen->setContentsMargins(0, 0, 0, 0);
+    rollen_ = new QScrollArea(this);
+    rollen_->setObjectName(QStringLiteral("einrichtungRollen"));
+    rollen_->setWidgetResizable(true);
+    rollen_->setFrameShape(QFrame::NoFrame);
+    rollen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    aussen->addWidget(rollen_);
+    connect(&zustand_, &Zustand::geaendert, this, &EinrichtungAnsicht::auffrischenVormerken);
+    aufbauen();
+}
+
+void EinrichtungAnsicht::auffrischenVormerken()
+{
+    if (vorgemerkt_)
+        return;
+    vorgemerkt_ = true;
+    QMetaObject::invokeMethod(this, &EinrichtungAnsicht::auffrischen, Qt::QueuedConnection);
+}
+
+void EinrichtungAnsicht::auffrischen()
+{
+    vorgemerkt_ = false;
+    const std::optional<Profil> aktiv = zustand_.aktiv();
+    if (aktiv.has_value() != mitAbschnitten_) {
+        aufbauen();
+        return;
+    }
+    for (const auto& anzeigen : anzeigen_)
+        anzeigen();
+    if (aktiv) {
+        for (const auto& abgleich : abgleiche_)
+            abgleich(*aktiv);
+    }
+}
+
+void EinrichtungAnsicht::aufbauen()
+{
+    abgleiche_.clear();
+    anzeigen_.clear();
+    ausnahmeListe_ = nullptr;
+    ausnahmeEingabe_ = nullptr;
+    ausnahmeKnopf_ = nullptr;
+    ausnahmeZeile_ = nullptr;
+    anschriften_ = nullptr;
+    ausnahmenGezeigt_ = false;
+    if (QWidget* alt = rollen_->takeWidget())
+        alt->deleteLater();
+
+    mitAbschnitten_ = zustand_.aktiv().has_value();
+    inhalt_ = mitAbschnitten_ ? abschnitte() : leerflaeche();
+    rollen_->setWidget(inhalt_);
+    auffrischen();
+
+    if (mitAbschnitten_) {
+        // The sections have come into view: check the model once for them.
+        zustand_.modellPruefen();
+    }
+}
+
+QWidget* EinrichtungAnsicht::leerflaeche()
+{
+    auto* flaeche = new QWidget;
+    flaeche->setObjectName(QStringLiteral("keinProfil"));
+    flaeche->setMinimumHeight(320);
+    auto* spalte = new QVBoxLayout(flaeche);
+    spalte->setSpacing(12);
+    spalte->addStretch();
+    auto* titel = new QLabel(tr_(T::nochKeinProfilAngelegt), flaeche);
+    titel->setTextFormat(Qt::PlainText);
+    titel->setFont(Schrift::titel());
+    titel->setAlignment(Qt::AlignCenter);
+    spalte->addWidget(titel, 0, Qt::AlignHCenter);
+    auto* anlegen = new QPushButton(knopftext(tr_(T::profilAnlegen)), flaeche);
+    anlegen->setObjectName(QStringLiteral("profilAnlegen"));
+    anlegen->setToolTip(tr_(T::legtEinenNeuenSatz));
+    hervorheben(anlegen);
+    connect(anlegen, &QPushButton::clicked, this, [this] { zustand_.neuesProfil(); });
+    spalte->addWidget(anlegen, 0, Qt::AlignHCenter);
+    spalte->addStretch();
+    return flaeche;
+}
+
+QWidget* EinrichtungAnsicht::abschnitte()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* w = spaltenWidget(16, &spalte);
+    w->setObjectName(QStringLiteral("abschnitte"));
+    spalte->setContentsMargins(24, 24, 24, 24);
+
+    // The watchers live and die with the sections; their first values are
+    // those found now.
+    new Einrichtungswaechter(zustand_, w);
+
+    auto karte = [&](const QString& titel, const QString& erklaerung, QWidget* inhalt, const QString& name) {
+        auto* k = new Abschnitt(titel, erklaerung, inhalt, w);
+        k->setObjectName(name);
+        spalte->addWidget(k);
+    };
+    karte(tr_(T::voraussetzungen), tr_(T::allesLaeuftAufDiesem), voraussetzungen(), QStringLiteral("voraussetzungen"));
+    karte(tr_(T::herkunft), tr_(T::woherDieEingescanntenPdf), herkunft(), QStringLiteral("herkunft"));
+    karte(tr_(T::benennung), tr_(T::nachWelchemMusterDie), benennung(), QStringLiteral("benennung"));
+    karte(tr_(T::ziel), tr_(T::wohinEinsortiertWirdUnd), ziel(), QStringLiteral("ziel"));
+    spalte->addWidget(erkennung());
+
+    // The user's own settings and the support section, built in units of
+    // their own.
+    spalte->addWidget(darstellungAbschnitt(zustand_, w));
+    spalte->addWidget(spracheAbschnitt(zustand_, w));
+    spalte->addWidget(aktualisierungAbschnitt(zustand_, w));
+    spalte->addWidget(unterstuetzungAbschnitt(zustand_, w));
+
+    spalte->addStretch();
+    return w;
+}
+
+void EinrichtungAnsicht::aendern(const std::function<void(Profil&)>& aenderung)
+{
+    std::optional<Profil> profil = zustand_.aktiv();
+    if (!profil)
+        return;
+    aenderung(*profil);
+    zustand_.setAktiv(profil);
+}
+
+QLineEdit* EinrichtungAnsicht::textfeld(QString Profil::*feld, const QString& name)
+{
+    auto* f = new QLineEdit;
+    f->setObjectName(name);
+    connect(f, &QLineEdit::textEdited, this, [this, feld](const QString& text) {
+        aendern([&](Profil& p) { p.*feld = text; });
+    });
+    abgleiche_.push_back([f, feld](const Profil& p) { textSetzen(f, p.*feld); });
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Prerequisites
+
+QWidget* EinrichtungAnsicht::voraussetzungen()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* w = spaltenWidget(16, &spalte);
+
+    auto* werkzeuge = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                        QStringLiteral("exclamationmark.triangle"), w);
+    werkzeuge->setObjectName(QStringLiteral("werkzeugZeile"));
+    werkzeuge->setToolTip(tr_(T::pdftotextPdftoppmUndTesseract));
+    spalte->addWidget(werkzeuge);
+
+    QVBoxLayout* modellSpalte = nullptr;
+    QWidget* modellBlock = spaltenWidget(8, &modellSpalte);
+    auto* modell = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                     QStringLiteral("exclamationmark.triangle"), modellBlock);
+    modell->setObjectName(QStringLiteral("modellZeile"));
+    modell->setToolTip(tr_(T::dasSprachmodellLiestDie));
+    modellSpalte->addWidget(modell);
+
+    auto* knoepfe = new QWidget(modellBlock);
+    knoepfe->setObjectName(QStringLiteral("modellKnoepfe"));
+    QHBoxLayout* knopfReihe = reihe(8, knoepfe);
+    auto* laden = new QPushButton(knopftext(tr_(T::modellLaden)), knoepfe);
+    laden->setObjectName(QStringLiteral("modellLaden"));
+    laden->setToolTip(tr_(T::laedtDasEingestellteModell));
+    connect(laden, &QPushButton::clicked, this, [this] { zustand_.modellLaden(); });
+    auto* seite = new Verweisknopf(knopftext(tr_(T::ollamaHerunterladen)), knoepfe);
+    seite->setFont(Schrift::text());
+    seite->setObjectName(QStringLiteral("ollamaHerunterladen"));
+    seite->setToolTip(tr_(T::oeffnetDieInternetseiteDer));
+    connect(seite, &QPushButton::clicked, this, [] { Plattform::oeffnen(QUrl(ollamaSeite)); });
+    auto* pruefen = new QPushButton(knopftext(tr_(T::erneutPruefen)), knoepfe);
+    pruefen->setObjectName(QStringLiteral("erneutPruefen"));
+    pruefen->setToolTip(tr_(T::prueftNochEinmalOb));
+    connect(pruefen, &QPushButton::clicked, this, [this] { zustand_.modellPruefen(); });
+    knopfReihe->addWidget(laden);
+    knopfReihe->addWidget(seite);
+    knopfReihe->addWidget(pruefen);
+    knopfReihe->addStretch();
+    modellSpalte->addWidget(knoepfe);
+    spalte->addWidget(modellBlock);
+
+    anzeigen_.push_back([this, werkzeuge, modell, knoepfe] {
+        // The tools are looked up afresh at every refresh.
+        const QStringList fehlende = Werkzeuge::fehlende();
+        werkzeuge->setzen(fehlende.isEmpty(), fehlende.isEmpty()
+                                                  ? tr_(T::texterkennungUndPdfWerkzeuge)
+                                                  : tr_(T::inDerAppFehlen) + fehlende.join(QStringLiteral(", ")));
+        const QString meldung = zustand_.modellMeldung();
+        modell->setzen(zustand_.modellBereit(), meldung.isEmpty() ? tr_(T::sprachmodellEinsatzbereit) : meldung);
+        knoepfe->setVisible(!zustand_.modellBereit());
+    });
+    return w;
+}
+
+// ---------------------------------------------------------------------------
+// Source and exclusions
+
+QWidget* EinrichtungAnsicht::herkunft()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* w = spaltenWidget(16, &spalte);
+
+    auto* quelle = new Ordnerzeile(
+        tr_(T::ordnerMitDenScans), tr_(T::dieserOrdnerWirdGelesen), tr_(T::ordnerMitDenEingescannten),
+        [this] { return zustand_.aktiv() ? zustand_.aktiv()->quelle : QString(); },
+        [this](const QString& pfad) { aendern([&](Profil& p) { p.quelle = pfad; }); },
+        [this] { zustand_.sichern(); }, w);
+    quelle->setObjectName(QStringLiteral("quelle"));
+    abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
+    spalte->addWidget(quelle);
+
+    auto* unterordner = new QCheckBox(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
+    unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
+    unterordner->setToolTip(tr_(T::ausNurDieDateien));
+    connect(unterordner, &QCheckBox::clicked, this,
+            [this](bool an) { aendern([&](Profil& p) { p.mitUnterordnern = an; }); });
+    abgleiche_.push_back([unterordner](const Profil& p) {
+        const QSignalBlocker sperre(unterordner);
+        unterordner->setChecked(p.mitUnterordnern);
+    });
+    spalte->addWidget(unterordner);
+
+    spalte->addWidget(ausnahmen());
+    return w;
+}
+
+QWidget* EinrichtungAnsicht::ausnahmen()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* inhalt = spaltenWidget(6, &spalte);
+
+    auto* liste = new QWidget(inhalt);
+    liste->setObjectName(QStringLiteral("ausnahmeListe"));
+    ausnahmeListe_ = new QVBoxLayout(liste);
+    ausnahmeListe_->setContentsMargins(0, 0, 0, 0);
+    ausnahmeListe_->setSpacing(6);
+    spalte->addWidget(liste);
+
+    auto* eingabeZeile = new QWidget(inhalt);
+    QHBoxLayout* r = reihe(6, eingabeZeile);
+    ausnahmeEingabe_ = new QLineEdit(eingabeZeile);
+    ausnahmeEingabe_->setObjectName(QStringLiteral("ausnahmeEingabe"));
+    ausnahmeEingabe_->setPlaceholderText(tr_(T::nameOderPfadEtwa));
+    ausnahmeEingabe_->setToolTip(tr_(T::einNameTrifftAlle));
+    ausnahmeKnopf_ = new QPushButton(knopftext(tr_(T::hinzufuegen)), eingabeZeile);
+    ausnahmeKnopf_->setObjectName(QStringLiteral("ausnahmeHinzufuegen"));
+    ausnahmeKnopf_->setToolTip(tr_(T::uebernimmtDenEingetipptenEintrag));
+    ausnahmeKnopf_->setEnabled(false);
+    auto* ordner = symbolknopf(QStringLiteral("folder.badge.minus"), tr_(T::ordnerImFinderAussuchen), eingabeZeile);
+    ordner->setObjectName(QStringLiteral("ausnahmeOrdner"));
+    r->addWidget(ausnahmeEingabe_, 1);
+    r->addWidget(ausnahmeKnopf_);
+    r->addWidget(ordner);
+    spalte->addWidget(eingabeZeile);
+
+    connect(ausnahmeEingabe_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ausnahmeKnopf_->setEnabled(Einrichtung::ausnahmeEingabeVorhanden(text));
+    });
+    connect(ausnahmeEingabe_, &QLineEdit::returnPressed, this, &EinrichtungAnsicht::ausnahmeHinzufuegen);
+    connect(ausnahmeKnopf_, &QPushButton::clicked, this, &EinrichtungAnsicht::ausnahmeHinzufuegen);
+    connect(ordner, &QToolButton::clicked, this, &EinrichtungAnsicht::ordnerAlsAusnahme);
+
+    ausnahmeZeile_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                       QStringLiteral("info.circle"), inhalt);
+    ausnahmeZeile_->setObjectName(QStringLiteral("ausnahmeMeldung"));
+    spalte->addWidget(ausnahmeZeile_);
+
+    abgleiche_.push_back([this](const Profil& p) {
+        ausnahmeListeZeigen(p.ausnahmen);
+        ausnahmeZeile_->setVisible(!ausnahmeMeldung_.isEmpty());
+        ausnahmeZeile_->setzen(ausnahmeGut_, ausnahmeMeldung_);
+    });
+    return schmalesFeld(tr_(T::ausnahmen), tr_(T::wasUnangetastetBleibenSoll), inhalt, nullptr);
+}
+
+void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
+{
+    // Rows are made anew only when the list itself changed.
+    if (ausnahmenGezeigt_ && eintraege == gezeigteAusnahmen_)
+        return;
+    ausnahmenGezeigt_ = true;
+    gezeigteAusnahmen_ = eintraege;
+    while (QLayoutItem* element = ausnahmeListe_->takeAt(0)) {
+        if (QWidget* alt = element->widget()) {
+            alt->hide();
+            alt->deleteLater();
+        }
+        delete element;
+    }
+    QWidget* liste = ausnahmeListe_->parentWidget();
+    if (eintraege.isEmpty()) {
+        auto* keine = new Umbruchtext(tr_(T::keineAllesImHerkunftsordner), liste);
+        keine->setObjectName(QStringLiteral("keineAusnahmen"));
+        keine->setFont(Schrift::text());
+        keine->setFarbe(Farbe::sekundaer(liste));
+        ausnahmeListe_->addWidget(keine);
+        return;
+    }
+    for (int i = 0; i < eintraege.size(); ++i) {
+        const QString& eintrag = eintraege.at(i);
+        const bool pfad = eintrag.contains(u'/');
+        auto* zeile = new QWidget(liste);
+        zeile->setObjectName(QStringLiteral("ausnahme"));
+        QHBoxLayout* r = reihe(6, zeile);
+        auto* symbol = new QLabel(zeile);
+        Symbol::setzen(symbol, pfad ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
+                       Farbe::tertiaer(zeile), Symbol::groesseFuer(Schrift::text()));
+        symbol->setObjectName(QStringLiteral("art"));
+        symbol->setToolTip(pfad ? tr_(T::genauDieserEineOrt) : tr_(T::jederOrdnerDiesesNamens));
+        auto* text = new Kopiertext(zeile);
+        text->setText(eintrag);
+        text->setObjectName(QStringLiteral("eintrag"));
+        text->setFont(Schrift::text());
+        auto* weg = symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseAusnahmeEntfernenDer), zeile);
+        weg->setObjectName(QStringLiteral("ausnahmeEntfernen"));
+        connect(weg, &QToolButton::clicked, this, [this, i] { ausnahmeEntfernen(i); });
+        r->addWidget(symbol, 0, Qt::AlignTop);
+        r->addWidget(text, 1, Qt::AlignTop);
+        r->addWidget(weg, 0, Qt::AlignTop);
+        ausnahmeListe_->addWidget(zeile);
+    }
+}
+
+void EinrichtungAnsicht::ausnahmeEntfernen(int position)
+{
+    std::optional<Profil> profil = zustand_.aktiv();
+    if (!profil || position < 0 || position >= profil->ausnahmen.size())
+        return;
+    profil->ausnahmen.removeAt(position);
+    ausnahmeMeldung_.clear();
+    zustand_.setAktiv(profil);
+}
+
+void EinrichtungAnsicht::ausnahmeHinzufuegen()
+{
+    const std::optional<Profil> profil = zustand_.aktiv();
+    if (!profil)
+        return;
+    const Einrichtung::Ausnahmeversuch versuch =
+        Einrichtung::ausnahmeHinzufuegen(profil->ausnahmen, ausnahmeEingabe_->text());
+    if (versuch.art == Einrichtung::Ausnahmeversuch::Art::nichts)
+        return;
+    ausnahmeGut_ = versuch.gut;
+    ausnahmeMeldung_ = versuch.meldung;
+    ausnahmeEingabe_->clear();
+    if (versuch.art == Einrichtung::Ausnahmeversuch::Art::aufgenommen)
+        aendern([&](Profil& p) { p.ausnahmen = versuch.liste; });
+    else
+        auffrischenVormerken();
+}
+
+void EinrichtungAnsicht::ordnerAlsAusnahme()
+{
+    const std::optional<QString> ordner = Zustand::ordnerWaehlen(tr_(T::ordnerWaehlenDerAusgelassen));
+    const std::optional<Profil> profil = zustand_.aktiv();
+    if (!ordner || !profil)
+        return;
+    const QString regel = profil->regelFuer(*ordner);
+    if (regel.isEmpty()) {
+        const Einrichtung::Ausnahmeversuch versuch = Einrichtung::herkunftSelbst(profil->ausnahmen);
+        ausnahmeGut_ = versuch.gut;
+        ausnahmeMeldung_ = versuch.meldung;
+        auffrischenVormerken();
+        return;
+    }
+    ausnahmeEingabe_->setText(regel);
+    ausnahmeHinzufuegen();
+}
+
+// ---------------------------------------------------------------------------
+// Naming and target
+
+QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QString& name)
+{
+    auto* leiste = new QWidget;
+    leiste->setObjectName(name);
+    auto* fluss = new Fliesslayout(leiste, 4);
+    for (const Baustein& b : Baustein::alle()) {
+        auto* chip = new QPushButton(knopftext(b.anzeige()), leiste);
+        chip->setObjectName(QStringLiteral("baustein_") + b.rohwert());
+        chip->setToolTip(b.erklaerung());
+        chip->setFocusPolicy(Qt::NoFocus);
+        const QString zeichen = u'{' + b.rohwert() + u'}';
+        connect(chip, &QPushButton::clicked, this,
+                [this, vorlage, zeichen] { aendern([&](Profil& p) { p.*vorlage += zeichen; }); });
+        fluss->addWidget(chip);
+    }
+    return leiste;
+}
+
+QWidget* EinrichtungAnsicht::benennung()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* w = spaltenWidget(16, &spalte);
+    spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
+                                  textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage")), w));
+    spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
+    return w;
+}
+
+QWidget* EinrichtungAnsicht::ziel()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* w = spaltenWidget(16, &spalte);
+
+    auto* wurzel = new Ordnerzeile(
+        tr_(T::wurzelDerAblage), tr_(T::obersterOrdnerDerAblage), tr_(T::ordnerWaehlenInDen),
+        [this] { return zustand_.aktiv() ? zustand_.aktiv()->zielWurzel : QString(); },
+        [this](const QString& pfad) { aendern([&](Profil& p) { p.zielWurzel = pfad; }); },
+        [this] {
+            zustand_.sichern();
+            // The default protocol folder lies below the target root.
+            zustand_.protokolleListen();
+        },
+        w);
+    wurzel->setObjectName(QStringLiteral("zielWurzel"));
+    abgleiche_.push_back([wurzel](const Profil&) { wurzel->auffrischen(); });
+    spalte->addWidget(wurzel);
+
+    auto* struktur = new QWidget(w);
+    QHBoxLayout* r = reihe(12, struktur);
+    auto* einlesen = new QPushButton(knopftext(tr_(T::strukturEinlesen)), struktur);
+    einlesen->setObjectName(QStringLiteral("strukturEinlesen"));
+    einlesen->setToolTip(tr_(T::liestDieVorhandenenOrdner));
+    connect(einlesen, &QPushButton::clicked, this, &EinrichtungAnsicht::strukturEinlesen);
+    auto* zusammenfassung = new QLabel(struktur);
+    zusammenfassung->setObjectName(QStringLiteral("strukturText"));
+    zusammenfassung->setTextFormat(Qt::PlainText);
+    zusammenfassung->setFont(Schrift::text());
+    Farbe::textfarbe(zusammenfassung, Farbe::sekundaer(struktur));
+    r->addWidget(einlesen);
+    r->addWidget(zusammenfassung, 1);
+    spalte->addWidget(struktur);
+
+    auto* meldung = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                      QStringLiteral("exclamationmark.triangle"), w);
+    meldung->setObjectName(QStringLiteral("strukturMeldung"));
+    spalte->addWidget(meldung);
+
+    abgleiche_.push_back([this, einlesen, zusammenfassung, meldung](const Profil& p) {
+        einlesen->setEnabled(!p.zielWurzel.isEmpty());
+        const QString text = Einrichtung::strukturText(p);
+        if (zusammenfassung->text() != text)
+            zusammenfassung->setText(text);
+        meldung->setVisible(!strukturMeldung_.isEmpty());
+        // The symbol follows the branches now, not the message.
+        meldung->setzen(!p.zweige.isEmpty(), strukturMeldung_);
+    });
+
+    spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenZielpfad), tr_(T::ordnerebenenDurchSchraegstrichGetrennt),
+                                  textfeld(&Profil::pfadVorlage, QStringLiteral("pfadVorlage")), w));
+    spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
+
+    auto* ordner = new QWidget(w);
+    QHBoxLayout* zweiFelder = reihe(12, ordner);
+    zweiFelder->addWidget(schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
+                                      textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner")), ordner),
+                          1, Qt::AlignTop);
+    zweiFelder->addWidget(schmalesFeld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
+                                      textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner")), ordner),
+                          1, Qt::AlignTop);
+    spalte->addWidget(ordner);
+    return w;
+}
+
+void EinrichtungAnsicht::strukturEinlesen()
+{
+    std::optional<Profil> profil = zustand_.aktiv();
+    if (!profil || profil->zielWurzel.isEmpty())
+        return;
+    profil->zweige = Profil::struktureinlesen(profil->zielWurzel, 2);
+    const bool gefunden = !profil->zweige.isEmpty();
+    zustand_.setAktiv(profil);
+    zustand_.sichern();
+    strukturMeldung_ = gefunden ? tr_(T::strukturUebernommen) : tr_(T::imZielordnerWurdeKeine);
+    auffrischenVormerken();
+}
+
+// ---------------------------------------------------------------------------
+// Recognition and models
+
+QWidget* EinrichtungAnsicht::erkennung()
+{
+    QVBoxLayout* spalte = nullptr;
+    QWidget* inhalt = spaltenWidget(16, &spalte);
+
+    auto* eigentuemer = new Wachsfeld(inhalt);
+    eigentuemer->setObjectName(QStringLiteral("eigentuemer"));
+    connect(eigentuemer, &Wachsfeld::bearbeitet, this, [this, eigentuemer] {
+        const QString text = eigentuemer->toPlainText();
+        aendern([&](Profil& p) { p.eigentuemer = text; });
+    });
+    abgleiche_.push_back([eigentuemer](const Profil& p) { eigentuemer->textSetzen(p.eigentuemer); });
+    spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
+
+    auto* modelle = new QWidget(inhalt);
+    QHBoxLayout* r = reihe(12, modelle);
+    r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
+                             modelle),
+                 1, Qt::AlignTop);
+    r->addWidget(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren),
+                             textfeld(&Profil::modellGross, QStringLiteral("modellGross")), modelle),
+                 1, Qt::AlignTop);
+    QWidget* sprache = schmalesFeld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa),
+                                   textfeld(&Profil::ocrSprache, QStringLiteral("ocrSprache")), modelle);
+    sprache->setObjectName(QStringLiteral("ocrSpracheFeld"));
+    sprache->setFixedWidth(88);
+    r->addWidget(sprache, 0, Qt::AlignTop);
+    spalte->addWidget(modelle);
+
+    // The own addresses: while the field has the focus it keeps its own text
+    // (so Return starts a new address) and every edit writes the parsed
+    // list; it shows the stored list again when the focus leaves or the
+    // list changes elsewhere.
+    anschriften_ = new Wachsfeld(inhalt);
+    anschriften_->setObjectName(QStringLiteral("eigeneAnschriften"));
+    anschriften_->setPlaceholderText(tr_(T::anschriftBeispiel));
+    connect(anschriften_, &Wachsfeld::bearbeitet, this, [this] {
+        geschriebeneAnschriften_ = Einrichtung::anschriftenAusText(anschriften_->toPlainText());
+        aendern([&](Profil& p) { p.eigeneAnschriften = geschriebeneAnschriften_; });
+    });
+    connect(anschriften_, &Wachsfeld::fokusVerloren, this, [this] {
+        if (const std::optional<Profil> p = zustand_.aktiv())
+            anschriften_->textSetzen(Einrichtung::anschriftenText(p->eigeneAnschriften));
+    });
+    geschriebeneAnschriften_ = zustand_.aktiv() ? zustand_.aktiv()->eigeneAnschriften : QStringList();
+    abgleiche_.push_back([this](const Profil& p) {
+        if (anschriften_->hasFocus() && p.eigeneAnschriften == geschriebeneAnschriften_)
+            return;
+        geschriebeneAnschriften_ = p.eigeneAnschriften;
+        anschriften_->textSetzen(Einrichtung::anschriftenText(p.eigeneAnschriften));
+    });
+    spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
+
+    auto* rubriken = new QWidget(inhalt);
+    QHBoxLayout* rr = reihe(12, rubriken);
+    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
+                              textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang")), rubriken),
+                  1, Qt::AlignTop);
+    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
+                              textfeld(&Profil::rubrikEingang, QStringLiteral("rubrikEingang")), rubriken),
+                  1, Qt::AlignTop);
+    spalte->addWidget(rubriken);
+
+    auto* zweitmeinung = new QCheckBox(knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), inhalt);
+    zweitmeinung->setObjectName(QStringLiteral("zweitmeinung"));
+    zweitmeinung->setToolTip(tr_(T::beiUnsicherheitOderAbweichung));
+    connect(zweitmeinung, &QCheckBox::clicked, this,
+            [this](bool an) { aendern([&](Profil& p) { p.zweitmeinung = an; }); });
+    abgleiche_.push_back([zweitmeinung](const Profil& p) {
+        const QSignalBlocker sperre(zweitmeinung);
+        zweitmeinung->setChecked(p.zweitmeinung);
+    });
+    spalte->addWidget(zweitmeinung);
+
+    // This section makes its card itself.
+    auto* karte = new Abschnitt(tr_(T::erkennung), tr_(T::womitGelesenUndEingeordnet), inhalt);
+    karte->setObjectName(QStringLiteral("erkennung"));
+    return karte;
+}

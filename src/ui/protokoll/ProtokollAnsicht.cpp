@@ -1,0 +1,533 @@
+#include "ui/protokoll/ProtokollAnsicht.h"
+
+#include "app/Zustand.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Plattform.h"
+#include "ui/basis/Sammelruf.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <QVBoxLayout>
+
+using namespace teile;
+
+namespace {
+
+// One earlier session in the list: a plain text row whose whole area is
+// clickable; the symbol and the colour of the name show whether it is the
+// chosen one.
+class Sitzungszeile : public QAbstractButton {
+public:
+    Sitzungszeile(const QString& datei, QWidget* eltern) : QAbstractButton(eltern), datei_(datei)
+    {
+        setObjectName(QStringLiteral("sitzung"));
+        setProperty("datei", datei);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setToolTip(tr_(T::zeigtDieseSitzungRechts));
+        QHBoxLayout* z = zeile(this, 8);
+        wahl_ = new QLabel(this);
+        wahl_->setObjectName(QStringLiteral("wahl"));
+        z->addWidget(wahl_);
+        name_ = kurz(QFileInfo(datei).completeBaseName(), Qt::ElideMiddle, Schrift::text(), Farbe::sekundaer(eltern),
+                     "name", this);
+        z->addWidget(name_, 1);
+        gewaehlt_ = true;
+        setGewaehlt(false);
+    }
+
+    const QString& datei() const { return datei_; }
+
+    void setGewaehlt(bool ja)
+    {
+        if (ja == gewaehlt_)
+            return;
+        gewaehlt_ = ja;
+        Symbol::setzen(wahl_, ja ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
+                       ja ? Farbe::gruen() : Farbe::sekundaer(this), Symbol::groesseFuer(Schrift::text()));
+        name_->setFarbe(ja ? Farbe::primaer(this) : Farbe::sekundaer(this));
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    QString datei_;
+    QLabel* wahl_;
+    Kurzzeile* name_;
+    bool gewaehlt_;
+};
+
+} // namespace
+
+ProtokollAnsicht::ProtokollAnsicht(Zustand& z, QWidget* eltern)
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
+{
+    setObjectName(QStringLiteral("protokollAnsicht"));
+    QVBoxLayout* inhalt = rollspalte(this);
+
+    leer_ = new Leerflaeche(QStringLiteral("clock.arrow.circlepath"), tr_(T::nochKeinProfil),
+                            tr_(T::legeAufDerKarte), this);
+    leer_->setObjectName(QStringLiteral("leer"));
+    inhalt->addWidget(leer_, 1);
+
+    karten_ = new QWidget(this);
+    karten_->setObjectName(QStringLiteral("karten"));
+    QVBoxLayout* karten = spalte(karten_, 16);
+    karten->addWidget(new Abschnitt(tr_(T::ablageort), tr_(T::jedeSitzungSchreibtEine), ablageortBauen(), karten_));
+    karten->addWidget(new Abschnitt(tr_(T::laufendeSitzung), tr_(T::wirdAngelegtSobaldDie), laufendBauen(), karten_));
+    // The explanation follows the number of files found.
+    auswahl_ = new Abschnitt(tr_(T::fruehereSitzungen), QStringLiteral(" "), auswahlBauen(), karten_);
+    auswahl_->setObjectName(QStringLiteral("auswahl"));
+    karten->addWidget(auswahl_);
+    karten->addWidget(new Abschnitt(tr_(T::rueckgaengigMachen), tr_(T::drehtAlleBewegungenDer), rueckbauBauen(),
+                                    karten_));
+    inhalt->addWidget(karten_);
+    inhalt->addStretch(0);
+
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    auffrischen();
+}
+
+QWidget* ProtokollAnsicht::ablageortBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 12);
+    ordner_ = new Ordnerzeile(
+        tr_(T::ordnerFuerDieProtokolle), tr_(T::leerBedeutetEinUnterordner), tr_(T::ordnerFuerDieSitzungsprotokolle),
+        [this] {
+            const std::optional<Profil> p = z_.aktiv();
+            return p ? p->protokollOrdner : QString();
+        },
+        [this](const QString& pfad) {
+            std::optional<Profil> p = z_.aktiv();
+            if (!p)
+                return;
+            p->protokollOrdner = pfad;
+            z_.setAktiv(p);
+        },
+        [this] {
+            z_.sichern();
+            z_.protokolleListen();
+        },
+        w);
+    ordner_->setObjectName(QStringLiteral("protokollOrdner"));
+    s->addWidget(ordner_);
+
+    auto* status = new QWidget(w);
+    QHBoxLayout* z = zeile(status, 12);
+    ortStatus_ = new Umbruchtext(QString(), status);
+    ortStatus_->setObjectName(QStringLiteral("ortStatus"));
+    ortStatus_->setFont(Schrift::text());
+    ortStatus_->setFarbe(Farbe::sekundaer(this));
+    z->addWidget(ortStatus_, 1);
+    zuruecksetzen_ = knopf(tr_(T::zuruecksetzen), tr_(T::stelltDenStandardortNeben), "zuruecksetzen", status);
+    connect(zuruecksetzen_, &QPushButton::clicked, this, &ProtokollAnsicht::ordnerZuruecksetzen);
+    z->addWidget(zuruecksetzen_, 0, Qt::AlignVCenter);
+    s->addWidget(status);
+    return w;
+}
+
+QWidget* ProtokollAnsicht::laufendBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 0);
+    laufendLeer_ = new Zustandszeile(true, tr_(T::nochNichtsBewegtDaher), QStringLiteral("info.circle"),
+                                     QStringLiteral("exclamationmark.triangle"), w);
+    laufendLeer_->setObjectName(QStringLiteral("laufendLeer"));
+    laufendLeer_->setToolTip(tr_(T::dieDateiEntstehtErst));
+    s->addWidget(laufendLeer_);
+
+    laufendZeile_ = new QWidget(w);
+    QHBoxLayout* z = zeile(laufendZeile_, 8);
+    laufendDatei_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                      QStringLiteral("exclamationmark.triangle"), laufendZeile_);
+    laufendDatei_->setObjectName(QStringLiteral("laufendDatei"));
+    z->addWidget(laufendDatei_, 1);
+    QToolButton* zeigen = symbolknopf(QStringLiteral("arrow.up.forward.app"), tr_(T::dieseProtokolldateiImFinder),
+                                      laufendZeile_);
+    zeigen->setObjectName(QStringLiteral("laufendZeigen"));
+    // Selects the file in the file manager; never opens it.
+    connect(zeigen, &QToolButton::clicked, this, [this] {
+        if (const std::shared_ptr<Protokollbuch>& buch = z_.laufendesBuch())
+            Plattform::zeigen(buch->datei());
+    });
+    z->addWidget(zeigen);
+    QPushButton* ansehen = knopf(tr_(T::ansehen), tr_(T::zeigtDenInhaltDieser), "ansehen", laufendZeile_);
+    connect(ansehen, &QPushButton::clicked, this, [this] {
+        if (const std::shared_ptr<Protokollbuch>& buch = z_.laufendesBuch())
+            z_.protokollWaehlen(buch->datei());
+    });
+    z->addWidget(ansehen);
+    s->addWidget(laufendZeile_);
+    return w;
+}
+
+QWidget* ProtokollAnsicht::auswahlBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 6);
+    auto* liste = new QWidget(w);
+    sitzungen_ = spalte(liste, 6);
+    s->addWidget(liste);
+
+    auto* knoepfe = new QWidget(w);
+    QHBoxLayout* z = zeile(knoepfe, 8);
+    QPushButton* datei = knopf(tr_(T::dateiWaehlen), tr_(T::eineProtokolldateiVonIrgendwo), "dateiWaehlen", knoepfe);
+    connect(datei, &QPushButton::clicked, this, [this] { z_.protokollDateiWaehlen(); });
+    z->addWidget(datei);
+    QPushButton* neu = knopf(tr_(T::listeAuffrischen), tr_(T::liestDenProtokollordnerNoch), "listeAuffrischen",
+                             knoepfe);
+    connect(neu, &QPushButton::clicked, this, [this] { z_.protokolleListen(); });
+    z->addWidget(neu);
+    z->addStretch(1);
+    s->addWidget(knoepfe);
+    return w;
+}
+
+QWidget* ProtokollAnsicht::rueckbauBauen()
+{
+    auto* w = new QWidget;
+    QVBoxLayout* s = spalte(w, 12);
+
+    keineWahl_ = new Zustandszeile(false, tr_(T::waehleZuerstEineSitzung), QStringLiteral("checkmark.circle"),
+                                   QStringLiteral("questionmark.circle"), w);
+    keineWahl_->setObjectName(QStringLiteral("keineWahl"));
+    s->addWidget(keineWahl_);
+
+    rueckbauLaeuft_ = new QWidget(w);
+    rueckbauLaeuft_->setObjectName(QStringLiteral("rueckbauLaeuft"));
+    QHBoxLayout* laeuft = zeile(rueckbauLaeuft_, 8);
+    auto* aktivitaet = new QProgressBar(rueckbauLaeuft_);
+    aktivitaet->setRange(0, 0);
+    aktivitaet->setTextVisible(false);
+    aktivitaet->setFixedSize(28, 8);
+    laeuft->addWidget(aktivitaet);
+    rueckbauText_ = new Umbruchtext(QString(), rueckbauLaeuft_);
+    rueckbauText_->setObjectName(QStringLiteral("rueckbauText"));
+    rueckbauText_->setFont(Schrift::text());
+    rueckbauText_->setFarbe(Farbe::sekundaer(this));
+    laeuft->addWidget(rueckbauText_, 1);
+    s->addWidget(rueckbauLaeuft_);
+
+    frage_ = new QWidget(w);
+    frage_->setObjectName(QStringLiteral("frage"));
+    QVBoxLayout* frage = spalte(frage_, 8);
+    frageText_ = new Umbruchtext(QString(), frage_);
+    frageText_->setObjectName(QStringLiteral("frageText"));
+    frageText_->setFont(Schrift::text());
+    frageText_->setFarbe(Farbe::primaer(this));
+    frage->addWidget(frageText_);
+    auto* antworten = new QWidget(frage_);
+    QHBoxLayout* az = zeile(antworten, 8);
+    QPushButton* ja = knopf(tr_(T::jaZurueckdrehen), tr_(T::fuehrtDieRueckabwicklungJetzt), "ja", antworten);
+    hervorheben(ja);
+    connect(ja, &QPushButton::clicked, this, [this] {
+        sicherheitsfrageSetzen(false);
+        z_.protokollZurueckdrehen();
+    });
+    az->addWidget(ja);
+    QPushButton* nein = knopf(tr_(T::abbrechen), tr_(T::laesstAllesWieEs), "abbrechen", antworten);
+    connect(nein, &QPushButton::clicked, this, [this] { sicherheitsfrageSetzen(false); });
+    az->addWidget(nein);
+    az->addStretch(1);
+    frage->addWidget(antworten);
+    s->addWidget(frage_);
+
+    knoepfe_ = new QWidget(w);
+    knoepfe_->setObjectName(QStringLiteral("rueckbauKnoepfe"));
+    QHBoxLayout* kz = zeile(knoepfe_, 12);
+    zurueckdrehen_ = knopf(tr_(T::sitzungZurueckdrehen), tr_(T::fragtNochEinmalNach), "zurueckdrehen", knoepfe_);
+    connect(zurueckdrehen_, &QPushButton::clicked, this, [this] { sicherheitsfrageSetzen(true); });
+    kz->addWidget(zurueckdrehen_);
+    QPushButton* schritt = knopf(tr_(T::letztenSchrittZurueck), tr_(T::drehtNurDieAllerletzte), "letzterSchritt",
+                                 knoepfe_);
+    connect(schritt, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });
+    kz->addWidget(schritt);
+    kz->addStretch(1);
+    s->addWidget(knoepfe_);
+
+    ergebnis_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
+                                  QStringLiteral("exclamationmark.triangle"), w);
+    ergebnis_->setObjectName(QStringLiteral("ergebnis"));
+    s->addWidget(ergebnis_);
+    hinweis_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                 QStringLiteral("exclamationmark.triangle"), w);
+    hinweis_->setObjectName(QStringLiteral("hinweis"));
+    s->addWidget(hinweis_);
+    return w;
+}
+
+void ProtokollAnsicht::sicherheitsfrageSetzen(bool ja)
+{
+    sicherheitsfrage_ = ja;
+    auffrischen();
+}
+
+void ProtokollAnsicht::ordnerZuruecksetzen()
+{
+    std::optional<Profil> p = z_.aktiv();
+    if (!p)
+        return;
+    p->protokollOrdner.clear();
+    z_.setAktiv(p);
+    z_.sichern();
+    z_.protokolleListen();
+}
+
+void ProtokollAnsicht::sitzungenZeigen()
+{
+    const QStringList& dateien = z_.protokollDateien();
+    if (dateien == gezeigteDateien_ && sitzungen_->count() == dateien.size())
+        return;
+    gezeigteDateien_ = dateien;
+    leeren(sitzungen_);
+    QWidget* eltern = sitzungen_->parentWidget();
+    for (const QString& datei : dateien) {
+        auto* reihe = new Sitzungszeile(datei, eltern);
+        connect(reihe, &QAbstractButton::clicked, this, [this, datei] { z_.protokollWaehlen(datei); });
+        sitzungen_->addWidget(reihe);
+    }
+}
+
+void ProtokollAnsicht::auffrischen()
+{
+    const std::optional<Profil> aktiv = z_.aktiv();
+    leer_->setVisible(!aktiv);
+    karten_->setVisible(aktiv.has_value());
+    const bool vorher = mitProfil_;
+    mitProfil_ = aktiv.has_value();
+    if (!aktiv)
+        return;
+    // The content has just come into view: list the protocol files once.
+    if (!vorher)
+        z_.protokolleListen();
+
+    // Place.
+    ordner_->auffrischen();
+    if (!aktiv->protokollOrdner.isEmpty()) {
+        ortStatus_->setText(tr_(T::eigenerOrtGewaehlt));
+    } else {
+        const std::optional<QString> standard = aktiv->protokollURL();
+        ortStatus_->setText(tr_(T::standard) + (standard ? *standard : tr_(T::nochKeinZielordner)));
+    }
+    zuruecksetzen_->setVisible(!aktiv->protokollOrdner.isEmpty());
+
+    // Running session (read directly: the book is no published field).
+    const std::shared_ptr<Protokollbuch>& buch = z_.laufendesBuch();
+    laufendLeer_->setVisible(!buch);
+    laufendZeile_->setVisible(buch != nullptr);
+    if (buch) {
+        laufendDatei_->setzen(true, dateiname(buch->datei()));
+        datenHilfe(laufendDatei_, buch->datei());
+    }
+
+    // Earlier sessions.
+    const qsizetype n = z_.protokollDateien().size();
+    auswahl_->erklaerung()->setText(n > 0 ? Text::fuellen(tr_(T::protokolleGefundenNeuesteZuerst),
+                                                          {QString::number(n)})
+                                          : tr_(T::imProtokollordnerLiegtNoch));
+    sitzungenZeigen();
+    const std::optional<QString>& gewaehlt = z_.protokollDatei();
+    for (int i = 0; i < sitzungen_->count(); ++i)
+        if (auto* reihe = dynamic_cast<Sitzungszeile*>(sitzungen_->itemAt(i)->widget()))
+            reihe->setGewaehlt(gewaehlt && *gewaehlt == reihe->datei());
+
+    // Rollback: exactly one control part.
+    const bool keine = !gewaehlt;
+    const bool laeuft = !keine && z_.rueckbauLaeuft();
+    keineWahl_->setVisible(keine);
+    rueckbauLaeuft_->setVisible(laeuft);
+    frage_->setVisible(!keine && !laeuft && sicherheitsfrage_);
+    knoepfe_->setVisible(!keine && !laeuft && !sicherheitsfrage_);
+    rueckbauText_->setText(z_.rueckbauMeldung());
+    frageText_->setText(Text::fuellen(tr_(T::bewegungenWerdenZurueckgedrehtSicher),
+                                      {QString::number(z_.protokollZeilen().size())}));
+    zurueckdrehen_->setEnabled(!z_.protokollZeilen().isEmpty());
+
+    // The result follows the recorded failures, not the wording of the message.
+    ergebnis_->setVisible(!z_.rueckbauMeldung().isEmpty() && !z_.rueckbauLaeuft());
+    ergebnis_->setzen(!z_.rueckbauFehler(), z_.rueckbauMeldung());
+    hinweis_->setVisible(!z_.hinweis().isEmpty());
+    hinweis_->setzen(false, z_.hinweis());
+}
+
+// ===========================================================================
+// The preview
+
+namespace {
+
+// A value the user can select and copy, wrapping at word boundaries and,
+// inside a long word, anywhere; as high as its text needs, never scrolling.
+class Wahltext : public QTextEdit {
+public:
+    explicit Wahltext(QWidget* eltern) : QTextEdit(eltern)
+    {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::ClickFocus);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setAcceptRichText(false);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        politik.setHeightForWidth(true);
+        setSizePolicy(politik);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { updateGeometry(); });
+    }
+
+    void setzen(const QString& text)
+    {
+        if (toPlainText() != text)
+            setPlainText(text);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override
+    {
+        QTextDocument* d = document()->clone();
+        d->setTextWidth(std::max(1, breite));
+        const int hoehe = int(std::ceil(d->size().height()));
+        delete d;
+        return hoehe;
+    }
+    QSize sizeHint() const override { return {120, heightForWidth(width() > 0 ? width() : 120)}; }
+    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QTextEdit::resizeEvent(e);
+        const int hoehe = heightForWidth(width());
+        if (hoehe != height())
+            updateGeometry();
+    }
+};
+
+} // namespace
+
+ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
+    : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
+{
+    setObjectName(QStringLiteral("protokollVorschau"));
+    auto* rahmen = new QVBoxLayout(this);
+    rahmen->setContentsMargins(0, 0, 0, 0);
+    leer_ = new Leerflaeche(QStringLiteral("clock.arrow.circlepath"), tr_(T::keineSitzungGewaehlt),
+                            tr_(T::waehleLinksEinProtokoll), this);
+    leer_->setObjectName(QStringLiteral("leer"));
+    rahmen->addWidget(leer_);
+
+    inhalt_ = new QWidget(this);
+    inhalt_->setObjectName(QStringLiteral("inhalt"));
+    QVBoxLayout* spalteInhalt = rollspalte(inhalt_);
+    rahmen->addWidget(inhalt_);
+
+    auto* kopf = new QWidget;
+    QVBoxLayout* kopfSpalte = spalte(kopf, 8);
+    const QString* marken[7] = {&T::profil, &T::rechner, &T::herkunft, &T::ziel, &T::betriebsart, &T::namensmuster,
+                                &T::pfadmuster};
+    for (int i = 0; i < 7; ++i) {
+        auto* reihe = new QWidget(kopf);
+        QHBoxLayout* z = zeile(reihe, 12);
+        z->setAlignment(Qt::AlignTop);
+        QLabel* marke = klartext(Schrift::klein(), Farbe::sekundaer(this), reihe);
+        marke->setText(tr_(*marken[i]));
+        marke->setFixedWidth(110);
+        marke->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        z->addWidget(marke, 0, Qt::AlignTop);
+        auto* wert = new Wahltext(reihe);
+        wert->setObjectName(QStringLiteral("kopf%1").arg(i));
+        wert->setFont(Schrift::text());
+        Farbe::textfarbe(wert, Farbe::primaer(this));
+        z->addWidget(wert, 1);
+        kopfWerte_[i] = wert;
+        kopfSpalte->addWidget(reihe);
+    }
+    sitzung_ = new Abschnitt(tr_(T::sitzung), tr_(T::unterDiesenBedingungenWurde), kopf, inhalt_);
+    sitzung_->setObjectName(QStringLiteral("sitzung"));
+    spalteInhalt->addWidget(sitzung_);
+
+    auto* liste = new QWidget;
+    liste_ = spalte(liste, 0);
+    bewegungen_ = new Abschnitt(tr_(T::bewegungen), QStringLiteral(" "), liste, inhalt_);
+    bewegungen_->setObjectName(QStringLiteral("bewegungen"));
+    spalteInhalt->addWidget(bewegungen_);
+    spalteInhalt->addStretch(0);
+
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    auffrischen();
+}
+
+void ProtokollVorschau::bewegungenZeigen()
+{
+    leeren(liste_);
+    QWidget* eltern = liste_->parentWidget();
+    for (const Protokollzeile& p : gezeigt_) {
+        auto* eintrag = new QWidget(eltern);
+        eintrag->setObjectName(QStringLiteral("bewegung"));
+        QVBoxLayout* s = spalte(eintrag, 2);
+        s->setContentsMargins(0, 6, 0, 6);
+        s->addWidget(kurz(dateiname(p.nach), Qt::ElideMiddle, Schrift::text(), Farbe::primaer(this), "name", eintrag));
+        auto* art = new Umbruchtext(bewegungZeile(p, true), eintrag);
+        art->setObjectName(QStringLiteral("art"));
+        art->setFont(Schrift::klein());
+        art->setFarbe(Farbe::tertiaer(this));
+        s->addWidget(art);
+        s->addWidget(kurz(tr_(T::aus) + dateiname(p.von), Qt::ElideMiddle, Schrift::klein(), Farbe::tertiaer(this),
+                          "aus", eintrag));
+        datenHilfe(eintrag, bewegungHilfe(p));
+        liste_->addWidget(eintrag);
+        liste_->addWidget(trennlinie(eltern));
+    }
+}
+
+void ProtokollVorschau::auffrischen()
+{
+    const bool gewaehlt = z_.protokollDatei().has_value();
+    leer_->setVisible(!gewaehlt);
+    inhalt_->setVisible(gewaehlt);
+    if (!gewaehlt)
+        return;
+
+    const std::optional<Protokollkopf>& kopf = z_.protokollKopf();
+    sitzung_->setVisible(kopf.has_value());
+    if (kopf) {
+        const QString werte[7] = {kopf->profil, kopf->rechner, kopf->quelle, kopf->ziel,
+                                  kopf->kopieren ? tr_(T::kopieren) : tr_(T::verschieben), kopf->namensVorlage,
+                                  kopf->pfadVorlage};
+        for (int i = 0; i < 7; ++i)
+            static_cast<Wahltext*>(kopfWerte_[i])->setzen(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
+    }
+
+    const QList<Protokollzeile>& zeilen = z_.protokollZeilen();
+    bewegungen_->erklaerung()->setText(
+        Text::fuellen(tr_(T::eintraegeAeltesteZuerst), {QString::number(zeilen.size())}));
+    if (!gezeigtGesetzt_ || zeilen != gezeigt_) {
+        gezeigtGesetzt_ = true;
+        gezeigt_ = zeilen;
+        bewegungenZeigen();
+    }
+}

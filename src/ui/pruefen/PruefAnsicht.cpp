@@ -1,0 +1,503 @@
+#include "ui/pruefen/PruefAnsicht.h"
+
+#include "app/Zustand.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+#include "ui/basis/Gestaltung.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+using Pruefregeln::Eingabe;
+
+namespace {
+
+// A button text from the catalogue, with "&" kept as a character.
+QString knopftext(const QString& text)
+{
+    QString t = text;
+    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QVBoxLayout* spalte(QWidget* w, int abstand)
+{
+    auto* s = new QVBoxLayout(w);
+    s->setContentsMargins(0, 0, 0, 0);
+    s->setSpacing(abstand);
+    return s;
+}
+
+Umbruchtext* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
+{
+    auto* t = new Umbruchtext(QString(), eltern);
+    t->setObjectName(name);
+    t->setFont(schrift);
+    t->setFarbe(farbe);
+    return t;
+}
+
+void textSetzen(QLineEdit* feld, const QString& text)
+{
+    if (feld->text() != text) {
+        const QSignalBlocker sperre(feld);
+        feld->setText(text);
+    }
+}
+
+// Fills a choice with its entries only when they changed, and selects the
+// entry standing for `wert` (none when no entry does).
+void auswahlSetzen(QComboBox* auswahl, const QList<Pruefregeln::Eintrag>& eintraege, const QString& wert)
+{
+    const QSignalBlocker sperre(auswahl);
+    bool gleich = auswahl->count() == eintraege.size();
+    for (int i = 0; gleich && i < eintraege.size(); ++i)
+        gleich = auswahl->itemText(i) == eintraege[i].text && auswahl->itemData(i).toString() == eintraege[i].wert;
+    if (!gleich) {
+        auswahl->clear();
+        for (const Pruefregeln::Eintrag& e : eintraege)
+            auswahl->addItem(e.text, e.wert);
+    }
+    int index = -1;
+    for (int i = 0; i < eintraege.size() && index < 0; ++i)
+        if (eintraege[i].wert == wert)
+            index = i;
+    auswahl->setCurrentIndex(index);
+}
+
+} // namespace
+
+// ---- Sicherheitsbalken ---------------------------------------------------
+
+Sicherheitsbalken::Sicherheitsbalken(QWidget* eltern) : QWidget(eltern)
+{
+    setFixedHeight(3);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void Sicherheitsbalken::setAnteil(double anteil)
+{
+    anteil_ = std::isnan(anteil) ? 0 : std::clamp(anteil, 0.0, 1.0);
+    update();
+}
+
+void Sicherheitsbalken::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF r = rect();
+    p.fillRect(r, Farbe::quartaer(this));
+    p.fillRect(QRectF(r.left(), r.top(), r.width() * anteil_, r.height()), Farbe::gruen());
+}
+
+// ---- PruefAnsicht --------------------------------------------------------
+
+PruefAnsicht::PruefAnsicht(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
+{
+    setObjectName(QStringLiteral("pruefen"));
+    // The tab shown takes the current document as its working copy.
+    entwurf_ = z_.aktuelles();
+    gesehen_ = z_.aktuelles();
+    aufbauen();
+    // The view holds the focus itself, so that showing the window gives no
+    // text field the focus and the single keys act at once.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+    connect(&z_, &Zustand::geaendert, this, &PruefAnsicht::auffrischenPlanen);
+    auffrischen();
+}
+
+Profil PruefAnsicht::profil() const
+{
+    std::optional<Profil> aktiv = z_.aktiv();
+    return aktiv ? *aktiv : Profil();
+}
+
+void PruefAnsicht::aufbauen()
+{
+    auto* rahmen = spalte(this, 0);
+
+    leer_ = new Leerflaeche(QStringLiteral("checkmark.circle"), tr_(T::nichtsZuPruefen), tr_(T::allesEinsortiert),
+                            this);
+    leer_->setObjectName(QStringLiteral("leer"));
+    rahmen->addWidget(leer_);
+
+    inhalt_ = new QScrollArea(this);
+    inhalt_->setObjectName(QStringLiteral("inhalt"));
+    inhalt_->setWidgetResizable(true);
+    inhalt_->setFrameShape(QFrame::NoFrame);
+    // The decision row is wider than the narrowest half: scroll rather than cut it off.
+    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rahmen->addWidget(inhalt_);
+    auto* blatt = new QWidget(inhalt_);
+    auto* haupt = spalte(blatt, 16);
+    haupt->setContentsMargins(24, 24, 24, 24);
+    inhalt_->setWidget(blatt);
+
+    // Proposal card: where the file is now, the hints, where it goes.
+    auto* vorschlag = new QWidget(blatt);
+    auto* vSpalte = spalte(vorschlag, 12);
+    auto* bisher = new QWidget(vorschlag);
+    bisher->setToolTip(tr_(T::soHeisstDieDatei));
+    auto* bSpalte = spalte(bisher, 4);
+    bSpalte->addWidget(new Etikett(tr_(T::bisher), bisher));
+    bisherName_ = umbruch(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
+    bSpalte->addWidget(bisherName_);
+    bisherOrdner_ = umbruch(QStringLiteral("bisherOrdner"), Schrift::klein(), Farbe::tertiaer(this), bisher);
+    bSpalte->addWidget(bisherOrdner_);
+    vSpalte->addWidget(bisher);
+
+    const std::array<std::pair<QString, bool>, 7> hinweistexte{{
+        {tr_(T::keinTextErkanntBitte), true},
+        {tr_(T::perTexterkennungGelesenSchreibweisen), false},
+        {QString(), true},
+        {QString(), false},
+        {tr_(T::keinGegenueberGefundenIm), true},
+        {tr_(T::vorschlagStammtAusDeiner), true},
+        {tr_(T::vomGrossenModellNachgeprueft), false},
+    }};
+    for (int i = 0; i < 7; ++i) {
+        std::optional<Hinweisblock::Aktion> aktion;
+        if (i == 2)
+            aktion = Hinweisblock::Aktion{tr_(T::beideVergleichen), [this] { z_.setPartnerZeigen(!z_.partnerZeigen()); }};
+        if (i == 3)
+            aktion = Hinweisblock::Aktion{tr_(T::altenOrtBehalten), [this] { altenOrtBehalten(); }};
+        hinweise_[i] = new Hinweisblock(hinweistexte[i].first, hinweistexte[i].second, aktion, vorschlag);
+        hinweise_[i]->setObjectName(QStringLiteral("hinweis%1").arg(i + 1));
+        vSpalte->addWidget(hinweise_[i]);
+    }
+
+    auto* neu = new QWidget(vorschlag);
+    neu->setToolTip(tr_(T::soWirdDieDatei));
+    auto* nSpalte = spalte(neu, 4);
+    nSpalte->addWidget(new Etikett(tr_(T::neuerName), neu));
+    neuerName_ = umbruch(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
+    nSpalte->addWidget(neuerName_);
+    zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
+    nSpalte->addWidget(zielpfad_);
+    vSpalte->addWidget(neu);
+    haupt->addWidget(new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, blatt));
+
+    // Form card with the confidence row.
+    auto* angaben = new QWidget(blatt);
+    auto* aSpalte = spalte(angaben, 16);
+    formular_ = formularBauen(angaben);
+    aSpalte->addWidget(formular_);
+    auto* sicher = new QWidget(angaben);
+    sicher->setToolTip(tr_(T::wieSicherSichDas));
+    auto* sZeile = new QHBoxLayout(sicher);
+    sZeile->setContentsMargins(0, 0, 0, 0);
+    sZeile->setSpacing(8);
+    sicherheit_ = new QLabel(sicher);
+    sicherheit_->setObjectName(QStringLiteral("sicherheit"));
+    sicherheit_->setTextFormat(Qt::PlainText);
+    sicherheit_->setFont(Schrift::klein());
+    Farbe::textfarbe(sicherheit_, Farbe::sekundaer(this));
+    sZeile->addWidget(sicherheit_);
+    balken_ = new Sicherheitsbalken(sicher);
+    balken_->setObjectName(QStringLiteral("balken"));
+    sZeile->addWidget(balken_, 1, Qt::AlignVCenter);
+    aSpalte->addWidget(sicher);
+    haupt->addWidget(new Abschnitt(tr_(T::angaben), tr_(T::pruefenUndBeiBedarf), angaben, blatt));
+
+    // Decisions, notice, paging and key help.
+    auto* unten = new QWidget(blatt);
+    auto* uSpalte = spalte(unten, 12);
+    auto* knoepfe = new QWidget(unten);
+    auto* kZeile = new QHBoxLayout(knoepfe);
+    kZeile->setContentsMargins(0, 0, 0, 0);
+    kZeile->setSpacing(8);
+    auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
+        auto* k = new QPushButton(knopftext(titel), knoepfe);
+        k->setObjectName(name);
+        k->setFocusPolicy(Qt::TabFocus);
+        connect(k, &QPushButton::clicked, this, tun);
+        kZeile->addWidget(k);
+        return k;
+    };
+    uebernehmen_ = knopf(QStringLiteral("uebernehmen"), tr_(T::uebernehmenUndWeiter), &PruefAnsicht::annehmen);
+    hervorheben(uebernehmen_);
+    uebernehmen_->setDefault(true);
+    zurueckstellen_ = new QPushButton(knopftext(tr_(T::zurueckstellen)), knoepfe);
+    dublette_ = new QPushButton(knopftext(tr_(T::dublette)), knoepfe);
+    rueckgaengig_ = new QPushButton(knopftext(tr_(T::rueckgaengig)), knoepfe);
+    zurueckstellen_->setObjectName(QStringLiteral("zurueckstellen"));
+    dublette_->setObjectName(QStringLiteral("dublette"));
+    rueckgaengig_->setObjectName(QStringLiteral("rueckgaengig"));
+    zurueckstellen_->setToolTip(tr_(T::ueberspringtDiesesDokumentOhne));
+    rueckgaengig_->setToolTip(tr_(T::drehtDieLetzteBewegung));
+    for (QPushButton* k : {zurueckstellen_, dublette_, rueckgaengig_}) {
+        k->setFocusPolicy(Qt::TabFocus);
+        kZeile->addWidget(k);
+    }
+    kZeile->addStretch(1);
+    connect(zurueckstellen_, &QPushButton::clicked, this, [this] { z_.zuruecklegen(); });
+    connect(dublette_, &QPushButton::clicked, this, [this] { z_.aussortieren(); });
+    connect(rueckgaengig_, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });
+    uSpalte->addWidget(knoepfe);
+
+    auto* hilfe = new QWidget(unten);
+    auto* hSpalte = spalte(hilfe, 4);
+    hSpalte->setContentsMargins(0, 4, 0, 0);
+    notiz_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                               QStringLiteral("exclamationmark.triangle"), hilfe);
+    notiz_->setObjectName(QStringLiteral("notiz"));
+    hSpalte->addWidget(notiz_);
+    auto* blaettern = new QWidget(hilfe);
+    auto* blZeile = new QHBoxLayout(blaettern);
+    blZeile->setContentsMargins(0, 0, 0, 0);
+    blZeile->setSpacing(12);
+    vorheriges_ = new Verweisknopf(knopftext(tr_(T::vorheriges)), blaettern);
+    naechstes_ = new Verweisknopf(knopftext(tr_(T::naechstes)), blaettern);
+    vorheriges_->setObjectName(QStringLiteral("vorheriges"));
+    naechstes_->setObjectName(QStringLiteral("naechstes"));
+    vorheriges_->setToolTip(tr_(T::einDokumentZurueckOhne));
+    naechstes_->setToolTip(tr_(T::einDokumentWeiterOhne));
+    for (Verweisknopf* k : {vorheriges_, naechstes_}) {
+        k->setFont(Schrift::text());
+        k->setFocusPolicy(Qt::TabFocus);
+        blZeile->addWidget(k);
+    }
+    blZeile->addStretch(1);
+    connect(vorheriges_, &QPushButton::clicked, this, [this] { z_.weiter(QStringLiteral("zurueck")); });
+    connect(naechstes_, &QPushButton::clicked, this, [this] { z_.weiter(QStringLiteral("weiter")); });
+    hSpalte->addWidget(blaettern);
+    auto* tastenhilfe = umbruch(QStringLiteral("tastenhilfe"), Schrift::klein(), Farbe::tertiaer(this), hilfe);
+    tastenhilfe->setText(tr_(T::eingabeUebernehmenZZurueckstellen));
+    hSpalte->addWidget(tastenhilfe);
+    uSpalte->addWidget(hilfe);
+    haupt->addWidget(unten);
+    haupt->addStretch(1);
+
+    // The six keys, without modifiers. A focused text field keeps the
+    // letters and arrows it types (QLineEdit claims them before any
+    // shortcut); Return accepts from anywhere in the window.
+    auto taste = [this](const QList<QKeySequence>& folgen, std::function<void()> tun) {
+        auto* s = new QShortcut(this);
+        s->setKeys(folgen);
+        s->setContext(Qt::WindowShortcut);
+        s->setAutoRepeat(false);
+        connect(s, &QShortcut::activated, this, tun);
+        tasten_.append(s);
+    };
+    taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+           QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
+          [this] { annehmen(); });
+    taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); });
+    taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); });
+    taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); });
+    taste({QKeySequence(Qt::Key_Left)}, [this] { z_.weiter(QStringLiteral("zurueck")); });
+    taste({QKeySequence(Qt::Key_Right)}, [this] { z_.weiter(QStringLiteral("weiter")); });
+}
+
+QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
+{
+    auto* form = new QWidget(eltern);
+    form->setObjectName(QStringLiteral("formular"));
+    auto* fSpalte = spalte(form, 12);
+    auto textfeld = [this](const QString& name, Eingabe feld, QWidget* eltern) {
+        auto* e = new QLineEdit(eltern);
+        e->setObjectName(name);
+        connect(e, &QLineEdit::textEdited, this, [this, feld](const QString& t) { eingeben(feld, t); });
+        return e;
+    };
+    auto auswahl = [this](const QString& name, Eingabe feld, QWidget* eltern) {
+        auto* c = new QComboBox(eltern);
+        c->setObjectName(name);
+        c->setFocusPolicy(Qt::StrongFocus);
+        // Long branch or category names never widen the column.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(4);
+        connect(c, &QComboBox::activated, this,
+                [this, c, feld](int i) { eingeben(feld, c->itemData(i).toString()); });
+        return c;
+    };
+    auto zeile = [](QWidget* eltern) {
+        auto* w = new QWidget(eltern);
+        auto* z = new QHBoxLayout(w);
+        z->setContentsMargins(0, 0, 0, 0);
+        z->setSpacing(12);
+        z->setAlignment(Qt::AlignTop);
+        return std::pair{w, z};
+    };
+
+    auto [erste, ersteZeile] = zeile(form);
+    datum_ = textfeld(QStringLiteral("datum"), Eingabe::datum, erste);
+    datum_->setPlaceholderText(tr_(T::jjjjMmTt));
+    auto* datumFeld = new Feld(tr_(T::datum), tr_(T::dasDatumDesSchreibens), datum_, erste);
+    datumFeld->setFixedWidth(132);
+    ersteZeile->addWidget(datumFeld, 0, Qt::AlignTop);
+    gegenueber_ = textfeld(QStringLiteral("gegenueber"), Eingabe::gegenueber, erste);
+    ersteZeile->addWidget(new Feld(tr_(T::gegenueber), tr_(T::dieAndereSeiteAlso), gegenueber_, erste), 1,
+                          Qt::AlignTop);
+    fSpalte->addWidget(erste);
+
+    titel_ = textfeld(QStringLiteral("titel"), Eingabe::titel, form);
+    fSpalte->addWidget(new Feld(tr_(T::titelDesSchreibens), tr_(T::worumEsGehtIn), titel_, form));
+
+    auto [dritte, dritteZeile] = zeile(form);
+    zweig_ = auswahl(QStringLiteral("zweig"), Eingabe::zweig, dritte);
+    dritteZeile->addWidget(new Feld(tr_(T::zweig), tr_(T::obersteEbeneBestimmtRubriken), zweig_, dritte), 1,
+                           Qt::AlignTop);
+    ablage_ = auswahl(QStringLiteral("ablage"), Eingabe::ablage, dritte);
+    dritteZeile->addWidget(new Feld(tr_(T::ablage), tr_(T::jahresablageFuerLaufendeVorgaenge), ablage_, dritte), 1,
+                           Qt::AlignTop);
+    jahr_ = textfeld(QStringLiteral("jahr"), Eingabe::jahr, dritte);
+    jahrFeld_ = new Feld(tr_(T::jahr), tr_(T::ziehtSichSelbstAus), jahr_, dritte);
+    jahrFeld_->setObjectName(QStringLiteral("jahrFeld"));
+    jahrFeld_->setFixedWidth(80);
+    dritteZeile->addWidget(jahrFeld_, 0, Qt::AlignTop);
+    fSpalte->addWidget(dritte);
+
+    rubrik_ = auswahl(QStringLiteral("rubrik"), Eingabe::rubrik, form);
+    fSpalte->addWidget(new Feld(tr_(T::rubrik), tr_(T::derEigentlicheZielordnerEs), rubrik_, form));
+    return form;
+}
+
+void PruefAnsicht::auffrischenPlanen()
+{
+    auffrischung_->vormerken();
+}
+
+void PruefAnsicht::eingeben(Eingabe feld, const QString& wert)
+{
+    if (!entwurf_)
+        return;
+    Pruefregeln::setzen(*entwurf_, feld, wert, profil());
+    auffrischen();
+}
+
+void PruefAnsicht::altenOrtBehalten()
+{
+    const std::optional<Dokument>& dok = z_.aktuelles();
+    if (!entwurf_ || !dok)
+        return;
+    if (const std::optional<Profil::Zerlegung> ort = profil().zerlegen(dok->altOrdner)) {
+        Pruefregeln::altenOrtUebernehmen(*entwurf_, *ort);
+        auffrischen();
+    }
+}
+
+void PruefAnsicht::annehmen()
+{
+    if (!z_.aktuelles() || !entwurf_)
+        return;
+    z_.setAktuelles(entwurf_);
+    z_.uebernehmen();
+}
+
+void PruefAnsicht::auffrischen()
+{
+    // The working copy follows the current document only when that really
+    // changed since the last look; equal publications keep the edits.
+    if (z_.aktuelles() != gesehen_) {
+        const auto id = [](const std::optional<Dokument>& d) { return d ? d->id : -1; };
+        const bool anderes = id(z_.aktuelles()) != id(gesehen_);
+        gesehen_ = z_.aktuelles();
+        entwurf_ = gesehen_;
+        // Another document: the keys act at once, not in a field. A failed
+        // accept keeps the same document, and the field keeps the focus.
+        if (QWidget* fokus = QApplication::focusWidget(); anderes && fokus && isAncestorOf(fokus))
+            setFocus(Qt::OtherFocusReason);
+    }
+
+    const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
+    leer_->setVisible(!zeigen);
+    inhalt_->setVisible(zeigen);
+    for (QShortcut* s : tasten_)
+        s->setEnabled(zeigen);
+    if (!zeigen) {
+        const qint64 neu = z_.zaehlwerk().neu;
+        const QString text = neu < 1 ? tr_(T::allesEinsortiert)
+                                     : Text::fuellen(tr_(T::derDurchgangLaeuftNoch), {QString::number(neu)});
+        if (leer_->textfeld())
+            leer_->textfeld()->setText(text);
+        return;
+    }
+
+    const Dokument& dok = *z_.aktuelles();
+    const Dokument& entwurf = *entwurf_;
+    const Profil p = profil();
+    const std::optional<Ablagewerk> werk = z_.werk();
+
+    bisherName_->setText(dok.dateiname);
+    bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
+
+    // Hints, from the current document.
+    hinweise_[0]->setVisible(dok.fehler.has_value());
+    hinweise_[1]->setVisible(!dok.hatTextebene);
+    std::optional<Dokument> partner;
+    if (dok.aehnlichZu && werk)
+        partner = werk->dokument(*dok.aehnlichZu);
+    hinweise_[2]->setVisible(partner.has_value());
+    if (partner) {
+        hinweise_[2]->setText(Text::fuellen(tr_(T::sehrAehnlichZuProzent),
+                                            {partner->dateiname, QString::number(Pruefregeln::prozent(dok.aehnlichkeit))}));
+        const QString titel = knopftext(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
+        if (hinweise_[2]->aktion()->text() != titel)
+            hinweise_[2]->aktion()->setText(titel);
+    }
+    std::optional<Profil::Zerlegung> alterOrt;
+    if (dok.ortQuelle == u"umsortierung")
+        alterOrt = p.zerlegen(dok.altOrdner);
+    hinweise_[3]->setVisible(alterOrt.has_value());
+    if (alterOrt)
+        hinweise_[3]->setText(
+            Text::fuellen(tr_(T::vorschlagWeichtVomHeutigen), {alterOrt->zweig, alterOrt->ablage, alterOrt->rubrik}));
+    hinweise_[4]->setVisible(dok.gegenueber.isEmpty());
+    hinweise_[5]->setVisible(!dok.gelerntVon.isEmpty());
+    hinweise_[6]->setVisible(dok.zweitmeinung);
+
+    // New name and target path, from the working copy.
+    QString name, pfad;
+    if (werk) {
+        name = werk->dateiname(entwurf);
+        if (!p.zielWurzel.isEmpty())
+            pfad = Pruefregeln::zielpfadText(
+                werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr), p.zielWurzel);
+    }
+    neuerName_->setText(name);
+    zielpfad_->setText(pfad);
+
+    formularAuffrischen(p);
+
+    sicherheit_->setText(
+        Text::fuellen(tr_(T::sicherheitProzent), {QString::number(Pruefregeln::prozent(dok.konfidenz))}));
+    balken_->setAnteil(dok.konfidenz);
+
+    const QString annehmen = knopftext(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
+    if (uebernehmen_->text() != annehmen)
+        uebernehmen_->setText(annehmen);
+    uebernehmen_->setToolTip(tr_(p.kopieren ? T::legtEineKopieAm : T::benenntUmUndVerschiebt));
+    dublette_->setToolTip(tr_(p.kopieren ? T::behandeltDasDokumentAls : T::verschiebtDasDokumentIn));
+
+    notiz_->setVisible(!z_.hinweis().isEmpty());
+    if (notiz_->text() != z_.hinweis())
+        notiz_->setzen(false, z_.hinweis());
+}
+
+void PruefAnsicht::formularAuffrischen(const Profil& p)
+{
+    const Dokument& e = *entwurf_;
+    textSetzen(datum_, e.datum);
+    textSetzen(gegenueber_, e.gegenueber);
+    textSetzen(titel_, e.titel);
+    textSetzen(jahr_, e.jahr);
+    auswahlSetzen(zweig_, Pruefregeln::zweigEintraege(p), e.zweig);
+    auswahlSetzen(ablage_, Pruefregeln::ablageEintraege(p, e.zweig), e.ablage);
+    auswahlSetzen(rubrik_, Pruefregeln::rubrikEintraege(p, e.zweig, e.ablage, tr_(T::ohneRubrik)), e.rubrik);
+    jahrFeld_->setVisible(Pruefregeln::mitJahr(p, e.zweig, e.ablage));
+}

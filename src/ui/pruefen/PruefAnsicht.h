@@ -1,0 +1,97 @@
+// The review tab's left half: one document at a time with its hints, the
+// form that edits a working copy of it, the confidence row, the four
+// decisions by button and key, the notice row and the paging links.
+#pragma once
+
+#include "archive/Dokument.h"
+#include "ui/pruefen/Pruefregeln.h"
+#include "ui/basis/Sammelruf.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class Zustand;
+class Feld;
+class Hinweisblock;
+class Leerflaeche;
+class Umbruchtext;
+class Verweisknopf;
+class Zustandszeile;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QShortcut;
+
+// The confidence bar: the full width in the faintest level, the share from
+// the left in green.
+class Sicherheitsbalken : public QWidget {
+    Q_OBJECT
+public:
+    explicit Sicherheitsbalken(QWidget* eltern = nullptr);
+    void setAnteil(double anteil);
+    double anteil() const { return anteil_; }
+    QSize sizeHint() const override { return {40, 3}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    double anteil_ = 0;
+};
+
+class PruefAnsicht : public QWidget {
+    Q_OBJECT
+public:
+    PruefAnsicht(Zustand& z, QWidget* eltern = nullptr);
+
+    // The working copy the form edits (none in the empty state).
+    const std::optional<Dokument>& entwurf() const { return entwurf_; }
+
+private:
+    void aufbauen();
+    QWidget* formularBauen(QWidget* eltern);
+    void auffrischenPlanen();
+    void auffrischen();
+    void formularAuffrischen(const Profil& profil);
+    void eingeben(Pruefregeln::Eingabe feld, const QString& wert);
+    void altenOrtBehalten();
+    void annehmen();
+    Profil profil() const;
+
+    Zustand& z_;
+    std::optional<Dokument> entwurf_;
+    std::optional<Dokument> gesehen_;
+    Sammelruf* auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
+
+    Leerflaeche* leer_ = nullptr;
+    QScrollArea* inhalt_ = nullptr;
+    Umbruchtext* bisherName_ = nullptr;
+    Umbruchtext* bisherOrdner_ = nullptr;
+    std::array<Hinweisblock*, 7> hinweise_{};
+    Umbruchtext* neuerName_ = nullptr;
+    Umbruchtext* zielpfad_ = nullptr;
+    QWidget* formular_ = nullptr;
+    QLineEdit* datum_ = nullptr;
+    QLineEdit* gegenueber_ = nullptr;
+    QLineEdit* titel_ = nullptr;
+    QLineEdit* jahr_ = nullptr;
+    Feld* jahrFeld_ = nullptr;
+    QComboBox* zweig_ = nullptr;
+    QComboBox* ablage_ = nullptr;
+    QComboBox* rubrik_ = nullptr;
+    QLabel* sicherheit_ = nullptr;
+    Sicherheitsbalken* balken_ = nullptr;
+    QPushButton* uebernehmen_ = nullptr;
+    QPushButton* zurueckstellen_ = nullptr;
+    QPushButton* dublette_ = nullptr;
+    QPushButton* rueckgaengig_ = nullptr;
+    Verweisknopf* vorheriges_ = nullptr;
+    Verweisknopf* naechstes_ = nullptr;
+    Zustandszeile* notiz_ = nullptr;
+    QList<QShortcut*> tasten_;
+};

@@ -1,0 +1,497 @@
+#include "ui/rahmen/Hauptfenster.h"
+
+#include "app/Zustand.h"
+#include "archive/Sprache.h"
+#include "archive/Text.h"
+#include "archive/Textkatalog.h"
+#include "ui/rahmen/Ansichten.h"
+#include "ui/basis/Fenstereinstellungen.h"
+#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Sammelruf.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QLabel* klartext(const QString& text, QWidget* eltern)
+{
+    auto* l = new QLabel(eltern);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    return l;
+}
+
+QFrame* trennlinie(QWidget* eltern)
+{
+    auto* linie = new QFrame(eltern);
+    linie->setFrameShape(QFrame::HLine);
+    linie->setFrameShadow(QFrame::Plain);
+    linie->setFixedHeight(1);
+    QPalette p = linie->palette();
+    p.setColor(QPalette::WindowText, p.color(QPalette::Mid));
+    linie->setPalette(p);
+    return linie;
+}
+
+void textSetzen(QLabel* l, const QString& text)
+{
+    if (l->text() != text)
+        l->setText(text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Header
+
+Profilwahl::Profilwahl(QWidget* eltern) : QComboBox(eltern)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Profilwahl::wheelEvent(QWheelEvent* e)
+{
+    // The open list scrolls in its own popup widget; the closed picker ignores the wheel.
+    e->ignore();
+}
+
+Kopfzeile::Kopfzeile(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
+{
+    setObjectName(QStringLiteral("kopf"));
+    auto* zeile = new QHBoxLayout(this);
+    zeile->setContentsMargins(24, 16, 24, 16);
+    zeile->setSpacing(16);
+
+    auto* titel = klartext(tr_(T::quillo), this);
+    titel->setObjectName(QStringLiteral("titel"));
+    titel->setFont(Schrift::kopf());
+    titel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    zeile->addWidget(titel);
+
+    wahl_ = new Profilwahl(this);
+    wahl_->setObjectName(QStringLiteral("profilwahl"));
+    wahl_->setFixedWidth(220);
+    wahl_->setToolTip(tr_(T::einProfilBuendeltHerkunft));
+    connect(wahl_, &QComboBox::activated, this, &Kopfzeile::gewaehlt);
+    zeile->addWidget(wahl_);
+
+    neu_ = symbolknopf(QStringLiteral("plus"), tr_(T::neuesProfilAnlegenEtwa), this);
+    neu_->setObjectName(QStringLiteral("neuesProfil"));
+    neu_->setFocusPolicy(Qt::NoFocus);
+    connect(neu_, &QToolButton::clicked, this, [this] { z_.neuesProfil(); });
+    zeile->addWidget(neu_);
+
+    zeile->addStretch(1);
+
+    modus_ = new QWidget(this);
+    modus_->setObjectName(QStringLiteral("modus"));
+    auto* modusZeile = new QHBoxLayout(modus_);
+    modusZeile->setContentsMargins(0, 0, 0, 0);
+    modusZeile->setSpacing(6);
+    modusSymbol_ = new QLabel(modus_);
+    modusSymbol_->setObjectName(QStringLiteral("modusSymbol"));
+    modusText_ = klartext(QString(), modus_);
+    modusText_->setObjectName(QStringLiteral("modusText"));
+    modusText_->setFont(Schrift::text());
+    Farbe::textfarbe(modusText_, Farbe::sekundaer(this));
+    modusZeile->addWidget(modusSymbol_);
+    modusZeile->addWidget(modusText_);
+    zeile->addWidget(modus_);
+
+    auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    auffrischen();
+}
+
+void Kopfzeile::auffrischen()
+{
+    const QList<Profil>& profile = z_.profile();
+    QStringList liste;
+    for (const Profil& p : profile)
+        liste << p.idText() + QLatin1Char('\n') + p.name;
+    const QSignalBlocker sperre(wahl_);
+    if (liste != gezeigteProfile_) {
+        gezeigteProfile_ = liste;
+        wahl_->clear();
+        for (const Profil& p : profile)
+            wahl_->addItem(p.name, p.idText());
+    }
+    wahl_->setVisible(!profile.isEmpty());
+    const std::optional<Profil> aktiv = z_.aktiv();
+    wahl_->setCurrentIndex(aktiv ? wahl_->findData(aktiv->idText()) : -1);
+
+    modus_->setVisible(aktiv.has_value());
+    if (aktiv && modusKopieren_ != aktiv->kopieren) {
+        modusKopieren_ = aktiv->kopieren;
+        const bool kopieren = aktiv->kopieren;
+        Symbol::setzen(modusSymbol_, kopieren ? QStringLiteral("doc.on.doc") : QStringLiteral("arrow.right.doc.on.clipboard"),
+                       Farbe::sekundaer(this), Symbol::groesseFuer(Schrift::text()));
+        textSetzen(modusText_, kopieren ? tr_(T::kopieren) : tr_(T::verschieben));
+        modus_->setToolTip(kopieren ? tr_(T::dieOriginaleBleibenUnberuehrtLiegen) : tr_(T::dieDateienWerdenAn));
+    }
+}
+
+void Kopfzeile::gewaehlt(int index)
+{
+    const QString id = wahl_->itemData(index).toString();
+    const std::optional<Profil> aktiv = z_.aktiv();
+    // Picking the open profile again changes nothing (its unsaved edits stay).
+    if (aktiv && aktiv->idText() == id)
+        return;
+    for (const Profil& p : z_.profile())
+        if (p.idText() == id) {
+            z_.setAktiv(p);
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Divider
+
+Teiler::Teiler(std::function<double()> lesen, std::function<void(double)> schreiben, QWidget* eltern)
+    : QWidget(eltern), lesen_(std::move(lesen)), schreiben_(std::move(schreiben))
+{
+    setObjectName(QStringLiteral("teiler"));
+    setFixedWidth(breite);
+    setCursor(Qt::SplitHCursor);
+    setToolTip(tr_(T::ziehenVerschiebtDieTrennlinie));
+}
+
+void Teiler::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(QRect(breite / 2, 0, 1, height()), palette().color(QPalette::Mid));
+}
+
+void Teiler::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    druck_ = e->globalPosition();
+    zieht_ = false;
+    beginn_.reset();
+}
+
+void Teiler::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!druck_)
+        return;
+    const QPointF weg = e->globalPosition() - *druck_;
+    if (!zieht_) {
+        if (std::hypot(weg.x(), weg.y()) < 10)
+            return;
+        zieht_ = true;
+    }
+    if (!(gesamt_ > 0))
+        return;
+    if (!beginn_)
+        beginn_ = lesen_();
+    schreiben_(std::clamp(*beginn_ + weg.x() / gesamt_, 0.25, 0.75));
+}
+
+void Teiler::mouseReleaseEvent(QMouseEvent*)
+{
+    druck_.reset();
+    zieht_ = false;
+    beginn_.reset();
+}
+
+void Teiler::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    druck_.reset();
+    zieht_ = false;
+    beginn_.reset();
+    schreiben_(0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Tab strip
+
+Reiterleiste::Reiterleiste(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
+{
+    setObjectName(QStringLiteral("reiterleiste"));
+    for (Reiter r : alleReiter) {
+        auto* reiter = new Karteireiter(titel(r), symbolname(r), r == z_.reiter(), [this, r] { z_.setReiter(r); }, this);
+        reiter->setObjectName(QStringLiteral("reiter-") + rohwert(r));
+        reiter->setToolTip(hilfe(r));
+        reiter_.insert(r, reiter);
+    }
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+QSize Reiterleiste::sizeHint() const
+{
+    int breite = 2 * randX;
+    int hoehe = 0;
+    for (Reiter r : alleReiter) {
+        const QSize g = reiter_.value(r)->sizeHint();
+        breite += g.width() + (r == alleReiter.front() ? 0 : abstand);
+        hoehe = std::max(hoehe, g.height());
+    }
+    return QSize(breite, randOben + hoehe);
+}
+
+void Reiterleiste::resizeEvent(QResizeEvent*)
+{
+    // Every tab keeps its natural size (titles are never cut); in a narrow
+    // half the strip runs out at the edge rather than squeezing the tabs.
+    int x = randX;
+    for (Reiter r : alleReiter) {
+        Karteireiter* reiter = reiter_.value(r);
+        const QSize g = reiter->sizeHint();
+        reiter->setGeometry(x, height() - g.height(), g.width(), g.height());
+        x += g.width() + abstand;
+    }
+}
+
+void Reiterleiste::auffrischen()
+{
+    for (auto it = reiter_.cbegin(); it != reiter_.cend(); ++it)
+        it.value()->setGewaehlt(it.key() == z_.reiter());
+}
+
+void Reiterleiste::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Farbe::mitDeckkraft(Farbe::quartaer(this), 0.22));
+}
+
+// ---------------------------------------------------------------------------
+// Split area
+
+Teilungsflaeche::Teilungsflaeche(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z), gezeigt_(z.reiter())
+{
+    setObjectName(QStringLiteral("teilung"));
+    links_ = new QWidget(this);
+    links_->setObjectName(QStringLiteral("linkeHaelfte"));
+    auto* spalte = new QVBoxLayout(links_);
+    spalte->setContentsMargins(0, 0, 0, 0);
+    spalte->setSpacing(0);
+    leiste_ = new Reiterleiste(z_, links_);
+    spalte->addWidget(leiste_);
+
+    teiler_ = new Teiler([this] { return z_.teilung(); }, [this](double wert) { z_.setTeilung(wert); }, this);
+
+    rechts_ = new QWidget(this);
+    rechts_->setObjectName(QStringLiteral("rechteHaelfte"));
+    auto* rechtsSpalte = new QVBoxLayout(rechts_);
+    rechtsSpalte->setContentsMargins(0, 0, 0, 0);
+    rechtsSpalte->setSpacing(0);
+
+    reiterBauen(gezeigt_);
+    auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+}
+
+void Teilungsflaeche::reiterBauen(Reiter r)
+{
+    // The old views may be the sender of the signal that led here: delete later.
+    for (QWidget* alt : {ansicht_.data(), vorschau_.data()})
+        if (alt) {
+            alt->hide();
+            alt->setParent(nullptr);
+            alt->deleteLater();
+        }
+    gezeigt_ = r;
+    ansicht_ = arbeitsansicht(r, z_, links_);
+    ansicht_->setAutoFillBackground(true);
+    QPalette p = ansicht_->palette();
+    p.setColor(QPalette::Window, Farbe::hintergrund(this));
+    ansicht_->setPalette(p);
+    static_cast<QVBoxLayout*>(links_->layout())->addWidget(ansicht_, 1);
+    vorschau_ = vorschauansicht(r, z_, rechts_);
+    static_cast<QVBoxLayout*>(rechts_->layout())->addWidget(vorschau_, 1);
+    ansicht_->show();
+    vorschau_->show();
+}
+
+void Teilungsflaeche::auffrischen()
+{
+    leiste_->auffrischen();
+    if (z_.reiter() != gezeigt_)
+        reiterBauen(z_.reiter());
+    anordnen();
+}
+
+int Teilungsflaeche::linkeBreite(int gesamt, double anteil)
+{
+    const double wunsch = std::max(gesamt * anteil, 420.0);
+    const double hoechstens = std::max(0, gesamt - Teiler::breite);
+    return int(std::lround(std::min(wunsch, hoechstens)));
+}
+
+void Teilungsflaeche::anordnen()
+{
+    const int w = width();
+    const int h = height();
+    const int links = linkeBreite(w, z_.teilung());
+    links_->setGeometry(0, 0, links, h);
+    teiler_->setGeometry(links, 0, Teiler::breite, h);
+    teiler_->setGesamt(w);
+    rechts_->setGeometry(links + Teiler::breite, 0, std::max(0, w - links - Teiler::breite), h);
+}
+
+void Teilungsflaeche::resizeEvent(QResizeEvent*) { anordnen(); }
+
+// ---------------------------------------------------------------------------
+// Footer
+
+Fusszeile::Fusszeile(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
+{
+    setObjectName(QStringLiteral("fuss"));
+    auto* zeile = new QHBoxLayout(this);
+    zeile->setContentsMargins(24, 12, 24, 12);
+    zeile->setSpacing(16);
+    balken_ = new QProgressBar(this);
+    balken_->setObjectName(QStringLiteral("fortschrittBalken"));
+    balken_->setFixedWidth(140);
+    balken_->setRange(0, 1000);
+    balken_->setTextVisible(false);
+    zeile->addWidget(balken_);
+    fortschritt_ = new Kurzzeile(QString(), Qt::ElideRight, this);
+    fortschritt_->setObjectName(QStringLiteral("fortschrittText"));
+    fortschritt_->setFont(Schrift::text());
+    fortschritt_->setFarbe(Farbe::sekundaer(this));
+    // The text takes the free width; the stretch keeps the counters right when it is hidden.
+    zeile->addWidget(fortschritt_, 100);
+    zeile->addStretch(1);
+    zaehler_ = klartext(QString(), this);
+    zaehler_->setObjectName(QStringLiteral("zaehler"));
+    zaehler_->setFont(Schrift::klein());
+    Farbe::textfarbe(zaehler_, Farbe::sekundaer(this));
+    zaehler_->setToolTip(tr_(T::einsortiertFertigBearbeitetOffen));
+    zaehler_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    zeile->addWidget(zaehler_);
+
+    takt_ = new QTimer(this);
+    takt_->setObjectName(QStringLiteral("takt"));
+    takt_->setInterval(3000);
+    connect(takt_, &QTimer::timeout, this, [this] { z_.aktualisieren(); });
+    takt_->start();
+
+    auffrischung_ = new Sammelruf(this, [this] { auffrischen(); });
+    connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
+    auffrischen();
+}
+
+void Fusszeile::auffrischen()
+{
+    const Analyse* analyse = z_.analyse();
+    QString text;
+    bool balken = false;
+    if (analyse && analyse->laeuft()) {
+        balken = true;
+        QStringList teile;
+        for (const QString& teil : {analyse->stufe(), analyse->meldung(), analyse->restzeit()})
+            if (!teil.isEmpty())
+                teile << teil;
+        text = teile.join(QStringLiteral(" · "));
+        const int wert = int(std::lround(std::clamp(analyse->anteil(), 0.0, 1.0) * 1000));
+        if (balken_->value() != wert)
+            balken_->setValue(wert);
+    } else if (analyse && !analyse->meldung().isEmpty()) {
+        text = analyse->meldung();
+    }
+    balken_->setVisible(balken);
+    fortschritt_->setText(text);
+    fortschritt_->setVisible(!text.isEmpty());
+    const Zaehlwerk& zw = z_.zaehlwerk();
+    textSetzen(zaehler_, Text::fuellen(tr_(T::einsortiertOffenZurueckgestelltIn),
+                                       {QString::number(zw.erledigt), QString::number(zw.bereit),
+                                        QString::number(zw.zurueckgestellt), QString::number(zw.neu)}));
+}
+
+// ---------------------------------------------------------------------------
+// The whole content
+
+Hauptfenster::Hauptfenster(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
+{
+    setObjectName(QStringLiteral("hauptinhalt"));
+    setFocusPolicy(Qt::ClickFocus);
+    auto* rahmen = new QVBoxLayout(this);
+    rahmen->setContentsMargins(0, 0, 0, 0);
+    rahmen->setSpacing(0);
+    bauen();
+    connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, this,
+            &Hauptfenster::einstellungGeaendert);
+}
+
+void Hauptfenster::bauen()
+{
+    umbauVorgemerkt_ = false;
+    identitaet_ = Fenstereinstellungen::identitaet();
+    if (inhalt_) {
+        inhalt_->hide();
+        inhalt_->setParent(nullptr);
+        inhalt_->deleteLater();
+    }
+    auto* spalte = new QWidget(this);
+    spalte->setObjectName(QStringLiteral("spalte"));
+    spalte->setFont(Schrift::text());
+    auto* layout = new QVBoxLayout(spalte);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new Kopfzeile(z_, spalte));
+    layout->addWidget(trennlinie(spalte));
+    layout->addWidget(new Teilungsflaeche(z_, spalte), 1);
+    layout->addWidget(trennlinie(spalte));
+    layout->addWidget(new Fusszeile(z_, spalte));
+    this->layout()->addWidget(spalte);
+    inhalt_ = spalte;
+    if (isVisible()) {
+        spalte->show();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void Hauptfenster::einstellungGeaendert()
+{
+    // A slider or picker inside the content may be the sender: rebuild queued.
+    if (umbauVorgemerkt_ || Fenstereinstellungen::identitaet() == identitaet_)
+        return;
+    umbauVorgemerkt_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (Fenstereinstellungen::identitaet() != identitaet_)
+                bauen();
+            else
+                umbauVorgemerkt_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void Hauptfenster::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // No control takes the focus by itself when the window appears.
+    setFocus(Qt::OtherFocusReason);
+    if (!erschienen_) {
+        erschienen_ = true;
+        erscheinen();
+    }
+}
+
+void Hauptfenster::erscheinen()
+{
+    if (!z_.aktiv() && !z_.profile().isEmpty())
+        z_.setAktiv(z_.profile().first());
+    if (z_.bereitZumStart())
+        z_.setReiter(Reiter::pruefen);
+}

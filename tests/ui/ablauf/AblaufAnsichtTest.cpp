@@ -1,0 +1,505 @@
+#include "ui/ablauf/AblaufAnsicht.h"
+
+#include "analysis/AnalyseZugang.h"
+#include "analysis/Werkzeuge.h"
+#include "app/Zustand.h"
+#include "archive/Lernen.h"
+#include "hilfe/Bilder.h"
+#include "hilfe/FakeWerkzeuge.h"
+#include "hilfe/TestHilfe.h"
+#include "hilfe/ZustandFixture.h"
+#include "ui/AnsichtPruefung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Gestaltung.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <atomic>
+
+using namespace ansichtpruefung;
+
+namespace {
+
+class AblaufAnsichtTest : public testhilfe::ZustandFixture {
+protected:
+    // All three tools present (the run tab's readiness row 4).
+    void werkzeugeAlle()
+    {
+        werkzeuge.pdftotext("");
+        werkzeuge.pdftoppm({});
+        werkzeuge.tesseract();
+    }
+    testhilfe::FakeWerkzeuge werkzeuge;
+};
+
+// ---------------------------------------------------------------------------
+// The working half
+
+TEST_F(AblaufAnsichtTest, OhneProfilNurDieLeerflaeche)
+{
+    Zustand z;
+    AblaufAnsicht v(z);
+    EXPECT_TRUE(zu_sehen(kind<Leerflaeche>(&v, "leer"), &v));
+    EXPECT_EQ(kind<Leerflaeche>(&v, "leer")->titel()->text(), QStringLiteral("Noch kein Profil"));
+    EXPECT_FALSE(zu_sehen(kind<QWidget>(&v, "karten"), &v));
+    EXPECT_TRUE(sichtbare<QPushButton>(&v, "starten").isEmpty());
+    EXPECT_TRUE(sichtbare<Zustandszeile>(&v, "bereitHerkunft").isEmpty());
+    v.resize(560, 700);
+    bild(&v, QStringLiteral("ablauf-ohne-profil"));
+
+    // Activating a profile brings the cards without anything of the view's own.
+    z.setAktiv(profil(QStringLiteral("A")));
+    zeichnen();
+    EXPECT_FALSE(zu_sehen(kind<Leerflaeche>(&v, "leer"), &v));
+    EXPECT_TRUE(zu_sehen(kind<QWidget>(&v, "karten"), &v));
+}
+
+TEST_F(AblaufAnsichtTest, BereitschaftJeFehlendemStueck)
+{
+    const char* zeilen[5] = {"bereitHerkunft", "bereitZiel", "bereitStruktur", "bereitWerkzeuge", "bereitModell"};
+    const QString gut[5] = {QStringLiteral("Herkunftsordner gewählt"), QStringLiteral("Zielordner gewählt"),
+                            QStringLiteral("Struktur eingelesen"), QStringLiteral("Werkzeuge vorhanden"),
+                            QStringLiteral("Sprachmodell einsatzbereit")};
+    const QString schlecht[4] = {QStringLiteral("Herkunftsordner fehlt"), QStringLiteral("Zielordner fehlt"),
+                                 QStringLiteral("Struktur noch nicht eingelesen"),
+                                 QStringLiteral("Es fehlen: pdftoppm, tesseract")};
+    // -1: nothing missing; else the index of the missing piece.
+    for (int fehlt = -1; fehlt < 5; ++fehlt) {
+        SCOPED_TRACE(fehlt);
+        testhilfe::FakeWerkzeuge eigene;
+        eigene.pdftotext("");
+        if (fehlt != 3) {
+            eigene.pdftoppm({});
+            eigene.tesseract();
+        }
+        Profil p = profil(QStringLiteral("P%1").arg(fehlt + 1));
+        if (fehlt == 0)
+            p.quelle.clear();
+        if (fehlt == 1)
+            p.zielWurzel.clear();
+        if (fehlt == 2)
+            p.zweige.clear();
+        Zustand z;
+        z.setAktiv(p);
+        if (fehlt == 4) {
+            // No model server answers at this address.
+            z.fuerTestsOllamaBasis(QUrl(QStringLiteral("http://127.0.0.1:1")));
+            QSignalSpy geprueft(&z, &Zustand::modellGeprueft);
+            z.modellPruefen();
+            ASSERT_TRUE(geprueft.wait(10000));
+            ASSERT_FALSE(z.modellBereit());
+        }
+        AblaufAnsicht v(z);
+        zeichnen();
+        for (int i = 0; i < 5; ++i) {
+            auto* zeile = kind<Zustandszeile>(&v, zeilen[i]);
+            const bool erwartetGut = i != fehlt;
+            EXPECT_EQ(zeile->gut(), erwartetGut) << i;
+            EXPECT_EQ(symbolVon(zeile), erwartetGut ? QStringLiteral("checkmark.circle")
+                                                    : QStringLiteral("exclamationmark.triangle"))
+                << i;
+            const QString text = erwartetGut ? gut[i] : (i == 4 ? z.modellMeldung() : schlecht[i]);
+            EXPECT_EQ(zeile->text(), text) << i;
+        }
+        auto* starten = kind<QPushButton>(&v, "starten");
+        EXPECT_EQ(starten->isEnabled(), fehlt == -1);
+        EXPECT_EQ(kind<QPushButton>(&v, "nurNeues")->isEnabled(), fehlt == -1);
+        EXPECT_EQ(starten->toolTip(), fehlt == -1 ? QStringLiteral("Startet die Auswertung. Sie verändert keine "
+                                                                   "einzige Datei und kann jederzeit angehalten werden.")
+                                                  : QStringLiteral("Es fehlen noch Angaben. Die Liste darunter zeigt, "
+                                                                   "welche."));
+    }
+}
+
+TEST_F(AblaufAnsichtTest, BetriebsartSpeichertJeKlickEinmalUndNichtBeimZeigen)
+{
+    Profil a = profil(QStringLiteral("A"));
+    Profil b = profil(QStringLiteral("B"));
+    b.kopieren = true;
+    Profilspeicher::sichern({a, b});
+    Zustand z;
+    z.setAktiv(a);
+    QSignalSpy gesichert(&z, &Zustand::profileGeaendert);
+
+    AblaufAnsicht v(z);
+    v.show();
+    zeichnen();
+    EXPECT_EQ(gesichert.size(), 0); // showing saves nothing
+    auto* info = kind<Zustandszeile>(&v, "betriebsartInfo");
+    auto* ausraeumen = kind<QPushButton>(&v, "ausraeumen");
+    EXPECT_EQ(symbolVon(info), QStringLiteral("info.circle"));
+    EXPECT_TRUE(info->text().startsWith(QStringLiteral("Jede Bewegung steht im Sitzungsprotokoll")));
+    EXPECT_TRUE(ausraeumen->toolTip().startsWith(QStringLiteral("Verschiebt alle erkannten Doppelstücke")));
+
+    auto* kopieren = kind<QPushButton>(&v, "kopieren");
+    auto* verschieben = kind<QPushButton>(&v, "verschieben");
+    kopieren->click();
+    zeichnen();
+    EXPECT_EQ(gesichert.size(), 1);
+    EXPECT_TRUE(z.aktiv()->kopieren);
+    EXPECT_TRUE(Profilspeicher::laden()[0].kopieren);
+    EXPECT_TRUE(info->text().startsWith(QStringLiteral("Die Originale bleiben liegen.")));
+    EXPECT_TRUE(info->toolTip().startsWith(QStringLiteral("Rückgängig machen legt in dieser Betriebsart")));
+    EXPECT_TRUE(ausraeumen->toolTip().startsWith(QStringLiteral("Markiert die Doppelstücke")));
+    EXPECT_EQ(symbolVon(info), QStringLiteral("info.circle"));
+
+    kopieren->click(); // the same mode again: no change, no save
+    zeichnen();
+    EXPECT_EQ(gesichert.size(), 1);
+    verschieben->click();
+    zeichnen();
+    EXPECT_EQ(gesichert.size(), 2);
+    EXPECT_FALSE(Profilspeicher::laden()[0].kopieren);
+    EXPECT_TRUE(verschieben->isChecked());
+
+    // Another profile with the other mode: saved once, after the switch has
+    // opened it, so its settings go to its own analysis and the first
+    // profile's stored settings stay.
+    QPointer<Analyse> vorige = z.analyse();
+    z.setAktiv(b);
+    ASSERT_TRUE(vorige); // goes once the events are handled
+    EXPECT_EQ(vorige->profil().id, a.id);
+    zeichnen();
+    EXPECT_EQ(gesichert.size(), 3);
+    EXPECT_TRUE(kopieren->isChecked());
+    ASSERT_TRUE(z.analyse());
+    EXPECT_EQ(z.analyse()->profil().id, b.id);
+    const QList<Profil> gespeichert = Profilspeicher::laden();
+    ASSERT_EQ(gespeichert.size(), 2);
+    EXPECT_FALSE(gespeichert[0].kopieren);
+    EXPECT_TRUE(gespeichert[1].kopieren);
+}
+
+TEST_F(AblaufAnsichtTest, DublettenZahlUndAusraeumen)
+{
+    Profil p = profil(QStringLiteral("A"));
+    Zustand z;
+    z.setAktiv(p);
+    AblaufAnsicht v(z);
+    zeichnen();
+    auto* zahl = kind<QLabel>(&v, "dublettenZahl");
+    auto* knopf = kind<QPushButton>(&v, "ausraeumen");
+    EXPECT_EQ(zahl->text(), QStringLiteral("0 erkannt"));
+    EXPECT_FALSE(knopf->isEnabled());
+
+    const auto db = z.db();
+    scan(db, p, 1, QStringLiteral("a.pdf"), "dublette");
+    scan(db, p, 2, QStringLiteral("b.pdf"), "dublette");
+    // Counted, without a grouping separator.
+    db->ausfuehren(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i+1 FROM n WHERE i<1234) "
+                                  "INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status, ausgenommen) "
+                                  "SELECT i, '/nirgends/'||i, i||'.pdf', '', 'dublette', 1 FROM n"));
+    db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=0"));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_EQ(zahl->text(), QStringLiteral("1234 erkannt"));
+    EXPECT_TRUE(knopf->isEnabled());
+
+    db->ausfuehren(QStringLiteral("DELETE FROM dokumente WHERE id>2"));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_EQ(zahl->text(), QStringLiteral("2 erkannt"));
+    knopf->click();
+    zeichnen();
+    EXPECT_EQ(status(db, 1), QStringLiteral("aussortiert"));
+    EXPECT_EQ(status(db, 2), QStringLiteral("aussortiert"));
+    EXPECT_FALSE(QFile::exists(p.quelle + QStringLiteral("/a.pdf")));
+    EXPECT_FALSE(z.hinweis().isEmpty());
+    EXPECT_EQ(zahl->text(), QStringLiteral("0 erkannt"));
+    EXPECT_FALSE(knopf->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// A run with a stand-in stage, on both halves
+
+std::atomic<bool> stufeBetreten{false};
+std::atomic<bool> restzeitZeigen{false};
+
+// Publishes a stage, a message and a share, then waits for the stop flag;
+// on request it adds a time-left text.
+void wartendeStufe(Analyse::Lauf& lauf)
+{
+    stufeBetreten = true;
+    lauf.stufe(QStringLiteral("Text lesen"));
+    lauf.meldung(QStringLiteral("3 von 10 gelesen"));
+    lauf.anteil(0.3);
+    lauf.restzeit(QString());
+    bool gezeigt = false;
+    while (!lauf.abbrechen()) {
+        if (restzeitZeigen && !gezeigt) {
+            lauf.restzeit(QStringLiteral("noch rund 5 Sekunden"));
+            gezeigt = true;
+        }
+        QThread::msleep(2);
+    }
+}
+
+void nichts(Analyse::Lauf&) {}
+
+TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
+{
+    werkzeugeAlle();
+    Profil p = profil(QStringLiteral("Ablage mit einem recht langen Namen"));
+    Zustand z;
+    z.setAktiv(p);
+    ASSERT_TRUE(z.analyse());
+    auto stellvertreten = [&z] {
+        auto& stufen = AnalyseTestZugang::lauf(*z.analyse()).stufen;
+        stufen[0] = &wartendeStufe;
+        stufen[1] = stufen[2] = stufen[3] = &nichts;
+    };
+    stellvertreten();
+    stufeBetreten = false;
+    restzeitZeigen = false;
+
+    AblaufAnsicht v(z);
+    AblaufVorschau vorschau(z);
+    v.resize(560, 900);
+    vorschau.resize(460, 900);
+    v.show();
+    vorschau.show();
+    zeichnen();
+    auto* starten = kind<QPushButton>(&v, "starten");
+    auto* anhalten = kind<QPushButton>(&v, "anhalten");
+    auto* nurNeues = kind<QPushButton>(&v, "nurNeues");
+    auto* block = kind<QWidget>(&v, "fortschritt");
+    auto* text = kind<Umbruchtext>(&v, "fortschrittText");
+    auto* stand = kind<Abschnitt>(&vorschau, "stand");
+    EXPECT_TRUE(starten->isVisible());
+    EXPECT_FALSE(anhalten->isVisible());
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_EQ(starten->property("hervorgehoben").toBool(), true);
+    EXPECT_EQ(stand->erklaerung()->text(), QStringLiteral("Kein Durchgang aktiv."));
+    EXPECT_FALSE(kind<QWidget>(&vorschau, "lauf")->isVisible());
+
+    starten->click();
+    ASSERT_TRUE(testhilfe::warten([] { return stufeBetreten.load(); }));
+    ASSERT_TRUE(warten([&] { return z.analyse()->anteil() > 0.29; }));
+    z.aktualisieren(); // the footer's refresh
+    zeichnen();
+    EXPECT_FALSE(starten->isVisible());
+    EXPECT_TRUE(anhalten->isVisible());
+    EXPECT_TRUE(kind<QProgressBar>(anhalten, "aktivitaet")->isVisible());
+    EXPECT_FALSE(nurNeues->isEnabled());
+    EXPECT_TRUE(block->isVisible());
+    // The empty time-left text leaves no separator behind.
+    EXPECT_EQ(text->text(), QStringLiteral("Text lesen · 3 von 10 gelesen"));
+    EXPECT_DOUBLE_EQ(kind<Anteilsbalken>(&v, "balken")->anteil(), 0.3);
+    // The preview: stage in the large figure font above the bar, message below.
+    EXPECT_EQ(stand->erklaerung()->text(), QStringLiteral("Der Durchgang läuft. Du kannst nebenher schon prüfen."));
+    auto* stufe = kind<QLabel>(&vorschau, "stufe");
+    EXPECT_EQ(stufe->text(), QStringLiteral("Text lesen"));
+    EXPECT_NEAR(Schrift::pixel(stufe->font()), Schrift::pixel(Schrift::zahl()), 0.01);
+    EXPECT_EQ(kind<Umbruchtext>(&vorschau, "laufText")->text(), QStringLiteral("3 von 10 gelesen"));
+
+    restzeitZeigen = true;
+    ASSERT_TRUE(warten([&] { return !z.analyse()->restzeit().isEmpty(); }));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_EQ(text->text(), QStringLiteral("Text lesen · 3 von 10 gelesen · noch rund 5 Sekunden"));
+    EXPECT_EQ(kind<Umbruchtext>(&vorschau, "laufText")->text(),
+              QStringLiteral("3 von 10 gelesen · noch rund 5 Sekunden"));
+    QTest::qWait(300); // the bar's animation
+    bild(&v, QStringLiteral("ablauf-waehrend-des-durchgangs"));
+    bild(&vorschau, QStringLiteral("ablauf-vorschau-waehrend-des-durchgangs"));
+    v.resize(420, 900); // the narrowest left half
+    bild(&v, QStringLiteral("ablauf-waehrend-des-durchgangs-schmal"));
+
+    // Stopping only sets the flag; the button stays until the run has ended.
+    anhalten->click();
+    EXPECT_TRUE(z.analyse()->abbrechenGewuenscht());
+    ASSERT_TRUE(testhilfe::laufEnde(*z.analyse()));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_TRUE(starten->isVisible());
+    EXPECT_FALSE(anhalten->isVisible());
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_TRUE(nurNeues->isEnabled());
+    EXPECT_EQ(stand->erklaerung()->text(), QStringLiteral("Kein Durchgang aktiv."));
+
+    // "Nur Neues lesen" starts the same run.
+    stufeBetreten = false;
+    restzeitZeigen = false;
+    nurNeues->click();
+    ASSERT_TRUE(testhilfe::warten([] { return stufeBetreten.load(); }));
+    EXPECT_TRUE(z.analyse()->laeuft());
+    zeichnen();
+    EXPECT_TRUE(anhalten->isVisible());
+    anhalten->click();
+    ASSERT_TRUE(testhilfe::laufEnde(*z.analyse()));
+}
+
+// ---------------------------------------------------------------------------
+// The side preview
+
+TEST_F(AblaufAnsichtTest, ZaehlerUndSumme)
+{
+    Zustand z;
+    AblaufVorschau ohne(z);
+    ohne.show();
+    zeichnen();
+    // No database: zeros and the three empty-state explanations.
+    EXPECT_EQ(kind<QLabel>(&ohne, "zahlGesamt")->text(), QStringLiteral("0"));
+    EXPECT_EQ(kind<Abschnitt>(&ohne, "stand")->erklaerung()->text(), QStringLiteral("Kein Durchgang aktiv."));
+    EXPECT_TRUE(kind<Abschnitt>(&ohne, "gelernt")->erklaerung()->text().startsWith(QStringLiteral("Noch nichts gelernt.")));
+    EXPECT_TRUE(kind<Abschnitt>(&ohne, "gleichungen")->erklaerung()->text().startsWith(QStringLiteral("Noch keine.")));
+    EXPECT_EQ(kind<Abschnitt>(&ohne, "letzte")->erklaerung()->text(), QStringLiteral("Noch nichts einsortiert."));
+
+    Profil p = profil(QStringLiteral("A"));
+    const auto db = dbVon(p);
+    const struct {
+        const char* status;
+        int anzahl;
+        const char* zahl;
+    } faelle[] = {{"neu", 1, "zahlNeu"},           {"bereit", 2, "zahlBereit"},
+                  {"erledigt", 3, "zahlErledigt"}, {"zurueckgestellt", 4, "zahlZurueckgestellt"},
+                  {"dublette", 5, "zahlDubletten"}, {"aussortiert", 6, "zahlAussortiert"}};
+    qint64 id = 0;
+    for (const auto& f : faelle)
+        for (int i = 0; i < f.anzahl; ++i)
+            zeile(db, ++id, f.status);
+    z.setAktiv(p);
+    zeichnen();
+    for (const auto& f : faelle)
+        EXPECT_EQ(kind<QLabel>(&ohne, f.zahl)->text(), QString::number(f.anzahl)) << f.status;
+    EXPECT_EQ(kind<QLabel>(&ohne, "zahlGesamt")->text(), QStringLiteral("21"));
+}
+
+TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
+{
+    Profil a = profil(QStringLiteral("A"));
+    Profil b = profil(QStringLiteral("B"));
+    const auto dbA = dbVon(a);
+    const auto dbB = dbVon(b);
+    auto lernen = [](const std::shared_ptr<Datenbank>& db, const char* schluessel, const char* anzeige,
+                     const char* zweig, const char* ablage, const char* rubrik, int anzahl) {
+        db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
+                                      "VALUES (?,?,?,?,?,?,'2026-01-01T00:00:00Z')"),
+                       {QString::fromUtf8(schluessel), QString::fromUtf8(anzeige), QString::fromUtf8(zweig),
+                        QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
+    };
+    lernen(dbA, "finanzamt", "Finanzamt Meißen", "Privat", "Jahresablage", "", 3);
+    lernen(dbA, "sparkasse", "Sparkasse", "Privat", "", "", 2);
+    lernen(dbA, "stadtwerke", "Stadtwerke", "Haus", "Verträge", "Strom", 1);
+    lernen(dbB, "finanzamt", "Finanzamt Dresden", "Firma", "Steuern", "", 1);
+    dbA->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl) VALUES ('fa meissen', 'Finanzamt Meißen', 2), "
+                                   "('spk', 'Sparkasse', 1)"));
+    Profilspeicher::sichern({a, b});
+
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    v.resize(460, 900);
+    v.show();
+    zeichnen();
+    bild(&v, QStringLiteral("ablauf-vorschau-gelerntes"));
+    auto eintraege = [&v] { return sichtbare<QWidget>(&v, "eintrag"); };
+    auto schluessel = [&] {
+        QStringList s;
+        for (QWidget* e : eintraege())
+            s << e->property("schluessel").toString();
+        return s;
+    };
+    ASSERT_EQ(eintraege().size(), 3);
+    EXPECT_EQ(schluessel(), (QStringList{"finanzamt", "sparkasse", "stadtwerke"}));
+    EXPECT_EQ(kind<Abschnitt>(&v, "gelernt")->erklaerung()->text(),
+              QStringLiteral("3 Gegenseiten. Die Zahl sagt, wie oft du es bestätigt hast."));
+    QWidget* erster = eintraege()[0];
+    EXPECT_EQ(kind<QLabel>(erster, "anzahl")->text(), QStringLiteral("3×"));
+    EXPECT_EQ(kind<Kurzzeile>(erster, "anzeige")->text(), QStringLiteral("Finanzamt Meißen"));
+    // No category: branch and filing kind; only a branch: the branch alone.
+    EXPECT_EQ(kind<Kurzzeile>(erster, "ziel")->text(), QStringLiteral("Privat / Jahresablage"));
+    EXPECT_EQ(kind<Kurzzeile>(eintraege()[1], "ziel")->text(), QStringLiteral("Privat"));
+    EXPECT_EQ(kind<Kurzzeile>(eintraege()[2], "ziel")->text(), QStringLiteral("Haus / Verträge / Strom"));
+    EXPECT_EQ(hilfeText(erster), QStringLiteral("Bestätigte Einordnung für Finanzamt Meißen"));
+    EXPECT_EQ(symbolVon(kind<QToolButton>(erster, "vergessen")), QStringLiteral("minus.circle"));
+
+    // Forgetting removes the row at once; the others keep their order.
+    kind<QToolButton>(eintraege()[1], "vergessen")->click();
+    zeichnen();
+    EXPECT_EQ(schluessel(), (QStringList{"finanzamt", "stadtwerke"}));
+    EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='sparkasse'")),
+              QStringLiteral("(keine Zeile)"));
+
+    // Equations.
+    auto gleichungen = [&v] { return sichtbare<QWidget>(&v, "gleichung"); };
+    ASSERT_EQ(gleichungen().size(), 2);
+    EXPECT_EQ(kind<Kurzzeile>(gleichungen()[0], "nach")->text(), QStringLiteral("Finanzamt Meißen"));
+    EXPECT_EQ(kind<Kurzzeile>(gleichungen()[0], "von")->text(), QStringLiteral("statt fa meissen"));
+    EXPECT_EQ(kind<QLabel>(gleichungen()[0], "anzahl")->text(), QStringLiteral("2×"));
+    EXPECT_EQ(kind<Abschnitt>(&v, "gleichungen")->erklaerung()->text(),
+              QStringLiteral("2 Gleichungen. Gilt auch dann, wenn alter und neuer Name nichts miteinander zu tun haben."));
+    kind<QToolButton>(gleichungen()[0], "vergessen")->click();
+    zeichnen();
+    ASSERT_EQ(gleichungen().size(), 1);
+    EXPECT_EQ(gleichungen()[0]->property("von").toString(), QStringLiteral("spk"));
+
+    // Right after a profile switch the rows are the new profile's, and a
+    // button of the previous profile's rows forgets nothing in the new one.
+    QToolButton* alterKnopf = kind<QToolButton>(eintraege()[0], "vergessen");
+    z.setAktiv(b);
+    alterKnopf->click(); // still pending deletion: same key "finanzamt"
+    EXPECT_EQ(testhilfe::gelesenerText(dbB, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
+              QStringLiteral("Finanzamt Dresden"));
+    zeichnen();
+    ASSERT_EQ(eintraege().size(), 1);
+    EXPECT_EQ(kind<Kurzzeile>(eintraege()[0], "anzeige")->text(), QStringLiteral("Finanzamt Dresden"));
+    EXPECT_TRUE(gleichungen().isEmpty());
+    EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
+              QStringLiteral("Finanzamt Meißen"));
+}
+
+TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
+{
+    Profil p = profil(QStringLiteral("A"));
+    const auto db = dbVon(p);
+    // 14 movements of two sessions; id 13 is undone.
+    for (qint64 id = 1; id <= 14; ++id) {
+        const QString zeit = id == 14 ? QStringLiteral("gestern") : QStringLiteral("2026-03-0%1T10:00:%2Z").arg(id % 9 + 1).arg(id, 2, 10, QLatin1Char('0'));
+        db->ausfuehren(QStringLiteral("INSERT INTO protokoll (id, dokument_id, zeit, aktion, von_pfad, nach_pfad, "
+                                      "alt_status, rueckgaengig, kopiert) VALUES (?,?,?,?,?,?,?,?,?)"),
+                       {id, id, zeit, QStringLiteral("verschoben"), QStringLiteral("/Scans/scan %1.pdf").arg(id),
+                        QStringLiteral("/Archiv/Privat/2026-03-01 Finanzamt Bescheid %1.pdf").arg(id),
+                        QStringLiteral("bereit"), qint64(id == 13 ? 1 : 0), qint64(id == 12 ? 1 : 0)});
+    }
+    Zustand z;
+    z.setAktiv(p);
+    AblaufVorschau v(z);
+    v.resize(460, 1200);
+    v.show();
+    zeichnen();
+    const QList<QWidget*> eintraege = sichtbare<QWidget>(&v, "bewegung");
+    ASSERT_EQ(eintraege.size(), 12);
+    QList<qint64> ids;
+    for (const Protokollzeile& l : v.letzte())
+        ids << l.dokument;
+    EXPECT_EQ(ids, (QList<qint64>{14, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+    EXPECT_EQ(kind<Abschnitt>(&v, "letzte")->erklaerung()->text(),
+              QStringLiteral("Die jüngsten Bewegungen dieser Sitzung, neueste zuerst."));
+    // A time that is no ISO time shows as stored; a copy ends in " · kopiert".
+    EXPECT_EQ(kind<Kurzzeile>(eintraege[0], "name")->text(), QStringLiteral("2026-03-01 Finanzamt Bescheid 14.pdf"));
+    EXPECT_EQ(kind<Umbruchtext>(eintraege[0], "art")->text(), QStringLiteral("gestern · verschoben"));
+    EXPECT_EQ(kind<Umbruchtext>(eintraege[1], "art")->text(), v.letzte()[1].zeitKurz() + QStringLiteral(" · verschoben · kopiert"));
+    EXPECT_EQ(hilfeText(eintraege[0]), QStringLiteral("Von: /Scans/scan 14.pdf\nNach: "
+                                                      "/Archiv/Privat/2026-03-01 Finanzamt Bescheid 14.pdf"));
+
+    // An undone movement leaves at the next reload.
+    db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=14"));
+    v.neuLesen();
+    zeichnen();
+    ASSERT_EQ(v.letzte().size(), 12);
+    EXPECT_EQ(v.letzte()[0].dokument, 12);
+    EXPECT_EQ(v.letzte()[11].dokument, 1);
+    EXPECT_EQ(sichtbare<QWidget>(&v, "bewegung").size(), 12);
+    bild(&v, QStringLiteral("ablauf-vorschau-bewegungen"));
+}
+
+} // namespace
