@@ -6,15 +6,19 @@
 #include "archive/Textkatalog.h"
 #include "ui/Gestaltung.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -118,6 +122,13 @@ PruefAnsicht::PruefAnsicht(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
     setFocus(Qt::OtherFocusReason);
     connect(&z_, &Zustand::geaendert, this, &PruefAnsicht::auffrischenPlanen);
     auffrischen();
+}
+
+PruefAnsicht::~PruefAnsicht()
+{
+    // The children go while the focus moves: no more calls into this view.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    qApp->removeEventFilter(this);
 }
 
 Profil PruefAnsicht::profil() const
@@ -282,25 +293,75 @@ void PruefAnsicht::aufbauen()
     haupt->addWidget(unten);
     haupt->addStretch(1);
 
-    // The six keys, without modifiers. A focused text field keeps the
-    // letters and arrows it types (QLineEdit claims them before any
-    // shortcut); Return accepts from anywhere in the window.
+    // The six keys, without modifiers. While a control of the window has the
+    // keyboard focus, the letters and arrows are the control's (the five
+    // shortcuts are off); Return accepts from anywhere, Escape (see the
+    // event filter) hands the focus from the control back to the tab.
     auto taste = [this](const QList<QKeySequence>& folgen, std::function<void()> tun) {
         auto* s = new QShortcut(this);
         s->setKeys(folgen);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(false);
         connect(s, &QShortcut::activated, this, tun);
-        tasten_.append(s);
+        return s;
     };
-    taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-           QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
-          [this] { annehmen(); });
-    taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); });
-    taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); });
-    taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); });
-    taste({QKeySequence(Qt::Key_Left)}, [this] { z_.weiter(QStringLiteral("zurueck")); });
-    taste({QKeySequence(Qt::Key_Right)}, [this] { z_.weiter(QStringLiteral("weiter")); });
+    eingabe_ = taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                      QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
+                     [this] { annehmen(); });
+    tasten_ = {taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); }),
+               taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); }),
+               taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); }),
+               taste({QKeySequence(Qt::Key_Left)}, [this] { z_.weiter(QStringLiteral("zurueck")); }),
+               taste({QKeySequence(Qt::Key_Right)}, [this] { z_.weiter(QStringLiteral("weiter")); })};
+    connect(qApp, &QApplication::focusChanged, this, &PruefAnsicht::tastenSchalten);
+    // Escape in a control and a click on the other half (the document)
+    // give the focus back to the tab.
+    qApp->installEventFilter(this);
+}
+
+bool PruefAnsicht::eingabeHatFokus() const
+{
+    // Up from the focus widget, also out of a choice's open list, to the window.
+    bool steuerung = false;
+    QWidget* oben = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        oben = w;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            steuerung = true;
+        else if (auto* knopf = qobject_cast<QAbstractButton*>(w); knopf && knopf->isCheckable())
+            steuerung = true;
+        else if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))
+            steuerung = true;
+    }
+    return steuerung && oben == window();
+}
+
+void PruefAnsicht::tastenSchalten()
+{
+    const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
+    const bool steuerung = zeigen && eingabeHatFokus();
+    eingabe_->setEnabled(zeigen);
+    for (QShortcut* s : tasten_)
+        s->setEnabled(zeigen && !steuerung);
+}
+
+bool PruefAnsicht::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    const QEvent::Type art = ereignis->type();
+    if ((art != QEvent::MouseButtonPress && art != QEvent::KeyPress) || !objekt->isWidgetType())
+        return QWidget::eventFilter(objekt, ereignis);
+    // Only a control of this window, not an open list (which closes first).
+    auto* w = static_cast<QWidget*>(objekt);
+    if (w == this || w->window() != window() || !inhalt_->isVisible() || !eingabeHatFokus())
+        return QWidget::eventFilter(objekt, ereignis);
+    if (art == QEvent::KeyPress && static_cast<QKeyEvent*>(ereignis)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(ereignis)->modifiers() == Qt::NoModifier) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (art == QEvent::MouseButtonPress && !isAncestorOf(w))
+        setFocus(Qt::MouseFocusReason);
+    return QWidget::eventFilter(objekt, ereignis);
 }
 
 QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
@@ -417,8 +478,7 @@ void PruefAnsicht::auffrischen()
     const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
     leer_->setVisible(!zeigen);
     inhalt_->setVisible(zeigen);
-    for (QShortcut* s : tasten_)
-        s->setEnabled(zeigen);
+    tastenSchalten();
     if (!zeigen) {
         const qint64 neu = z_.zaehlwerk().neu;
         const QString text = neu < 1 ? tr_(T::allesEinsortiert)

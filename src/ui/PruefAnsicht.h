@@ -48,9 +48,13 @@ class PruefAnsicht : public QWidget {
     Q_OBJECT
 public:
     PruefAnsicht(Zustand& z, QWidget* eltern = nullptr);
+    ~PruefAnsicht() override;
 
     // The working copy the form edits (none in the empty state).
     const std::optional<Dokument>& entwurf() const { return entwurf_; }
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void aufbauen();
@@ -62,6 +66,10 @@ private:
     void altenOrtBehalten();
     void annehmen();
     Profil profil() const;
+    // A control that takes typed keys (text field, choice, number field,
+    // check box, slider) has the keyboard focus in this window.
+    bool eingabeHatFokus() const;
+    void tastenSchalten();
 
     Zustand& z_;
     std::optional<Dokument> entwurf_;
@@ -93,5 +101,6 @@ private:
     Verweisknopf* vorheriges_ = nullptr;
     Verweisknopf* naechstes_ = nullptr;
     Zustandszeile* notiz_ = nullptr;
-    QList<QShortcut*> tasten_;
+    QShortcut* eingabe_ = nullptr;     // Return
+    QList<QShortcut*> tasten_;         // z, d, u and the arrows
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -267,6 +269,96 @@ TEST_F(PruefAnsichtTest, TastenBleibenImFeldUndEingabeLegtAb)
     EXPECT_FALSE(feld->hasFocus());
     taste(a, Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(status(z.db(), 2), QStringLiteral("zurueckgestellt"));
+}
+
+TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
+{
+    const Profil p = pruefprofil();
+    {
+        const auto db = dbVon(p);
+        for (qint64 id = 1; id <= 7; ++id)
+            vorschlag(db, p, id, QStringLiteral("d%1.pdf").arg(id));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    QWidget fenster;
+    auto* zeile = new QHBoxLayout(&fenster);
+    auto* a = new PruefAnsicht(z, &fenster);
+    auto* v = new PruefVorschau(z, &fenster);
+    zeile->addWidget(a);
+    zeile->addWidget(v);
+    // Every kind of control: the form's text field and choice, and a
+    // number field and a check box put into the form.
+    auto* form = kind<QWidget>(*a, "formular");
+    auto* zahl = new QSpinBox(form);
+    auto* haken = new QCheckBox(QStringLiteral("x"), form);
+    form->layout()->addWidget(zahl);
+    form->layout()->addWidget(haken);
+    zeigen(fenster);
+    // Something to undo: 1 accepted from the tab itself.
+    taste(fenster, Qt::Key_Return);
+    ASSERT_EQ(aktuelleId(z), 2);
+
+    const struct {
+        const char* name;
+        QWidget* steuerung;
+    } steuerungen[] = {{"Textfeld", kind<QLineEdit>(*a, "gegenueber")},
+                       {"Auswahl", kind<QComboBox>(*a, "zweig")},
+                       {"Zahlfeld", zahl},
+                       {"Haken", haken}};
+    const struct {
+        Qt::Key taste;
+        const char* text;
+    } tasten[] = {{Qt::Key_Z, "z"}, {Qt::Key_D, "d"}, {Qt::Key_U, "u"}, {Qt::Key_Left, ""}, {Qt::Key_Right, ""}};
+    for (const auto& s : steuerungen)
+        for (const auto& t : tasten) {
+            s.steuerung->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(s.steuerung->hasFocus()) << s.name;
+            taste(fenster, t.taste, QString::fromLatin1(t.text));
+            EXPECT_EQ(aktuelleId(z), 2) << s.name << " " << t.text;
+            EXPECT_EQ(status(z.db(), 1), QStringLiteral("erledigt")) << s.name << " " << t.text;
+            EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit")) << s.name << " " << t.text;
+        }
+    // The letters typed into the text field are in it.
+    EXPECT_EQ(kind<QLineEdit>(*a, "gegenueber")->text().size(), QStringLiteral("Finanzamtzdu").size());
+    EXPECT_EQ(a->entwurf()->gegenueber.size(), QStringLiteral("Finanzamtzdu").size());
+
+    // Return accepts from every control; the next document takes the focus off the form.
+    qint64 erwartet = 2;
+    for (const auto& s : steuerungen) {
+        s.steuerung->setFocus(Qt::OtherFocusReason);
+        taste(fenster, Qt::Key_Return);
+        EXPECT_EQ(status(z.db(), erwartet), QStringLiteral("erledigt")) << s.name;
+        EXPECT_EQ(aktuelleId(z), ++erwartet) << s.name;
+        EXPECT_FALSE(s.steuerung->hasFocus()) << s.name;
+    }
+    ASSERT_EQ(aktuelleId(z), 6);
+
+    // Escape in a control gives the focus back to the tab: "z" defers again.
+    auto* zweig = kind<QComboBox>(*a, "zweig");
+    QTest::mouseClick(zweig, Qt::LeftButton);
+    laufen();
+    if (QApplication::activePopupWidget())
+        taste(fenster, Qt::Key_Escape); // closes the list, the choice keeps the focus
+    ASSERT_TRUE(zweig->hasFocus());
+    taste(fenster, Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(status(z.db(), 6), QStringLiteral("bereit"));
+    taste(fenster, Qt::Key_Escape);
+    EXPECT_TRUE(a->hasFocus());
+    taste(fenster, Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(status(z.db(), 6), QStringLiteral("zurueckgestellt"));
+    ASSERT_EQ(aktuelleId(z), 7);
+
+    // A click on the document's half does the same.
+    auto* titel = kind<QLineEdit>(*a, "titel");
+    QTest::mouseClick(titel, Qt::LeftButton);
+    ASSERT_TRUE(titel->hasFocus());
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(v->width() / 2, v->height() / 2));
+    laufen();
+    EXPECT_FALSE(titel->hasFocus());
+    taste(fenster, Qt::Key_U, QStringLiteral("u"));
+    EXPECT_EQ(aktuelleId(z), 5);
+    EXPECT_EQ(status(z.db(), 5), QStringLiteral("bereit"));
 }
 
 TEST_F(PruefAnsichtTest, DreiDokumenteNurMitDerTastatur)
