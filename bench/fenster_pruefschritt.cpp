@@ -12,6 +12,7 @@
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
+#include "setup/Einrichtungsfelder.h"
 #include "ui/Gestaltung.h"
 #include "ui/PruefAnsicht.h"
 #include "ui/PruefVorschau.h"
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     fenster.show();
     QCoreApplication::processEvents();
     auto* annehmen = fenster.findChild<QPushButton*>(QStringLiteral("uebernehmen"));
-    auto* name = fenster.findChild<Umbruchtext*>(QStringLiteral("neuerName"));
+    auto* name = fenster.findChild<Kopiertext*>(QStringLiteral("neuerName"));
     auto* pfad = fenster.findChild<Umbruchtext*>(QStringLiteral("zielpfad"));
 
     std::vector<double> zeiten, aktion, ansichten;

@@ -4,6 +4,7 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
+#include "setup/Einrichtungsfelder.h"
 #include "ui/Gestaltung.h"
 
 #include <QAbstractSlider>
@@ -26,17 +27,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 using Pruefregeln::Eingabe;
 
 namespace {
-
-// A button text from the catalogue, with "&" kept as a character.
-QString knopftext(const QString& text)
-{
-    QString t = text;
-    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QVBoxLayout* spalte(QWidget* w, int abstand)
 {
@@ -46,9 +41,14 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     return s;
 }
 
-Umbruchtext* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
+template <class Text = Umbruchtext>
+Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
 {
-    auto* t = new Umbruchtext(QString(), eltern);
+    Text* t = nullptr;
+    if constexpr (std::is_same_v<Text, Umbruchtext>)
+        t = new Umbruchtext(QString(), eltern);
+    else
+        t = new Text(eltern);
     t->setObjectName(name);
     t->setFont(schrift);
     t->setFarbe(farbe);
@@ -165,7 +165,8 @@ void PruefAnsicht::aufbauen()
     bisher->setToolTip(tr_(T::soHeisstDieDatei));
     auto* bSpalte = spalte(bisher, 4);
     bSpalte->addWidget(new Etikett(tr_(T::bisher), bisher));
-    bisherName_ = umbruch(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
+    // The two file names can be selected and copied.
+    bisherName_ = umbruch<Kopiertext>(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
     bSpalte->addWidget(bisherName_);
     bisherOrdner_ = umbruch(QStringLiteral("bisherOrdner"), Schrift::klein(), Farbe::tertiaer(this), bisher);
     bSpalte->addWidget(bisherOrdner_);
@@ -195,7 +196,7 @@ void PruefAnsicht::aufbauen()
     neu->setToolTip(tr_(T::soWirdDieDatei));
     auto* nSpalte = spalte(neu, 4);
     nSpalte->addWidget(new Etikett(tr_(T::neuerName), neu));
-    neuerName_ = umbruch(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
+    neuerName_ = umbruch<Kopiertext>(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
     nSpalte->addWidget(neuerName_);
     zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
     nSpalte->addWidget(zielpfad_);

@@ -16,6 +16,7 @@
 class Zustand;
 class Feld;
 class Hinweisblock;
+class Kopiertext;
 class Leerflaeche;
 class Umbruchtext;
 class Verweisknopf;
@@ -78,10 +79,10 @@ private:
 
     Leerflaeche* leer_ = nullptr;
     QScrollArea* inhalt_ = nullptr;
-    Umbruchtext* bisherName_ = nullptr;
+    Kopiertext* bisherName_ = nullptr;
     Umbruchtext* bisherOrdner_ = nullptr;
     std::array<Hinweisblock*, 7> hinweise_{};
-    Umbruchtext* neuerName_ = nullptr;
+    Kopiertext* neuerName_ = nullptr;
     Umbruchtext* zielpfad_ = nullptr;
     QWidget* formular_ = nullptr;
     QLineEdit* datum_ = nullptr;

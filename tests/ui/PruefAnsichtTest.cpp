@@ -7,14 +7,17 @@
 #include "hilfe/ZustandFixture.h"
 #include "ui/Gestaltung.h"
 #include "ui/PDFAnsicht.h"
+#include "setup/Einrichtungsfelder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +172,7 @@ TEST_F(PruefAnsichtTest, HinweiseNachBedingungUndReihenfolge)
         oben = h->y();
     }
     EXPECT_EQ(kind<QLabel>(a, "sicherheit")->text(), QStringLiteral("Sicherheit 57 Prozent"));
-    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("alles.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("alles.pdf"));
     EXPECT_EQ(kind<Umbruchtext>(a, "bisherOrdner")->text(), QStringLiteral("Privat/Jahresablage/2017/Steuer"));
     testhilfe::bildSichern(&a, QStringLiteral("pruefen-alle-hinweise"));
 
@@ -201,8 +204,22 @@ TEST_F(PruefAnsichtTest, EntwurfUeberstehtAuffrischenUndBlaetternAufDasselbe)
     EXPECT_EQ(kind<Umbruchtext>(a, "bisherOrdner")->text(), QStringLiteral("im Herkunftsordner"));
     ASSERT_EQ(a.entwurf()->gegenueber, getippt);
     // The name follows the keystroke; the hints and "Bisher" stay with the stored document.
-    EXPECT_EQ(kind<Umbruchtext>(a, "neuerName")->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "neuerName")->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
     EXPECT_EQ(kind<Umbruchtext>(a, "zielpfad")->text(), QStringLiteral("Privat/Jahresablage/2019/Steuer/"));
+
+    // Both file names are selected by dragging over them and copied.
+    for (const char* name : {"bisherName", "neuerName"}) {
+        auto* t = kind<Kopiertext>(a, name);
+        QWidget* flaeche = t->viewport();
+        const int mitte = flaeche->height() / 2;
+        QTest::mousePress(flaeche, Qt::LeftButton, Qt::NoModifier, QPoint(1, mitte));
+        QTest::mouseMove(flaeche, QPoint(flaeche->width() - 1, mitte));
+        QTest::mouseRelease(flaeche, Qt::LeftButton, Qt::NoModifier, QPoint(flaeche->width() - 1, mitte));
+        QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), t->text()) << name;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
+    gegenueber->setFocus();
 
     // The refresh publishes the same record; paging wraps onto it.
     z.aktualisieren();
