@@ -55,11 +55,13 @@ Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QW
     return t;
 }
 
+// A text from the document shows from its beginning, however long it is.
 void textSetzen(QLineEdit* feld, const QString& text)
 {
     if (feld->text() != text) {
         const QSignalBlocker sperre(feld);
         feld->setText(text);
+        feld->setCursorPosition(0);
     }
 }
 
@@ -470,10 +472,15 @@ void PruefAnsicht::auffrischen()
         const bool anderes = id(z_.aktuelles()) != id(gesehen_);
         gesehen_ = z_.aktuelles();
         entwurf_ = gesehen_;
-        // Another document: the keys act at once, not in a field. A failed
-        // accept keeps the same document, and the field keeps the focus.
+        // Another document: the keys act at once, not in a field, and the
+        // page starts at its top. A failed accept keeps the same document,
+        // and the field keeps the focus.
         if (QWidget* fokus = QApplication::focusWidget(); anderes && fokus && isAncestorOf(fokus))
             setFocus(Qt::OtherFocusReason);
+        if (anderes) {
+            inhalt_->verticalScrollBar()->setValue(0);
+            inhalt_->horizontalScrollBar()->setValue(0);
+        }
     }
 
     const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();

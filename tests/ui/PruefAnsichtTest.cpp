@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 
@@ -198,6 +199,7 @@ TEST_F(PruefAnsichtTest, EntwurfUeberstehtAuffrischenUndBlaetternAufDasselbe)
     zeigen(a);
     auto* gegenueber = kind<QLineEdit>(a, "gegenueber");
     gegenueber->setFocus();
+    QTest::keyClick(gegenueber, Qt::Key_End);
     QTest::keyClicks(gegenueber, QStringLiteral(" Musterstadt"));
     laufen();
     const QString getippt = QStringLiteral("Finanzamt Musterstadt");
@@ -376,6 +378,49 @@ TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
     taste(fenster, Qt::Key_U, QStringLiteral("u"));
     EXPECT_EQ(aktuelleId(z), 5);
     EXPECT_EQ(status(z.db(), 5), QStringLiteral("bereit"));
+}
+
+TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
+{
+    const Profil p = pruefprofil();
+    const QString lang = QStringLiteral("Steuerberatungsgesellschaft Mustermann Schulze Weber & Partner mit einem langen Namen");
+    {
+        const auto db = dbVon(p);
+        vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"), QStringLiteral("gegenueber='%1', titel='%1'").arg(lang));
+        vorschlag(db, p, 3, QStringLiteral("drei.pdf"));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    a.resize(420, 360);
+    a.show();
+    laufen();
+    auto* rollen = kind<QScrollArea>(a, "inhalt")->verticalScrollBar();
+    ASSERT_GT(rollen->maximum(), 0);
+    // Paging, deferring and setting aside: every next document starts at the top.
+    const std::function<void()> schritte[] = {[&] { z.weiter(QStringLiteral("weiter")); },
+                                             [&] { z.zuruecklegen(); },
+                                             [&] { z.aussortieren(); }};
+    for (const auto& schritt : schritte) {
+        rollen->setValue(rollen->maximum());
+        const qint64 vorher = aktuelleId(z);
+        schritt();
+        laufen();
+        ASSERT_NE(aktuelleId(z), vorher);
+        EXPECT_EQ(rollen->value(), 0) << vorher;
+        if (aktuelleId(z) == 2)
+            for (const char* name : {"gegenueber", "titel"}) {
+                auto* feld = kind<QLineEdit>(a, name);
+                EXPECT_EQ(feld->text(), lang);
+                EXPECT_EQ(feld->cursorPosition(), 0) << name; // the beginning is in view
+            }
+    }
+    // The same document refreshed keeps the place on the page.
+    rollen->setValue(rollen->maximum() / 2);
+    z.aktualisieren();
+    laufen();
+    EXPECT_EQ(rollen->value(), rollen->maximum() / 2);
 }
 
 TEST_F(PruefAnsichtTest, DreiDokumenteNurMitDerTastatur)
