@@ -125,7 +125,11 @@ void Zustand::schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*s
     Q_EMIT geaendert();
 }
 
-void Zustand::hinweisSetzen(const QString& text) { schreiben(hinweis_, text, &Zustand::hinweisGeaendert); }
+void Zustand::hinweisSetzen(const QString& text)
+{
+    ++hinweiseGeschrieben_;
+    schreiben(hinweis_, text, &Zustand::hinweisGeaendert);
+}
 
 void Zustand::modellMeldungSetzen(const QString& text)
 {
@@ -371,6 +375,7 @@ void Zustand::analyseStarten()
 
 void Zustand::uebernehmen()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     std::optional<Ablagewerk> w = werkMitBuch();
     if (!w || !aktuelles_)
         return;
@@ -386,20 +391,22 @@ void Zustand::uebernehmen()
         hinweisSetzen(Text::fuellen(tr_(T::gemerktWartendeDokumenteVon), {QString::number(n), dok.gegenueber}));
     else
         hinweisSetzen(QString());
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
 void Zustand::zuruecklegen()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     const std::optional<Ablagewerk> w = werk();
     if (!w || !aktuelles_)
         return;
     w->db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE id=?"), {aktuelles_->id});
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
 void Zustand::aussortieren()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     std::optional<Ablagewerk> w = werkMitBuch();
     if (!w || !aktuelles_)
         return;
@@ -409,10 +416,12 @@ void Zustand::aussortieren()
         hinweisSetzen(beschreibung(fehler));
         return;
     }
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
-void Zustand::weiter(const QString& richtung)
+void Zustand::weiter(const QString& richtung) { schreiten(richtung, hinweiseGeschrieben_); }
+
+void Zustand::schreiten(const QString& richtung, quint64 hinweiseVorher)
 {
     const std::optional<Ablagewerk> w = werk();
     if (!w)
@@ -420,6 +429,9 @@ void Zustand::weiter(const QString& richtung)
     const std::optional<qint64> nach = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
     setAktuelles(w->naechstes(nach, richtung));
     schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+    const std::optional<qint64> jetzt = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
+    if (jetzt != nach && hinweiseGeschrieben_ == hinweiseVorher && !hinweis_.isEmpty())
+        hinweisSetzen(QString());
 }
 
 void Zustand::rueckgaengig()

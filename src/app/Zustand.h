@@ -222,6 +222,11 @@ private:
     void schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*signal)());
 
     void hinweisSetzen(const QString& text);
+    // Steps to another document ("weiter", "zurueck", anything else for the
+    // lowest waiting one). A notice that stood already when the user's action
+    // began (`hinweiseVorher`, the count of notices written then) was about
+    // the document left and goes with it.
+    void schreiten(const QString& richtung, quint64 hinweiseVorher);
     void modellMeldungSetzen(const QString& text);
     void modellstandSetzen(const Modellstand& stand);
     // The model check of the profile active now; `danach` runs on the main
@@ -242,6 +247,7 @@ private:
     std::optional<Dokument> aktuelles_;
     bool partnerZeigen_ = false;
     QString hinweis_;
+    quint64 hinweiseGeschrieben_ = 0;
     bool modellBereit_ = true;
     QString modellMeldung_;
     Reiter reiter_ = Reiter::einrichtung;

@@ -617,6 +617,7 @@ TEST_F(PruefAnsichtTest, FehlendeDateiBeimUebernehmenBehaeltDieEingaben)
     {
         const auto db = dbVon(p);
         vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"));
     }
     ASSERT_TRUE(QFile::remove(p.quelle + QStringLiteral("/eins.pdf")));
     Zustand z;
@@ -639,6 +640,12 @@ TEST_F(PruefAnsichtTest, FehlendeDateiBeimUebernehmenBehaeltDieEingaben)
     EXPECT_EQ(notiz->text(), z.hinweis());
     EXPECT_EQ(notiz->symbol()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle"));
     testhilfe::bildSichern(&a, QStringLiteral("pruefen-fehler"));
+
+    // The notice is about this document: it does not stay under the next one.
+    taste(a, Qt::Key_Escape);
+    taste(a, Qt::Key_Right);
+    ASSERT_EQ(aktuelleId(z), 2);
+    EXPECT_FALSE(sichtbar(a, "notiz"));
 }
 
 TEST_F(PruefAnsichtTest, KopierenOderVerschiebenImWortlaut)
