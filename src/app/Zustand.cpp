@@ -315,8 +315,9 @@ void Zustand::aktualisieren()
         letzteZaehlung_ = Zaehlung{db_, stand, w->zaehlen()};
     schreiben(zaehlwerk_, letzteZaehlung_->werte, &Zustand::zaehlwerkGeaendert);
     if (aktuelles_) {
+        // A deferred document that came back stays under review while deferred.
         const std::optional<Dokument> zeile = w->dokument(aktuelles_->id);
-        if (zeile && zeile->status == u"bereit")
+        if (zeile && (zeile->status == u"bereit" || (zeile->status == u"zurueckgestellt" && zurueckgekehrt())))
             return;
     }
     setAktuelles(w->naechstes(std::nullopt, QString()));
@@ -421,13 +422,18 @@ void Zustand::aussortieren()
 
 void Zustand::weiter(const QString& richtung) { schreiten(richtung, hinweiseGeschrieben_); }
 
+bool Zustand::zurueckgekehrt() const { return aktuelles_ && aktuelles_->status == u"zurueckgestellt"; }
+
 void Zustand::schreiten(const QString& richtung, quint64 hinweiseVorher)
 {
     const std::optional<Ablagewerk> w = werk();
     if (!w)
         return;
     const std::optional<qint64> nach = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
-    setAktuelles(w->naechstes(nach, richtung));
+    // After a decision on a deferred document that came back, the round of
+    // the deferred ones goes on after it instead of starting over.
+    const QString wohin = richtung.isEmpty() && zurueckgekehrt() ? QStringLiteral("weiter") : richtung;
+    setAktuelles(w->naechstes(nach, wohin));
     schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
     const std::optional<qint64> jetzt = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
     if (jetzt != nach && hinweiseGeschrieben_ == hinweiseVorher && !hinweis_.isEmpty())

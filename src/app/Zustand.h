@@ -227,6 +227,8 @@ private:
     // began (`hinweiseVorher`, the count of notices written then) was about
     // the document left and goes with it.
     void schreiten(const QString& richtung, quint64 hinweiseVorher);
+    // The document under review is a deferred one offered again (none waits).
+    bool zurueckgekehrt() const;
     void modellMeldungSetzen(const QString& text);
     void modellstandSetzen(const Modellstand& stand);
     // The model check of the profile active now; `danach` runs on the main

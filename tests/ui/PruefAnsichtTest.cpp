@@ -57,6 +57,13 @@ protected:
         if (!spalten.isEmpty())
             db->ausfuehren(QStringLiteral("UPDATE dokumente SET ") + spalten + QStringLiteral(" WHERE id=?"), {id});
     }
+    // Waiting documents d1.pdf to dn.pdf with ids 1 to n.
+    void vorschlaege(const Profil& p, qint64 n)
+    {
+        const auto db = dbVon(p);
+        for (qint64 id = 1; id <= n; ++id)
+            vorschlag(db, p, id, QStringLiteral("d%1.pdf").arg(id));
+    }
     // Runs the queued refreshes.
     static void laufen()
     {
@@ -293,11 +300,7 @@ TEST_F(PruefAnsichtTest, TastenBleibenImFeldUndEingabeLegtAb)
 TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
 {
     const Profil p = pruefprofil();
-    {
-        const auto db = dbVon(p);
-        for (qint64 id = 1; id <= 7; ++id)
-            vorschlag(db, p, id, QStringLiteral("d%1.pdf").arg(id));
-    }
+    vorschlaege(p, 7);
     Zustand z;
     z.setAktiv(p);
     QWidget fenster;
@@ -701,6 +704,39 @@ TEST_F(PruefAnsichtTest, LetztesDokumentUebernommenZeigtLeerzustand)
     EXPECT_TRUE(sichtbar(a, "inhalt"));
     taste(a, Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(status(z.db(), 1), QStringLiteral("zurueckgestellt"));
+}
+
+TEST_F(PruefAnsichtTest, ZurueckgestellteKommenAmEndeWieder)
+{
+    const Profil p = pruefprofil();
+    vorschlaege(p, 3);
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    zeigen(a);
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    ASSERT_EQ(aktuelleId(z), 3);
+    // After the last waiting one, the deferred ones, lowest first; the arrows page among them.
+    taste(a, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    EXPECT_TRUE(sichtbar(a, "inhalt"));
+    EXPECT_FALSE(sichtbar(a, "leer"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("d1.pdf"));
+    taste(a, Qt::Key_Right);
+    EXPECT_EQ(aktuelleId(z), 2);
+    taste(a, Qt::Key_Right);
+    EXPECT_EQ(aktuelleId(z), 1);
+    testhilfe::bildSichern(&a, QStringLiteral("pruefen-zurueckgestellt"));
+    // Deferred again, the other one comes; both decided, the tab is empty.
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(aktuelleId(z), 2);
+    taste(a, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    taste(a, Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("aussortiert"));
+    EXPECT_TRUE(sichtbar(a, "leer"));
+    EXPECT_EQ(leertext(a), QStringLiteral("Alles einsortiert."));
 }
 
 } // namespace
