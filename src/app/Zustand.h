@@ -131,8 +131,9 @@ public:
     void sichern();
     // Creates, saves and activates a new profile; selects the setup tab.
     void neuesProfil();
-    // Recounts; brings in the lowest waiting document when the one under
-    // review is no longer "bereit" (or there is none).
+    // Recounts; brings in the lowest waiting document (or, when none waits,
+    // the lowest deferred one) when the one under review is no longer
+    // "bereit" (or there is none); a deferred one that came back stays.
     void aktualisieren();
     // Applies the active profile's exclusion rules to every document.
     void ausnahmenAnwenden();
@@ -147,7 +148,8 @@ public:
     void uebernehmen();
     void zuruecklegen();
     void aussortieren();
-    // "weiter", "zurueck", or any other text for the lowest waiting document.
+    // "weiter", "zurueck", or any other text for the lowest waiting document;
+    // when none waits, among the deferred ones (Ablagewerk::naechstes).
     void weiter(const QString& richtung);
     void rueckgaengig();
     void dublettenAusraeumen();
