@@ -13,6 +13,7 @@
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
 #include "ui/basis/Gestaltung.h"
+#include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/pruefen/PruefAnsicht.h"
 #include "ui/pruefen/PruefVorschau.h"
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv)
     fenster.show();
     QCoreApplication::processEvents();
     auto* annehmen = fenster.findChild<QPushButton*>(QStringLiteral("uebernehmen"));
-    auto* name = fenster.findChild<Umbruchtext*>(QStringLiteral("neuerName"));
+    auto* name = fenster.findChild<Kopiertext*>(QStringLiteral("neuerName"));
     auto* pfad = fenster.findChild<Umbruchtext*>(QStringLiteral("zielpfad"));
 
     std::vector<double> zeiten, aktion, ansichten;

@@ -125,7 +125,11 @@ void Zustand::schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*s
     Q_EMIT geaendert();
 }
 
-void Zustand::hinweisSetzen(const QString& text) { schreiben(hinweis_, text, &Zustand::hinweisGeaendert); }
+void Zustand::hinweisSetzen(const QString& text)
+{
+    ++hinweiseGeschrieben_;
+    schreiben(hinweis_, text, &Zustand::hinweisGeaendert);
+}
 
 void Zustand::modellMeldungSetzen(const QString& text)
 {
@@ -311,8 +315,9 @@ void Zustand::aktualisieren()
         letzteZaehlung_ = Zaehlung{db_, stand, w->zaehlen()};
     schreiben(zaehlwerk_, letzteZaehlung_->werte, &Zustand::zaehlwerkGeaendert);
     if (aktuelles_) {
+        // A deferred document that came back stays under review while deferred.
         const std::optional<Dokument> zeile = w->dokument(aktuelles_->id);
-        if (zeile && zeile->status == u"bereit")
+        if (zeile && (zeile->status == u"bereit" || (zeile->status == u"zurueckgestellt" && zurueckgekehrt())))
             return;
     }
     setAktuelles(w->naechstes(std::nullopt, QString()));
@@ -371,6 +376,7 @@ void Zustand::analyseStarten()
 
 void Zustand::uebernehmen()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     std::optional<Ablagewerk> w = werkMitBuch();
     if (!w || !aktuelles_)
         return;
@@ -386,20 +392,22 @@ void Zustand::uebernehmen()
         hinweisSetzen(Text::fuellen(tr_(T::gemerktWartendeDokumenteVon), {QString::number(n), dok.gegenueber}));
     else
         hinweisSetzen(QString());
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
 void Zustand::zuruecklegen()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     const std::optional<Ablagewerk> w = werk();
     if (!w || !aktuelles_)
         return;
     w->db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE id=?"), {aktuelles_->id});
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
 void Zustand::aussortieren()
 {
+    const quint64 hinweise = hinweiseGeschrieben_;
     std::optional<Ablagewerk> w = werkMitBuch();
     if (!w || !aktuelles_)
         return;
@@ -409,17 +417,27 @@ void Zustand::aussortieren()
         hinweisSetzen(beschreibung(fehler));
         return;
     }
-    weiter(QString());
+    schreiten(QString(), hinweise);
 }
 
-void Zustand::weiter(const QString& richtung)
+void Zustand::weiter(const QString& richtung) { schreiten(richtung, hinweiseGeschrieben_); }
+
+bool Zustand::zurueckgekehrt() const { return aktuelles_ && aktuelles_->status == u"zurueckgestellt"; }
+
+void Zustand::schreiten(const QString& richtung, quint64 hinweiseVorher)
 {
     const std::optional<Ablagewerk> w = werk();
     if (!w)
         return;
     const std::optional<qint64> nach = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
-    setAktuelles(w->naechstes(nach, richtung));
+    // After a decision on a deferred document that came back, the round of
+    // the deferred ones goes on after it instead of starting over.
+    const QString wohin = richtung.isEmpty() && zurueckgekehrt() ? QStringLiteral("weiter") : richtung;
+    setAktuelles(w->naechstes(nach, wohin));
     schreiben(zaehlwerk_, w->zaehlen(), &Zustand::zaehlwerkGeaendert);
+    const std::optional<qint64> jetzt = aktuelles_ ? std::optional<qint64>(aktuelles_->id) : std::nullopt;
+    if (jetzt != nach && hinweiseGeschrieben_ == hinweiseVorher && !hinweis_.isEmpty())
+        hinweisSetzen(QString());
 }
 
 void Zustand::rueckgaengig()

@@ -131,8 +131,9 @@ public:
     void sichern();
     // Creates, saves and activates a new profile; selects the setup tab.
     void neuesProfil();
-    // Recounts; brings in the lowest waiting document when the one under
-    // review is no longer "bereit" (or there is none).
+    // Recounts; brings in the lowest waiting document (or, when none waits,
+    // the lowest deferred one) when the one under review is no longer
+    // "bereit" (or there is none); a deferred one that came back stays.
     void aktualisieren();
     // Applies the active profile's exclusion rules to every document.
     void ausnahmenAnwenden();
@@ -147,7 +148,8 @@ public:
     void uebernehmen();
     void zuruecklegen();
     void aussortieren();
-    // "weiter", "zurueck", or any other text for the lowest waiting document.
+    // "weiter", "zurueck", or any other text for the lowest waiting document;
+    // when none waits, among the deferred ones (Ablagewerk::naechstes).
     void weiter(const QString& richtung);
     void rueckgaengig();
     void dublettenAusraeumen();
@@ -222,6 +224,13 @@ private:
     void schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*signal)());
 
     void hinweisSetzen(const QString& text);
+    // Steps to another document ("weiter", "zurueck", anything else for the
+    // lowest waiting one). A notice that stood already when the user's action
+    // began (`hinweiseVorher`, the count of notices written then) was about
+    // the document left and goes with it.
+    void schreiten(const QString& richtung, quint64 hinweiseVorher);
+    // The document under review is a deferred one offered again (none waits).
+    bool zurueckgekehrt() const;
     void modellMeldungSetzen(const QString& text);
     void modellstandSetzen(const Modellstand& stand);
     // The model check of the profile active now; `danach` runs on the main
@@ -242,6 +251,7 @@ private:
     std::optional<Dokument> aktuelles_;
     bool partnerZeigen_ = false;
     QString hinweis_;
+    quint64 hinweiseGeschrieben_ = 0;
     bool modellBereit_ = true;
     QString modellMeldung_;
     Reiter reiter_ = Reiter::einrichtung;

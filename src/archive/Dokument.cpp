@@ -123,24 +123,27 @@ Zaehlwerk Ablagewerk::zaehlen() const
 
 std::optional<Dokument> Ablagewerk::naechstes(std::optional<qint64> nach, const QString& richtung) const
 {
-    QString sql = QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' AND ausgenommen=0");
-    Datenbank::Werte werte;
-    if (nach && richtung == u"zurueck") {
-        sql += QStringLiteral(" AND id<? ORDER BY id DESC LIMIT 1");
-        werte.push_back(*nach);
-    } else if (nach && richtung == u"weiter") {
-        sql += QStringLiteral(" AND id>? ORDER BY id LIMIT 1");
-        werte.push_back(*nach);
-    } else {
-        sql += QStringLiteral(" ORDER BY id LIMIT 1");
+    // The waiting documents; only when none waits, the deferred ones again.
+    for (const QString status : {QStringLiteral("bereit"), QStringLiteral("zurueckgestellt")}) {
+        const QString alle = QStringLiteral("SELECT * FROM dokumente WHERE status=? AND ausgenommen=0");
+        QString sql = alle;
+        Datenbank::Werte werte{status};
+        if (nach && richtung == u"zurueck") {
+            sql += QStringLiteral(" AND id<? ORDER BY id DESC LIMIT 1");
+            werte.push_back(*nach);
+        } else if (nach && richtung == u"weiter") {
+            sql += QStringLiteral(" AND id>? ORDER BY id LIMIT 1");
+            werte.push_back(*nach);
+        } else {
+            sql += QStringLiteral(" ORDER BY id LIMIT 1");
+        }
+        auto zeilen = db->abfragen(sql, werte);
+        if (zeilen.empty() && nach)
+            zeilen = db->abfragen(alle + QStringLiteral(" ORDER BY id LIMIT 1"), {status});
+        if (!zeilen.empty())
+            return Dokument(zeilen.front());
     }
-    auto zeilen = db->abfragen(sql, werte);
-    if (zeilen.empty() && nach)
-        zeilen = db->abfragen(
-            QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' AND ausgenommen=0 ORDER BY id LIMIT 1"));
-    if (zeilen.empty())
-        return std::nullopt;
-    return Dokument(zeilen.front());
+    return std::nullopt;
 }
 
 std::optional<Dokument> Ablagewerk::dokument(qint64 id) const

@@ -68,7 +68,9 @@ public:
 
     Zaehlwerk zaehlen() const;
     // The next waiting document after `nach` in the direction "weiter" or
-    // "zurueck"; wraps from the highest to the lowest id.
+    // "zurueck" (any other direction: the lowest); wraps from the highest to
+    // the lowest id. When no document waits, the same among the deferred
+    // ones, so that they come back at the end.
     std::optional<Dokument> naechstes(std::optional<qint64> nach, const QString& richtung) const;
     std::optional<Dokument> dokument(qint64 id) const;
 

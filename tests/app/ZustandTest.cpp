@@ -673,8 +673,10 @@ TEST_F(ZustandTest, ZuruecklegenUndAussortieren)
     scan(db, p, 6, QStringLiteral("sechs.pdf"));
     Zustand z;
     z.setAktiv(p);
+    // A notice from before (here the failed undo) goes with the document left.
     z.rueckgaengig();
-    const QString hinweis = z.hinweis();
+    ASSERT_FALSE(z.hinweis().isEmpty());
+    const QString hinweis;
 
     // Defer: the row leaves the review, no protocol file, no notice.
     z.zuruecklegen();
@@ -702,6 +704,96 @@ TEST_F(ZustandTest, ZuruecklegenUndAussortieren)
     z.aussortieren();
     EXPECT_EQ(z.hinweis(), QStringLiteral("Die Datei liegt nicht mehr am erwarteten Ort"));
     EXPECT_EQ(aktuelleId(z), 6);
+}
+
+TEST_F(ZustandTest, HinweisBleibtNichtUnterEinemAnderenDokument)
+{
+    Profil p = profil(QStringLiteral("A"));
+    const auto db = dbVon(p);
+    for (qint64 id = 1; id <= 4; ++id)
+        scan(db, p, id, QStringLiteral("%1.pdf").arg(id));
+    Zustand z;
+    z.setAktiv(p);
+    ASSERT_EQ(aktuelleId(z), 1);
+    const QString fehler = QStringLiteral("Es gibt nichts rückgängig zu machen");
+    const struct {
+        const char* name;
+        std::function<void()> schritt;
+        qint64 danach;
+        QString hinweis;
+    } faelle[] = {
+        // Paging that stays on the document keeps the notice about it.
+        {"zurueck am Anfang", [&] { z.weiter(QStringLiteral("zurueck")); }, 1, fehler},
+        {"weiter", [&] { z.weiter(QStringLiteral("weiter")); }, 2, QString()},
+        {"zurueck", [&] { z.weiter(QStringLiteral("zurueck")); }, 1, QString()},
+        {"zurueckstellen", [&] { z.zuruecklegen(); }, 2, QString()},
+        {"aussortieren", [&] { z.aussortieren(); }, 3, QString()},
+    };
+    for (const auto& f : faelle) {
+        z.rueckgaengig(); // fails: nothing (more) to undo
+        ASSERT_EQ(z.hinweis(), fehler) << f.name;
+        f.schritt();
+        EXPECT_EQ(aktuelleId(z), f.danach) << f.name;
+        EXPECT_EQ(z.hinweis(), f.hinweis) << f.name;
+    }
+}
+
+TEST_F(ZustandTest, ZurueckgestellteKommenAmEndeWieder)
+{
+    Profil p = profil(QStringLiteral("A"));
+    const auto db = dbVon(p);
+    for (qint64 id = 1; id <= 4; ++id)
+        scan(db, p, id, QStringLiteral("%1.pdf").arg(id), "bereit", QStringLiteral("Anders AG"));
+    Zustand z;
+    z.setAktiv(p);
+    z.zuruecklegen();
+    z.zuruecklegen();
+    z.zuruecklegen();
+    ASSERT_EQ(aktuelleId(z), 4);
+    EXPECT_EQ(z.zaehlwerk().zurueckgestellt, 3);
+
+    // The last waiting one decided: the deferred come back, lowest id first;
+    // they stay deferred (counted so) until decided.
+    z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Anders AG")));
+    z.uebernehmen();
+    ASSERT_EQ(aktuelleId(z), 1);
+    EXPECT_EQ(z.aktuelles()->status, QStringLiteral("zurueckgestellt"));
+    EXPECT_EQ(z.zaehlwerk().bereit, 0);
+    EXPECT_EQ(z.zaehlwerk().zurueckgestellt, 3);
+    // The refresh keeps it; paging goes round the deferred ones.
+    z.aktualisieren();
+    EXPECT_EQ(aktuelleId(z), 1);
+    z.weiter(QStringLiteral("weiter"));
+    EXPECT_EQ(aktuelleId(z), 2);
+    z.weiter(QStringLiteral("zurueck"));
+    EXPECT_EQ(aktuelleId(z), 1);
+
+    // Deferred again, it goes to the end of the round: 2 comes, then 3, then 1.
+    z.zuruecklegen();
+    EXPECT_EQ(aktuelleId(z), 2);
+    z.aussortieren();
+    EXPECT_EQ(status(db, 2), QStringLiteral("aussortiert"));
+    EXPECT_EQ(aktuelleId(z), 3);
+    z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Anders AG")));
+    z.uebernehmen();
+    EXPECT_EQ(status(db, 3), QStringLiteral("erledigt"));
+    EXPECT_EQ(aktuelleId(z), 1);
+
+    // A newly waiting document comes before the deferred ones at the next step.
+    scan(db, p, 5, QStringLiteral("5.pdf"), "bereit", QStringLiteral("Anders AG"));
+    z.aktualisieren();
+    EXPECT_EQ(aktuelleId(z), 1);
+    z.zuruecklegen();
+    EXPECT_EQ(aktuelleId(z), 5);
+
+    // None of either left: no document.
+    z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Anders AG")));
+    z.uebernehmen();
+    ASSERT_EQ(aktuelleId(z), 1);
+    z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Anders AG")));
+    z.uebernehmen();
+    EXPECT_FALSE(z.aktuelles());
+    EXPECT_EQ(z.zaehlwerk().zurueckgestellt, 0);
 }
 
 TEST_F(ZustandTest, RueckgaengigUndWeiter)

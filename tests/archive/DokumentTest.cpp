@@ -66,6 +66,34 @@ TEST_F(DokumentTest, NaechstesMitUmlauf)
     }
 }
 
+TEST_F(DokumentTest, ZurueckgestellteKommenAmEndeWieder)
+{
+    einfuegen(2, "erledigt");
+    einfuegen(4, "zurueckgestellt");
+    einfuegen(5, "zurueckgestellt", 1);
+    einfuegen(6, "zurueckgestellt");
+    einfuegen(8, "zurueckgestellt");
+    struct Fall { std::optional<qint64> nach; const char* richtung; qint64 erwartet; };
+    // None waits: the deferred ones, lowest id first, stepping as the waiting ones do.
+    const Fall ohneWartende[] = {
+        {std::nullopt, "", 4}, {2, "", 4}, {4, "weiter", 6}, {6, "weiter", 8}, {8, "weiter", 4},
+        {8, "zurueck", 6}, {4, "zurueck", 4}, {9, "weiter", 4},
+    };
+    for (const auto& f : ohneWartende) {
+        const auto d = werk.naechstes(f.nach, QString::fromLatin1(f.richtung));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->id, f.erwartet) << f.nach.value_or(-1) << " " << f.richtung;
+    }
+    // One waits again: only it is offered, from wherever the step starts.
+    einfuegen(7, "bereit");
+    const Fall mitWartendem[] = {{std::nullopt, "", 7}, {4, "weiter", 7}, {8, "weiter", 7}, {4, "zurueck", 7}};
+    for (const auto& f : mitWartendem) {
+        const auto d = werk.naechstes(f.nach, QString::fromLatin1(f.richtung));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->id, f.erwartet) << f.nach.value_or(-1) << " " << f.richtung;
+    }
+}
+
 TEST_F(DokumentTest, DokumentLesen)
 {
     db->ausfuehren(QStringLiteral(

@@ -4,17 +4,23 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
+#include "ui/basis/Beschriftung.h"
 #include "ui/basis/Gestaltung.h"
+#include "ui/einrichtung/Einrichtungsfelder.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -22,17 +28,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 using Pruefregeln::Eingabe;
 
 namespace {
-
-// A button text from the catalogue, with "&" kept as a character.
-QString knopftext(const QString& text)
-{
-    QString t = text;
-    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QVBoxLayout* spalte(QWidget* w, int abstand)
 {
@@ -42,20 +42,38 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     return s;
 }
 
-Umbruchtext* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
+template <class Text = Umbruchtext>
+Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
 {
-    auto* t = new Umbruchtext(QString(), eltern);
+    Text* t = nullptr;
+    if constexpr (std::is_same_v<Text, Umbruchtext>)
+        t = new Umbruchtext(QString(), eltern);
+    else
+        t = new Text(eltern);
     t->setObjectName(name);
     t->setFont(schrift);
     t->setFarbe(farbe);
     return t;
 }
 
+// A selectable name as tall as its text now: a shorter name after a longer
+// one leaves no gap below it.
+void nameSetzen(Kopiertext* feld, const QString& text)
+{
+    if (feld->text() == text)
+        return;
+    feld->setText(text);
+    if (feld->width() > 0)
+        feld->setMinimumHeight(feld->heightForWidth(feld->width()));
+}
+
+// A text from the document shows from its beginning, however long it is.
 void textSetzen(QLineEdit* feld, const QString& text)
 {
     if (feld->text() != text) {
         const QSignalBlocker sperre(feld);
         feld->setText(text);
+        feld->setCursorPosition(0);
     }
 }
 
@@ -120,6 +138,13 @@ PruefAnsicht::PruefAnsicht(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
     auffrischen();
 }
 
+PruefAnsicht::~PruefAnsicht()
+{
+    // The children go while the focus moves: no more calls into this view.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    qApp->removeEventFilter(this);
+}
+
 Profil PruefAnsicht::profil() const
 {
     std::optional<Profil> aktiv = z_.aktiv();
@@ -154,7 +179,8 @@ void PruefAnsicht::aufbauen()
     bisher->setToolTip(tr_(T::soHeisstDieDatei));
     auto* bSpalte = spalte(bisher, 4);
     bSpalte->addWidget(new Etikett(tr_(T::bisher), bisher));
-    bisherName_ = umbruch(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
+    // The two file names can be selected and copied.
+    bisherName_ = umbruch<Kopiertext>(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
     bSpalte->addWidget(bisherName_);
     bisherOrdner_ = umbruch(QStringLiteral("bisherOrdner"), Schrift::klein(), Farbe::tertiaer(this), bisher);
     bSpalte->addWidget(bisherOrdner_);
@@ -184,7 +210,7 @@ void PruefAnsicht::aufbauen()
     neu->setToolTip(tr_(T::soWirdDieDatei));
     auto* nSpalte = spalte(neu, 4);
     nSpalte->addWidget(new Etikett(tr_(T::neuerName), neu));
-    neuerName_ = umbruch(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
+    neuerName_ = umbruch<Kopiertext>(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
     nSpalte->addWidget(neuerName_);
     zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
     nSpalte->addWidget(zielpfad_);
@@ -221,7 +247,7 @@ void PruefAnsicht::aufbauen()
     kZeile->setContentsMargins(0, 0, 0, 0);
     kZeile->setSpacing(8);
     auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
-        auto* k = new QPushButton(knopftext(titel), knoepfe);
+        auto* k = new QPushButton(alsTitel(titel), knoepfe);
         k->setObjectName(name);
         k->setFocusPolicy(Qt::TabFocus);
         connect(k, &QPushButton::clicked, this, tun);
@@ -231,9 +257,9 @@ void PruefAnsicht::aufbauen()
     uebernehmen_ = knopf(QStringLiteral("uebernehmen"), tr_(T::uebernehmenUndWeiter), &PruefAnsicht::annehmen);
     hervorheben(uebernehmen_);
     uebernehmen_->setDefault(true);
-    zurueckstellen_ = new QPushButton(knopftext(tr_(T::zurueckstellen)), knoepfe);
-    dublette_ = new QPushButton(knopftext(tr_(T::dublette)), knoepfe);
-    rueckgaengig_ = new QPushButton(knopftext(tr_(T::rueckgaengig)), knoepfe);
+    zurueckstellen_ = new QPushButton(alsTitel(tr_(T::zurueckstellen)), knoepfe);
+    dublette_ = new QPushButton(alsTitel(tr_(T::dublette)), knoepfe);
+    rueckgaengig_ = new QPushButton(alsTitel(tr_(T::rueckgaengig)), knoepfe);
     zurueckstellen_->setObjectName(QStringLiteral("zurueckstellen"));
     dublette_->setObjectName(QStringLiteral("dublette"));
     rueckgaengig_->setObjectName(QStringLiteral("rueckgaengig"));
@@ -260,8 +286,8 @@ void PruefAnsicht::aufbauen()
     auto* blZeile = new QHBoxLayout(blaettern);
     blZeile->setContentsMargins(0, 0, 0, 0);
     blZeile->setSpacing(12);
-    vorheriges_ = new Verweisknopf(knopftext(tr_(T::vorheriges)), blaettern);
-    naechstes_ = new Verweisknopf(knopftext(tr_(T::naechstes)), blaettern);
+    vorheriges_ = new Verweisknopf(alsTitel(tr_(T::vorheriges)), blaettern);
+    naechstes_ = new Verweisknopf(alsTitel(tr_(T::naechstes)), blaettern);
     vorheriges_->setObjectName(QStringLiteral("vorheriges"));
     naechstes_->setObjectName(QStringLiteral("naechstes"));
     vorheriges_->setToolTip(tr_(T::einDokumentZurueckOhne));
@@ -282,25 +308,75 @@ void PruefAnsicht::aufbauen()
     haupt->addWidget(unten);
     haupt->addStretch(1);
 
-    // The six keys, without modifiers. A focused text field keeps the
-    // letters and arrows it types (QLineEdit claims them before any
-    // shortcut); Return accepts from anywhere in the window.
+    // The six keys, without modifiers. While a control of the window has the
+    // keyboard focus, the letters and arrows are the control's (the five
+    // shortcuts are off); Return accepts from anywhere, Escape (see the
+    // event filter) hands the focus from the control back to the tab.
     auto taste = [this](const QList<QKeySequence>& folgen, std::function<void()> tun) {
         auto* s = new QShortcut(this);
         s->setKeys(folgen);
         s->setContext(Qt::WindowShortcut);
         s->setAutoRepeat(false);
         connect(s, &QShortcut::activated, this, tun);
-        tasten_.append(s);
+        return s;
     };
-    taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-           QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
-          [this] { annehmen(); });
-    taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); });
-    taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); });
-    taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); });
-    taste({QKeySequence(Qt::Key_Left)}, [this] { z_.weiter(QStringLiteral("zurueck")); });
-    taste({QKeySequence(Qt::Key_Right)}, [this] { z_.weiter(QStringLiteral("weiter")); });
+    eingabe_ = taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
+                      QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
+                     [this] { annehmen(); });
+    tasten_ = {taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); }),
+               taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); }),
+               taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); }),
+               taste({QKeySequence(Qt::Key_Left)}, [this] { z_.weiter(QStringLiteral("zurueck")); }),
+               taste({QKeySequence(Qt::Key_Right)}, [this] { z_.weiter(QStringLiteral("weiter")); })};
+    connect(qApp, &QApplication::focusChanged, this, &PruefAnsicht::tastenSchalten);
+    // Escape in a control and a click on the other half (the document)
+    // give the focus back to the tab.
+    qApp->installEventFilter(this);
+}
+
+bool PruefAnsicht::eingabeHatFokus() const
+{
+    // Up from the focus widget, also out of a choice's open list, to the window.
+    bool steuerung = false;
+    QWidget* oben = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        oben = w;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            steuerung = true;
+        else if (auto* knopf = qobject_cast<QAbstractButton*>(w); knopf && knopf->isCheckable())
+            steuerung = true;
+        else if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QScrollBar*>(w))
+            steuerung = true;
+    }
+    return steuerung && oben == window();
+}
+
+void PruefAnsicht::tastenSchalten()
+{
+    const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
+    const bool steuerung = zeigen && eingabeHatFokus();
+    eingabe_->setEnabled(zeigen);
+    for (QShortcut* s : tasten_)
+        s->setEnabled(zeigen && !steuerung);
+}
+
+bool PruefAnsicht::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    const QEvent::Type art = ereignis->type();
+    if ((art != QEvent::MouseButtonPress && art != QEvent::KeyPress) || !objekt->isWidgetType())
+        return QWidget::eventFilter(objekt, ereignis);
+    // Only a control of this window, not an open list (which closes first).
+    auto* w = static_cast<QWidget*>(objekt);
+    if (w == this || w->window() != window() || !inhalt_->isVisible() || !eingabeHatFokus())
+        return QWidget::eventFilter(objekt, ereignis);
+    if (art == QEvent::KeyPress && static_cast<QKeyEvent*>(ereignis)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(ereignis)->modifiers() == Qt::NoModifier) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (art == QEvent::MouseButtonPress && !isAncestorOf(w))
+        setFocus(Qt::MouseFocusReason);
+    return QWidget::eventFilter(objekt, ereignis);
 }
 
 QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
@@ -408,17 +484,21 @@ void PruefAnsicht::auffrischen()
         const bool anderes = id(z_.aktuelles()) != id(gesehen_);
         gesehen_ = z_.aktuelles();
         entwurf_ = gesehen_;
-        // Another document: the keys act at once, not in a field. A failed
-        // accept keeps the same document, and the field keeps the focus.
+        // Another document: the keys act at once, not in a field, and the
+        // page starts at its top. A failed accept keeps the same document,
+        // and the field keeps the focus.
         if (QWidget* fokus = QApplication::focusWidget(); anderes && fokus && isAncestorOf(fokus))
             setFocus(Qt::OtherFocusReason);
+        if (anderes) {
+            inhalt_->verticalScrollBar()->setValue(0);
+            inhalt_->horizontalScrollBar()->setValue(0);
+        }
     }
 
     const bool zeigen = z_.aktuelles().has_value() && entwurf_.has_value();
     leer_->setVisible(!zeigen);
     inhalt_->setVisible(zeigen);
-    for (QShortcut* s : tasten_)
-        s->setEnabled(zeigen);
+    tastenSchalten();
     if (!zeigen) {
         const qint64 neu = z_.zaehlwerk().neu;
         const QString text = neu < 1 ? tr_(T::allesEinsortiert)
@@ -433,7 +513,7 @@ void PruefAnsicht::auffrischen()
     const Profil p = profil();
     const std::optional<Ablagewerk> werk = z_.werk();
 
-    bisherName_->setText(dok.dateiname);
+    nameSetzen(bisherName_, dok.dateiname);
     bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
 
     // Hints, from the current document.
@@ -446,7 +526,7 @@ void PruefAnsicht::auffrischen()
     if (partner) {
         hinweise_[2]->setText(Text::fuellen(tr_(T::sehrAehnlichZuProzent),
                                             {partner->dateiname, QString::number(Pruefregeln::prozent(dok.aehnlichkeit))}));
-        const QString titel = knopftext(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
+        const QString titel = alsTitel(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
         if (hinweise_[2]->aktion()->text() != titel)
             hinweise_[2]->aktion()->setText(titel);
     }
@@ -469,7 +549,7 @@ void PruefAnsicht::auffrischen()
             pfad = Pruefregeln::zielpfadText(
                 werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr), p.zielWurzel);
     }
-    neuerName_->setText(name);
+    nameSetzen(neuerName_, name);
     zielpfad_->setText(pfad);
 
     formularAuffrischen(p);
@@ -478,7 +558,7 @@ void PruefAnsicht::auffrischen()
         Text::fuellen(tr_(T::sicherheitProzent), {QString::number(Pruefregeln::prozent(dok.konfidenz))}));
     balken_->setAnteil(dok.konfidenz);
 
-    const QString annehmen = knopftext(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
+    const QString annehmen = alsTitel(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
     if (uebernehmen_->text() != annehmen)
         uebernehmen_->setText(annehmen);
     uebernehmen_->setToolTip(tr_(p.kopieren ? T::legtEineKopieAm : T::benenntUmUndVerschiebt));

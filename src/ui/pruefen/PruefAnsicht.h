@@ -16,6 +16,7 @@
 class Zustand;
 class Feld;
 class Hinweisblock;
+class Kopiertext;
 class Leerflaeche;
 class Umbruchtext;
 class Verweisknopf;
@@ -48,9 +49,13 @@ class PruefAnsicht : public QWidget {
     Q_OBJECT
 public:
     PruefAnsicht(Zustand& z, QWidget* eltern = nullptr);
+    ~PruefAnsicht() override;
 
     // The working copy the form edits (none in the empty state).
     const std::optional<Dokument>& entwurf() const { return entwurf_; }
+
+protected:
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     void aufbauen();
@@ -62,6 +67,10 @@ private:
     void altenOrtBehalten();
     void annehmen();
     Profil profil() const;
+    // A control that takes typed keys (text field, choice, number field,
+    // check box, slider) has the keyboard focus in this window.
+    bool eingabeHatFokus() const;
+    void tastenSchalten();
 
     Zustand& z_;
     std::optional<Dokument> entwurf_;
@@ -70,10 +79,10 @@ private:
 
     Leerflaeche* leer_ = nullptr;
     QScrollArea* inhalt_ = nullptr;
-    Umbruchtext* bisherName_ = nullptr;
+    Kopiertext* bisherName_ = nullptr;
     Umbruchtext* bisherOrdner_ = nullptr;
     std::array<Hinweisblock*, 7> hinweise_{};
-    Umbruchtext* neuerName_ = nullptr;
+    Kopiertext* neuerName_ = nullptr;
     Umbruchtext* zielpfad_ = nullptr;
     QWidget* formular_ = nullptr;
     QLineEdit* datum_ = nullptr;
@@ -93,5 +102,6 @@ private:
     Verweisknopf* vorheriges_ = nullptr;
     Verweisknopf* naechstes_ = nullptr;
     Zustandszeile* notiz_ = nullptr;
-    QList<QShortcut*> tasten_;
+    QShortcut* eingabe_ = nullptr;     // Return
+    QList<QShortcut*> tasten_;         // z, d, u and the arrows
 };

@@ -6,19 +6,25 @@
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/basis/Gestaltung.h"
+#include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/pruefen/PDFAnsicht.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -50,6 +56,13 @@ protected:
                        {id});
         if (!spalten.isEmpty())
             db->ausfuehren(QStringLiteral("UPDATE dokumente SET ") + spalten + QStringLiteral(" WHERE id=?"), {id});
+    }
+    // Waiting documents d1.pdf to dn.pdf with ids 1 to n.
+    void vorschlaege(const Profil& p, qint64 n)
+    {
+        const auto db = dbVon(p);
+        for (qint64 id = 1; id <= n; ++id)
+            vorschlag(db, p, id, QStringLiteral("d%1.pdf").arg(id));
     }
     // Runs the queued refreshes.
     static void laufen()
@@ -167,7 +180,7 @@ TEST_F(PruefAnsichtTest, HinweiseNachBedingungUndReihenfolge)
         oben = h->y();
     }
     EXPECT_EQ(kind<QLabel>(a, "sicherheit")->text(), QStringLiteral("Sicherheit 57 Prozent"));
-    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("alles.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("alles.pdf"));
     EXPECT_EQ(kind<Umbruchtext>(a, "bisherOrdner")->text(), QStringLiteral("Privat/Jahresablage/2017/Steuer"));
     testhilfe::bildSichern(&a, QStringLiteral("pruefen-alle-hinweise"));
 
@@ -193,14 +206,29 @@ TEST_F(PruefAnsichtTest, EntwurfUeberstehtAuffrischenUndBlaetternAufDasselbe)
     zeigen(a);
     auto* gegenueber = kind<QLineEdit>(a, "gegenueber");
     gegenueber->setFocus();
+    QTest::keyClick(gegenueber, Qt::Key_End);
     QTest::keyClicks(gegenueber, QStringLiteral(" Musterstadt"));
     laufen();
     const QString getippt = QStringLiteral("Finanzamt Musterstadt");
     EXPECT_EQ(kind<Umbruchtext>(a, "bisherOrdner")->text(), QStringLiteral("im Herkunftsordner"));
     ASSERT_EQ(a.entwurf()->gegenueber, getippt);
     // The name follows the keystroke; the hints and "Bisher" stay with the stored document.
-    EXPECT_EQ(kind<Umbruchtext>(a, "neuerName")->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "neuerName")->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
     EXPECT_EQ(kind<Umbruchtext>(a, "zielpfad")->text(), QStringLiteral("Privat/Jahresablage/2019/Steuer/"));
+
+    // Both file names are selected by dragging over them and copied.
+    for (const char* name : {"bisherName", "neuerName"}) {
+        auto* t = kind<Kopiertext>(a, name);
+        QWidget* flaeche = t->viewport();
+        const int mitte = flaeche->height() / 2;
+        QTest::mousePress(flaeche, Qt::LeftButton, Qt::NoModifier, QPoint(1, mitte));
+        QTest::mouseMove(flaeche, QPoint(flaeche->width() - 1, mitte));
+        QTest::mouseRelease(flaeche, Qt::LeftButton, Qt::NoModifier, QPoint(flaeche->width() - 1, mitte));
+        QTest::keyClick(t, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), t->text()) << name;
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid.pdf"));
+    gegenueber->setFocus();
 
     // The refresh publishes the same record; paging wraps onto it.
     z.aktualisieren();
@@ -267,6 +295,138 @@ TEST_F(PruefAnsichtTest, TastenBleibenImFeldUndEingabeLegtAb)
     EXPECT_FALSE(feld->hasFocus());
     taste(a, Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(status(z.db(), 2), QStringLiteral("zurueckgestellt"));
+}
+
+TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
+{
+    const Profil p = pruefprofil();
+    vorschlaege(p, 7);
+    Zustand z;
+    z.setAktiv(p);
+    QWidget fenster;
+    auto* zeile = new QHBoxLayout(&fenster);
+    auto* a = new PruefAnsicht(z, &fenster);
+    auto* v = new PruefVorschau(z, &fenster);
+    zeile->addWidget(a);
+    zeile->addWidget(v);
+    // Every kind of control: the form's text field and choice, and a
+    // number field and a check box put into the form.
+    auto* form = kind<QWidget>(*a, "formular");
+    auto* zahl = new QSpinBox(form);
+    auto* haken = new QCheckBox(QStringLiteral("x"), form);
+    form->layout()->addWidget(zahl);
+    form->layout()->addWidget(haken);
+    zeigen(fenster);
+    // Something to undo: 1 accepted from the tab itself.
+    taste(fenster, Qt::Key_Return);
+    ASSERT_EQ(aktuelleId(z), 2);
+
+    const struct {
+        const char* name;
+        QWidget* steuerung;
+    } steuerungen[] = {{"Textfeld", kind<QLineEdit>(*a, "gegenueber")},
+                       {"Auswahl", kind<QComboBox>(*a, "zweig")},
+                       {"Zahlfeld", zahl},
+                       {"Haken", haken}};
+    const struct {
+        Qt::Key taste;
+        const char* text;
+    } tasten[] = {{Qt::Key_Z, "z"}, {Qt::Key_D, "d"}, {Qt::Key_U, "u"}, {Qt::Key_Left, ""}, {Qt::Key_Right, ""}};
+    for (const auto& s : steuerungen)
+        for (const auto& t : tasten) {
+            s.steuerung->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(s.steuerung->hasFocus()) << s.name;
+            taste(fenster, t.taste, QString::fromLatin1(t.text));
+            EXPECT_EQ(aktuelleId(z), 2) << s.name << " " << t.text;
+            EXPECT_EQ(status(z.db(), 1), QStringLiteral("erledigt")) << s.name << " " << t.text;
+            EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit")) << s.name << " " << t.text;
+        }
+    // The letters typed into the text field are in it.
+    EXPECT_EQ(kind<QLineEdit>(*a, "gegenueber")->text().size(), QStringLiteral("Finanzamtzdu").size());
+    EXPECT_EQ(a->entwurf()->gegenueber.size(), QStringLiteral("Finanzamtzdu").size());
+
+    // Return accepts from every control; the next document takes the focus off the form.
+    qint64 erwartet = 2;
+    for (const auto& s : steuerungen) {
+        s.steuerung->setFocus(Qt::OtherFocusReason);
+        taste(fenster, Qt::Key_Return);
+        EXPECT_EQ(status(z.db(), erwartet), QStringLiteral("erledigt")) << s.name;
+        EXPECT_EQ(aktuelleId(z), ++erwartet) << s.name;
+        EXPECT_FALSE(s.steuerung->hasFocus()) << s.name;
+    }
+    ASSERT_EQ(aktuelleId(z), 6);
+
+    // Escape in a control gives the focus back to the tab: "z" defers again.
+    auto* zweig = kind<QComboBox>(*a, "zweig");
+    QTest::mouseClick(zweig, Qt::LeftButton);
+    laufen();
+    if (QApplication::activePopupWidget())
+        taste(fenster, Qt::Key_Escape); // closes the list, the choice keeps the focus
+    ASSERT_TRUE(zweig->hasFocus());
+    taste(fenster, Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(status(z.db(), 6), QStringLiteral("bereit"));
+    taste(fenster, Qt::Key_Escape);
+    EXPECT_TRUE(a->hasFocus());
+    taste(fenster, Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(status(z.db(), 6), QStringLiteral("zurueckgestellt"));
+    ASSERT_EQ(aktuelleId(z), 7);
+
+    // A click on the document's half does the same.
+    auto* titel = kind<QLineEdit>(*a, "titel");
+    QTest::mouseClick(titel, Qt::LeftButton);
+    ASSERT_TRUE(titel->hasFocus());
+    QTest::mouseClick(v, Qt::LeftButton, Qt::NoModifier, QPoint(v->width() / 2, v->height() / 2));
+    laufen();
+    EXPECT_FALSE(titel->hasFocus());
+    taste(fenster, Qt::Key_U, QStringLiteral("u"));
+    EXPECT_EQ(aktuelleId(z), 5);
+    EXPECT_EQ(status(z.db(), 5), QStringLiteral("bereit"));
+}
+
+TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
+{
+    const Profil p = pruefprofil();
+    const QString lang = QStringLiteral("Steuerberatungsgesellschaft Mustermann Schulze Weber & Partner mit einem langen Namen");
+    {
+        const auto db = dbVon(p);
+        vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"), QStringLiteral("gegenueber='%1', titel='%1'").arg(lang));
+        vorschlag(db, p, 3, QStringLiteral("drei.pdf"));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    a.resize(420, 360);
+    a.show();
+    laufen();
+    auto* rollen = kind<QScrollArea>(a, "inhalt")->verticalScrollBar();
+    ASSERT_GT(rollen->maximum(), 0);
+    // Paging, deferring and setting aside: every next document starts at the top.
+    const std::function<void()> schritte[] = {[&] { z.weiter(QStringLiteral("weiter")); },
+                                             [&] { z.zuruecklegen(); },
+                                             [&] { z.aussortieren(); }};
+    for (const auto& schritt : schritte) {
+        rollen->setValue(rollen->maximum());
+        const qint64 vorher = aktuelleId(z);
+        schritt();
+        laufen();
+        ASSERT_NE(aktuelleId(z), vorher);
+        EXPECT_EQ(rollen->value(), 0) << vorher;
+        // The new name is as tall as its own text, after a longer one too.
+        auto* name = kind<Kopiertext>(a, "neuerName");
+        EXPECT_EQ(name->minimumHeight(), name->heightForWidth(name->width())) << vorher;
+        if (aktuelleId(z) == 2)
+            for (const char* name : {"gegenueber", "titel"}) {
+                auto* feld = kind<QLineEdit>(a, name);
+                EXPECT_EQ(feld->text(), lang);
+                EXPECT_EQ(feld->cursorPosition(), 0) << name; // the beginning is in view
+            }
+    }
+    // The same document refreshed keeps the place on the page.
+    rollen->setValue(rollen->maximum() / 2);
+    z.aktualisieren();
+    laufen();
+    EXPECT_EQ(rollen->value(), rollen->maximum() / 2);
 }
 
 TEST_F(PruefAnsichtTest, DreiDokumenteNurMitDerTastatur)
@@ -463,6 +623,7 @@ TEST_F(PruefAnsichtTest, FehlendeDateiBeimUebernehmenBehaeltDieEingaben)
     {
         const auto db = dbVon(p);
         vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"));
     }
     ASSERT_TRUE(QFile::remove(p.quelle + QStringLiteral("/eins.pdf")));
     Zustand z;
@@ -485,6 +646,12 @@ TEST_F(PruefAnsichtTest, FehlendeDateiBeimUebernehmenBehaeltDieEingaben)
     EXPECT_EQ(notiz->text(), z.hinweis());
     EXPECT_EQ(notiz->symbol()->property("symbol").toString(), QStringLiteral("exclamationmark.triangle"));
     testhilfe::bildSichern(&a, QStringLiteral("pruefen-fehler"));
+
+    // The notice is about this document: it does not stay under the next one.
+    taste(a, Qt::Key_Escape);
+    taste(a, Qt::Key_Right);
+    ASSERT_EQ(aktuelleId(z), 2);
+    EXPECT_FALSE(sichtbar(a, "notiz"));
 }
 
 TEST_F(PruefAnsichtTest, KopierenOderVerschiebenImWortlaut)
@@ -540,6 +707,39 @@ TEST_F(PruefAnsichtTest, LetztesDokumentUebernommenZeigtLeerzustand)
     EXPECT_TRUE(sichtbar(a, "inhalt"));
     taste(a, Qt::Key_Z, QStringLiteral("z"));
     EXPECT_EQ(status(z.db(), 1), QStringLiteral("zurueckgestellt"));
+}
+
+TEST_F(PruefAnsichtTest, ZurueckgestellteKommenAmEndeWieder)
+{
+    const Profil p = pruefprofil();
+    vorschlaege(p, 3);
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    zeigen(a);
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    ASSERT_EQ(aktuelleId(z), 3);
+    // After the last waiting one, the deferred ones, lowest first; the arrows page among them.
+    taste(a, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    EXPECT_TRUE(sichtbar(a, "inhalt"));
+    EXPECT_FALSE(sichtbar(a, "leer"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("d1.pdf"));
+    taste(a, Qt::Key_Right);
+    EXPECT_EQ(aktuelleId(z), 2);
+    taste(a, Qt::Key_Right);
+    EXPECT_EQ(aktuelleId(z), 1);
+    testhilfe::bildSichern(&a, QStringLiteral("pruefen-zurueckgestellt"));
+    // Deferred again, the other one comes; both decided, the tab is empty.
+    taste(a, Qt::Key_Z, QStringLiteral("z"));
+    EXPECT_EQ(aktuelleId(z), 2);
+    taste(a, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    taste(a, Qt::Key_D, QStringLiteral("d"));
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("aussortiert"));
+    EXPECT_TRUE(sichtbar(a, "leer"));
+    EXPECT_EQ(leertext(a), QStringLiteral("Alles einsortiert."));
 }
 
 } // namespace
