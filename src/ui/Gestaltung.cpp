@@ -6,6 +6,8 @@
 #include "ui/Fenstereinstellungen.h"
 #include "ui/Plattform.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
@@ -14,11 +16,15 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <memory>
 
 // ---------------------------------------------------------------------------
 // Fonts
@@ -513,6 +519,158 @@ void Kurzzeile::changeEvent(QEvent* e)
     if (e->type() == QEvent::FontChange)
         updateGeometry();
     QWidget::changeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// Kopiertext
+
+Kopiertext::Kopiertext(QWidget* eltern) : QTextEdit(eltern)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    document()->setDocumentMargin(0);
+    QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+    // The whole text is always shown: a selection dragged past the edge or a
+    // moment between two layouts never leaves the first line scrolled away.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int wert) {
+        if (wert != 0)
+            verticalScrollBar()->setValue(0);
+    });
+}
+
+Kopiertext::Kopiertext(const QString& text, QWidget* eltern) : Kopiertext(eltern) { setText(text); }
+
+void Kopiertext::setText(const QString& text)
+{
+    if (toPlainText() == text)
+        return;
+    setPlainText(text);
+    updateGeometry();
+}
+
+void Kopiertext::setFarbe(const QColor& farbe)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, farbe);
+    setPalette(p);
+}
+
+int Kopiertext::heightForWidth(int breite) const
+{
+    // Lay the text out at that width on a copy, so the shown one stays put.
+    std::unique_ptr<QTextDocument> probe(document()->clone());
+    probe->setTextWidth(std::max(1, breite));
+    return static_cast<int>(std::ceil(probe->size().height()));
+}
+
+QSize Kopiertext::sizeHint() const { return QSize(120, heightForWidth(width() > 0 ? width() : 120)); }
+
+QSize Kopiertext::minimumSizeHint() const { return QSize(20, fontMetrics().height()); }
+
+void Kopiertext::resizeEvent(QResizeEvent* ereignis)
+{
+    QTextEdit::resizeEvent(ereignis);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void Kopiertext::wheelEvent(QWheelEvent* ereignis)
+{
+    // The text never scrolls inside itself: the page around it does (handed
+    // on explicitly, as a re-sent turn does not travel up the parents).
+    for (QWidget* x = parentWidget(); x && !x->isWindow(); x = x->parentWidget())
+        if (auto* seite = qobject_cast<QAbstractScrollArea*>(x)) {
+            QCoreApplication::sendEvent(seite->viewport(), ereignis);
+            return;
+        }
+    ereignis->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// Fliesslayout
+
+Fliesslayout::Fliesslayout(QWidget* eltern, int abstand) : QLayout(eltern), abstand_(abstand)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+Fliesslayout::~Fliesslayout()
+{
+    while (QLayoutItem* element = takeAt(0))
+        delete element;
+}
+
+void Fliesslayout::addItem(QLayoutItem* element) { elemente_.append(element); }
+
+QLayoutItem* Fliesslayout::itemAt(int index) const
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.at(index) : nullptr;
+}
+
+QLayoutItem* Fliesslayout::takeAt(int index)
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.takeAt(index) : nullptr;
+}
+
+int Fliesslayout::heightForWidth(int breite) const { return anordnen(QRect(0, 0, breite, 0), true); }
+
+QSize Fliesslayout::minimumSize() const
+{
+    QSize groesse;
+    for (const QLayoutItem* element : elemente_)
+        groesse = groesse.expandedTo(element->minimumSize());
+    const QMargins r = contentsMargins();
+    return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
+}
+
+QSize Fliesslayout::sizeHint() const
+{
+    // One row as wide as all items; the height follows heightForWidth.
+    int breite = 0, hoehe = 0;
+    for (const QLayoutItem* element : elemente_) {
+        breite += element->sizeHint().width() + (breite > 0 ? abstand_ : 0);
+        hoehe = std::max(hoehe, element->sizeHint().height());
+    }
+    return QSize(breite, hoehe);
+}
+
+void Fliesslayout::setGeometry(const QRect& rechteck)
+{
+    QLayout::setGeometry(rechteck);
+    anordnen(rechteck, false);
+}
+
+int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
+{
+    const QRect innen = rechteck.marginsRemoved(contentsMargins());
+    int x = innen.x(), y = innen.y(), zeilenhoehe = 0;
+    for (QLayoutItem* element : elemente_) {
+        const QSize g = element->sizeHint();
+        if (x > innen.x() && x + g.width() > innen.right() + 1) {
+            x = innen.x();
+            y += zeilenhoehe + abstand_;
+            zeilenhoehe = 0;
+        }
+        if (!nurMessen)
+            element->setGeometry(QRect(QPoint(x, y), g));
+        x += g.width() + abstand_;
+        zeilenhoehe = std::max(zeilenhoehe, g.height());
+    }
+    return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
 }
 
 // ---------------------------------------------------------------------------

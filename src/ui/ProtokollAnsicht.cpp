@@ -15,9 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -372,63 +370,6 @@ void ProtokollAnsicht::auffrischen()
 // ===========================================================================
 // The preview
 
-namespace {
-
-// A value the user can select and copy, wrapping at word boundaries and,
-// inside a long word, anywhere; as high as its text needs, never scrolling.
-class Wahltext : public QTextEdit {
-public:
-    explicit Wahltext(QWidget* eltern) : QTextEdit(eltern)
-    {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFocusPolicy(Qt::ClickFocus);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        setAcceptRichText(false);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
-        document()->setDocumentMargin(0);
-        QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        politik.setHeightForWidth(true);
-        setSizePolicy(politik);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { updateGeometry(); });
-    }
-
-    void setzen(const QString& text)
-    {
-        if (toPlainText() != text)
-            setPlainText(text);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int breite) const override
-    {
-        QTextDocument* d = document()->clone();
-        d->setTextWidth(std::max(1, breite));
-        const int hoehe = int(std::ceil(d->size().height()));
-        delete d;
-        return hoehe;
-    }
-    QSize sizeHint() const override { return {120, heightForWidth(width() > 0 ? width() : 120)}; }
-    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QTextEdit::resizeEvent(e);
-        const int hoehe = heightForWidth(width());
-        if (hoehe != height())
-            updateGeometry();
-    }
-};
-
-} // namespace
-
 ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
@@ -458,7 +399,7 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
         marke->setFixedWidth(110);
         marke->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         z->addWidget(marke, 0, Qt::AlignTop);
-        auto* wert = new Wahltext(reihe);
+        auto* wert = new Kopiertext(reihe);
         wert->setObjectName(QStringLiteral("kopf%1").arg(i));
         wert->setFont(Schrift::text());
         Farbe::textfarbe(wert, Farbe::primaer(this));
@@ -519,7 +460,7 @@ void ProtokollVorschau::auffrischen()
                                   kopf->kopieren ? tr_(T::kopieren) : tr_(T::verschieben), kopf->namensVorlage,
                                   kopf->pfadVorlage};
         for (int i = 0; i < 7; ++i)
-            static_cast<Wahltext*>(kopfWerte_[i])->setzen(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
+            static_cast<Kopiertext*>(kopfWerte_[i])->setText(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
     }
 
     const QList<Protokollzeile>& zeilen = z_.protokollZeilen();
