@@ -16,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QWheelEvent>
@@ -462,6 +465,84 @@ void Umbruchtext::changeEvent(QEvent* e)
 }
 
 // ---------------------------------------------------------------------------
+// Wrapping check box
+
+Umbruchkasten::Umbruchkasten(const QString& text, QWidget* eltern) : QCheckBox(text, eltern)
+{
+    // The style's layout rectangle of a check box is one line high; this one grows.
+    setAttribute(Qt::WA_LayoutUsesWidgetRect);
+    QSizePolicy politik(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
+}
+
+QString Umbruchkasten::angezeigt() const
+{
+    QString t = text();
+    return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+int Umbruchkasten::textLinks() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this) +
+           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+}
+
+int Umbruchkasten::heightForWidth(int breite) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int kasten = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+    return std::max(kasten, int(umbrechen(angezeigt(), font(), breite - textLinks(), Qt::AlignLeft)));
+}
+
+QSize Umbruchkasten::sizeHint() const
+{
+    const int breite = textLinks() + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(angezeigt()))) + 1;
+    return QSize(breite, heightForWidth(breite));
+}
+
+QSize Umbruchkasten::minimumSizeHint() const
+{
+    const int breite = textLinks() + int(std::ceil(QFontMetricsF(font()).averageCharWidth() * 2));
+    return QSize(breite, heightForWidth(breite));
+}
+
+void Umbruchkasten::resizeEvent(QResizeEvent* ereignis)
+{
+    QCheckBox::resizeEvent(ereignis);
+    // A box layout gives a check box its one-line height: hold the wrapped
+    // title's height as the minimum for the width it got.
+    const int hoehe = heightForWidth(width());
+    if (minimumHeight() != hoehe)
+        setMinimumHeight(hoehe);
+}
+
+void Umbruchkasten::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int zeile = int(std::ceil(QFontMetricsF(font()).height()));
+    QRect kasten = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    kasten.moveTop(std::max(0, (zeile - kasten.height()) / 2));
+    QStyleOptionButton kastenOption = option;
+    kastenOption.rect = kasten;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &kastenOption, &p, this);
+    p.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.translate(textLinks(), 0);
+    umbrechen(angezeigt(), font(), width() - textLinks(), Qt::AlignLeft, &p);
+    if (hasFocus()) {
+        QStyleOptionFocusRect fokus;
+        fokus.initFrom(this);
+        fokus.rect = QRect(-2, 0, width() - textLinks() + 2, height());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fokus, &p, this);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // One-line eliding text
 
 Kurzzeile::Kurzzeile(const QString& text, Qt::TextElideMode kuerzen, QWidget* eltern)
@@ -632,7 +713,8 @@ QSize Fliesslayout::minimumSize() const
 {
     QSize groesse;
     for (const QLayoutItem* element : elemente_)
-        groesse = groesse.expandedTo(element->minimumSize());
+        if (!element->isEmpty())
+            groesse = groesse.expandedTo(element->minimumSize());
     const QMargins r = contentsMargins();
     return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
 }
@@ -642,6 +724,8 @@ QSize Fliesslayout::sizeHint() const
     // One row as wide as all items; the height follows heightForWidth.
     int breite = 0, hoehe = 0;
     for (const QLayoutItem* element : elemente_) {
+        if (element->isEmpty())
+            continue;
         breite += element->sizeHint().width() + (breite > 0 ? abstand_ : 0);
         hoehe = std::max(hoehe, element->sizeHint().height());
     }
@@ -658,18 +742,30 @@ int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
 {
     const QRect innen = rechteck.marginsRemoved(contentsMargins());
     int x = innen.x(), y = innen.y(), zeilenhoehe = 0;
+    QList<std::pair<QLayoutItem*, QRect>> zeile; // the items of the current row
+    const auto zeileSetzen = [&] {
+        // The items of a row are centred on its height.
+        if (!nurMessen)
+            for (const auto& [element, r] : zeile)
+                element->setGeometry(r.translated(0, (zeilenhoehe - r.height()) / 2));
+        zeile.clear();
+    };
     for (QLayoutItem* element : elemente_) {
-        const QSize g = element->sizeHint();
+        if (element->isEmpty()) // a hidden widget takes no room
+            continue;
+        QSize g = element->sizeHint();
+        g.setWidth(std::min(g.width(), std::max(1, innen.width())));
         if (x > innen.x() && x + g.width() > innen.right() + 1) {
+            zeileSetzen();
             x = innen.x();
             y += zeilenhoehe + abstand_;
             zeilenhoehe = 0;
         }
-        if (!nurMessen)
-            element->setGeometry(QRect(QPoint(x, y), g));
+        zeile.append({element, QRect(QPoint(x, y), g)});
         x += g.width() + abstand_;
         zeilenhoehe = std::max(zeilenhoehe, g.height());
     }
+    zeileSetzen();
     return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -187,6 +188,29 @@ private:
     QString text_;
     Qt::Alignment ausrichtung_ = Qt::AlignLeft;
     int maximalbreite_ = 0;
+};
+
+// A check box whose title wraps onto further lines (as Umbruchtext) instead
+// of widening a narrow column; the indicator stands beside the first line and
+// a click anywhere on the title toggles it.
+class Umbruchkasten : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit Umbruchkasten(const QString& text, QWidget* eltern = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
+    bool hitButton(const QPoint& punkt) const override { return rect().contains(punkt); }
+
+private:
+    int textLinks() const; // where the title starts
+    QString angezeigt() const; // the title as drawn ("&&" is a literal "&")
 };
 
 // One line of plain text that gives way at the head or in the middle

@@ -187,7 +187,7 @@ QWidget* ProtokollAnsicht::auswahlBauen()
     s->addWidget(liste);
 
     auto* knoepfe = new QWidget(w);
-    QHBoxLayout* z = zeile(knoepfe, 8);
+    auto* z = new Fliesslayout(knoepfe, 8);
     QPushButton* datei = knopf(tr_(T::dateiWaehlen), tr_(T::eineProtokolldateiVonIrgendwo), "dateiWaehlen", knoepfe);
     connect(datei, &QPushButton::clicked, this, [this] { z_.protokollDateiWaehlen(); });
     z->addWidget(datei);
@@ -195,7 +195,6 @@ QWidget* ProtokollAnsicht::auswahlBauen()
                              knoepfe);
     connect(neu, &QPushButton::clicked, this, [this] { z_.protokolleListen(); });
     z->addWidget(neu);
-    z->addStretch(1);
     s->addWidget(knoepfe);
     return w;
 }
@@ -251,7 +250,7 @@ QWidget* ProtokollAnsicht::rueckbauBauen()
 
     knoepfe_ = new QWidget(w);
     knoepfe_->setObjectName(QStringLiteral("rueckbauKnoepfe"));
-    QHBoxLayout* kz = zeile(knoepfe_, 12);
+    auto* kz = new Fliesslayout(knoepfe_, 12);
     zurueckdrehen_ = knopf(tr_(T::sitzungZurueckdrehen), tr_(T::fragtNochEinmalNach), "zurueckdrehen", knoepfe_);
     connect(zurueckdrehen_, &QPushButton::clicked, this, [this] { sicherheitsfrageSetzen(true); });
     kz->addWidget(zurueckdrehen_);
@@ -259,7 +258,6 @@ QWidget* ProtokollAnsicht::rueckbauBauen()
                                  knoepfe_);
     connect(schritt, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });
     kz->addWidget(schritt);
-    kz->addStretch(1);
     s->addWidget(knoepfe_);
 
     ergebnis_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
@@ -390,13 +388,15 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     QVBoxLayout* kopfSpalte = spalte(kopf, 8);
     const QString* marken[7] = {&T::profil, &T::rechner, &T::herkunft, &T::ziel, &T::betriebsart, &T::namensmuster,
                                 &T::pfadmuster};
+    // The caption column is as wide as its widest caption (at least 110).
+    QList<QLabel*> markenfelder;
     for (int i = 0; i < 7; ++i) {
         auto* reihe = new QWidget(kopf);
         QHBoxLayout* z = zeile(reihe, 12);
         z->setAlignment(Qt::AlignTop);
         QLabel* marke = klartext(Schrift::klein(), Farbe::sekundaer(this), reihe);
         marke->setText(tr_(*marken[i]));
-        marke->setFixedWidth(110);
+        markenfelder.append(marke);
         marke->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         z->addWidget(marke, 0, Qt::AlignTop);
         auto* wert = new Kopiertext(reihe);
@@ -407,6 +407,11 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
         kopfWerte_[i] = wert;
         kopfSpalte->addWidget(reihe);
     }
+    int markenbreite = 110;
+    for (QLabel* marke : markenfelder)
+        markenbreite = std::max(markenbreite, marke->sizeHint().width());
+    for (QLabel* marke : markenfelder)
+        marke->setFixedWidth(markenbreite);
     sitzung_ = new Abschnitt(tr_(T::sitzung), tr_(T::unterDiesenBedingungenWurde), kopf, inhalt_);
     sitzung_->setObjectName(QStringLiteral("sitzung"));
     spalteInhalt->addWidget(sitzung_);

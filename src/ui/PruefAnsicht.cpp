@@ -217,9 +217,7 @@ void PruefAnsicht::aufbauen()
     auto* unten = new QWidget(blatt);
     auto* uSpalte = spalte(unten, 12);
     auto* knoepfe = new QWidget(unten);
-    auto* kZeile = new QHBoxLayout(knoepfe);
-    kZeile->setContentsMargins(0, 0, 0, 0);
-    kZeile->setSpacing(8);
+    auto* kZeile = new Fliesslayout(knoepfe, 8); // wraps in a narrow half
     auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
         auto* k = new QPushButton(knopftext(titel), knoepfe);
         k->setObjectName(name);
@@ -243,7 +241,6 @@ void PruefAnsicht::aufbauen()
         k->setFocusPolicy(Qt::TabFocus);
         kZeile->addWidget(k);
     }
-    kZeile->addStretch(1);
     connect(zurueckstellen_, &QPushButton::clicked, this, [this] { z_.zuruecklegen(); });
     connect(dublette_, &QPushButton::clicked, this, [this] { z_.aussortieren(); });
     connect(rueckgaengig_, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });

@@ -101,6 +101,139 @@ protected:
     }
 };
 
+// The scroll area the widget scrolls in, null when it is inside another
+// scrolling control (a list, the PDF view, a text box) that is checked on its own.
+QScrollArea* seitenflaeche(QWidget* w, QWidget* haelfte, bool& eigeneFlaeche)
+{
+    eigeneFlaeche = false;
+    for (QWidget* e = w->parentWidget(); e && e != haelfte; e = e->parentWidget()) {
+        if (auto* s = qobject_cast<QScrollArea*>(e))
+            if (s->widgetResizable())
+                return s;
+        if (qobject_cast<QAbstractScrollArea*>(e)) {
+            eigeneFlaeche = true;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// What the user may need to see whole or to click: a failure per cut text
+// or unreachable control in one half.
+QStringList maengel(QWidget* haelfte)
+{
+    QStringList fehler;
+    const QRect haelfteGlobal(haelfte->mapToGlobal(QPoint(0, 0)), haelfte->size());
+    // No page is forced wider than what can be seen of it.
+    for (QScrollArea* s : haelfte->findChildren<QScrollArea*>())
+        if (s->isVisibleTo(haelfte) && s->widgetResizable() && s->widget() &&
+            s->widget()->width() > s->viewport()->width())
+            fehler << QStringLiteral("page %1 wider than its view: %2 > %3")
+                          .arg(s->objectName())
+                          .arg(s->widget()->width())
+                          .arg(s->viewport()->width());
+    for (QWidget* w : haelfte->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(haelfte) || w->width() <= 0)
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* umbruch = qobject_cast<Umbruchtext*>(w);
+        auto* kasten = qobject_cast<QTextEdit*>(w);
+        auto* knopf = qobject_cast<QAbstractButton*>(w);
+        if (!label && !umbruch && !kasten && !knopf)
+            continue;
+        if (label && label->text().isEmpty() && label->pixmap().isNull())
+            continue;
+        if (kasten && !kasten->isReadOnly())
+            continue;
+        bool eigene = false;
+        QScrollArea* flaeche = seitenflaeche(w, haelfte, eigene);
+        if (eigene)
+            continue;
+        const QString wer = QStringLiteral("%1 \"%2\"")
+                                .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                              : w->objectName(),
+                                     label ? label->text() : umbruch ? umbruch->text()
+                                             : kasten ? kasten->toPlainText()
+                                             : knopf  ? knopf->text()
+                                                      : QString());
+        // Whole: a wrapping text as high as its text needs; a one-line text as wide.
+        if (w->hasHeightForWidth() && (!label || label->wordWrap())) {
+            if (w->height() < w->heightForWidth(w->width()))
+                fehler << QStringLiteral("%1 cut: %2 < %3").arg(wer).arg(w->height()).arg(w->heightForWidth(w->width()));
+        } else if ((label && !label->wordWrap()) || knopf) {
+            const QSize g = w->sizeHint();
+            if (w->width() < g.width() || w->height() < std::min(g.height(), w->fontMetrics().height()))
+                fehler << QStringLiteral("%1 cut: %2x%3 < %4x%5")
+                              .arg(wer)
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(g.width())
+                              .arg(g.height());
+        }
+        // Reachable: inside every parent up to the page (the page scrolls
+        // vertically only) and inside the half.
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QWidget* grenze = flaeche ? flaeche->widget() : haelfte;
+        for (QWidget* e = w->parentWidget(); e; e = e->parentWidget()) {
+            const QRect er(e->mapToGlobal(QPoint(0, 0)), e->size());
+            if (r.left() < er.left() || r.right() > er.right() || r.top() < er.top() || r.bottom() > er.bottom()) {
+                fehler << QStringLiteral("%1 outside %2").arg(wer, e->objectName().isEmpty()
+                                                                       ? QString::fromLatin1(e->metaObject()->className())
+                                                                       : e->objectName());
+                break;
+            }
+            if (e == grenze)
+                break;
+        }
+        if (flaeche) {
+            const QRect v(flaeche->viewport()->mapToGlobal(QPoint(0, 0)), flaeche->viewport()->size());
+            if (r.left() < v.left() || r.right() > v.right())
+                fehler << QStringLiteral("%1 beside the visible page").arg(wer);
+        }
+        if (r.left() < haelfteGlobal.left() || r.right() > haelfteGlobal.right())
+            fehler << QStringLiteral("%1 outside the half").arg(wer);
+    }
+    return fehler;
+}
+
+struct Lage {
+    int breite;
+    double teilung;
+    double schrift;
+};
+
+TEST_F(PlatzTest, JederTextGanzUndJederKnopfErreichbarAufAllenReitern)
+{
+    const Profil p = gefuellt();
+    const Lage lagen[] = {{1080, 0.25, 14}, {1080, 0.25, 20}, {1080, 0.5, 20}, {1080, 0.25, 12}, {1080, 0.5, 14}};
+    for (const Lage& lage : lagen) {
+        schrift(lage.schrift);
+        Zustand z;
+        z.setAktiv(p);
+        auto h = zeigen(z, lage.breite, lage.teilung);
+        for (Reiter r : alleReiter) {
+            z.setReiter(r);
+            ruhen();
+            if (r == Reiter::protokoll && !z.protokollDateien().isEmpty()) {
+                z.protokollWaehlen(z.protokollDateien().front());
+                ruhen();
+            }
+            const QString name = QStringLiteral("platz-%1-%2-%3").arg(rohwert(r)).arg(lage.teilung).arg(lage.schrift);
+            auto* flaeche = h->findChild<Teilungsflaeche*>();
+            ASSERT_NE(flaeche, nullptr);
+            for (QWidget* haelfte : {flaeche->linkeHaelfte(), flaeche->rechteHaelfte()}) {
+                const QStringList fehler = maengel(haelfte);
+                EXPECT_TRUE(fehler.isEmpty()) << name.toStdString() << " " << haelfte->objectName().toStdString()
+                                              << ":\n  " << fehler.join(QStringLiteral("\n  ")).toStdString();
+            }
+            testhilfe::bildSichern(h.get(), name);
+            // The whole page of the working view, for looking at its lower part.
+            if (auto* seite = flaeche->linkeHaelfte()->findChild<QScrollArea*>(); seite && seite->widget())
+                testhilfe::bildSichern(seite->widget(), name + QStringLiteral("-seite"));
+        }
+    }
+}
+
 TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
 {
     schrift(20);
