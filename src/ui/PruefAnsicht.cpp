@@ -139,8 +139,8 @@ void PruefAnsicht::aufbauen()
     inhalt_->setObjectName(QStringLiteral("inhalt"));
     inhalt_->setWidgetResizable(true);
     inhalt_->setFrameShape(QFrame::NoFrame);
-    // The decision row is wider than the narrowest half: scroll rather than cut it off.
-    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Everything wraps to the half's width (the decision row too): no sideways scrolling.
+    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rahmen->addWidget(inhalt_);
     auto* blatt = new QWidget(inhalt_);
     auto* haupt = spalte(blatt, 16);

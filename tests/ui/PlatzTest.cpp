@@ -7,6 +7,8 @@
 #include "AnsichtNamen.h"
 
 #include "app/Zustand.h"
+#include "archive/Ressourcen.h"
+#include "archive/Sprache.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
@@ -17,6 +19,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -200,14 +204,19 @@ struct Lage {
     int breite;
     double teilung;
     double schrift;
+    const char* sprache = ""; // "": the built-in German
 };
 
 TEST_F(PlatzTest, JederTextGanzUndJederKnopfErreichbarAufAllenReitern)
 {
     const Profil p = gefuellt();
-    const Lage lagen[] = {{1080, 0.25, 14}, {1080, 0.25, 20}, {1080, 0.5, 20}, {1080, 0.25, 12}, {1080, 0.5, 14}};
+    const Lage lagen[] = {{1080, 0.25, 14}, {1080, 0.25, 20}, {1080, 0.5, 20},
+                          {1080, 0.25, 12}, {1080, 0.5, 14},  {1080, 0.25, 20, "en"}};
+    Ressourcen::fuerTestsSetzen(
+        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
     for (const Lage& lage : lagen) {
         schrift(lage.schrift);
+        Sprache::gewaehlteKennung(QString::fromLatin1(lage.sprache));
         Zustand z;
         z.setAktiv(p);
         auto h = zeigen(z, lage.breite, lage.teilung);
@@ -218,7 +227,11 @@ TEST_F(PlatzTest, JederTextGanzUndJederKnopfErreichbarAufAllenReitern)
                 z.protokollWaehlen(z.protokollDateien().front());
                 ruhen();
             }
-            const QString name = QStringLiteral("platz-%1-%2-%3").arg(rohwert(r)).arg(lage.teilung).arg(lage.schrift);
+            const QString name = QStringLiteral("platz-%1-%2-%3%4")
+                                     .arg(rohwert(r))
+                                     .arg(lage.teilung)
+                                     .arg(lage.schrift)
+                                     .arg(QString::fromLatin1(lage.sprache));
             auto* flaeche = h->findChild<Teilungsflaeche*>();
             ASSERT_NE(flaeche, nullptr);
             for (QWidget* haelfte : {flaeche->linkeHaelfte(), flaeche->rechteHaelfte()}) {
@@ -232,6 +245,7 @@ TEST_F(PlatzTest, JederTextGanzUndJederKnopfErreichbarAufAllenReitern)
                 testhilfe::bildSichern(seite->widget(), name + QStringLiteral("-seite"));
         }
     }
+    Sprache::gewaehlteKennung(QString());
 }
 
 TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
