@@ -676,6 +676,7 @@ void Kopiertext::wheelEvent(QWheelEvent* ereignis)
     for (QWidget* x = parentWidget(); x && !x->isWindow(); x = x->parentWidget())
         if (auto* seite = qobject_cast<QAbstractScrollArea*>(x)) {
             QCoreApplication::sendEvent(seite->viewport(), ereignis);
+            ereignis->accept(); // handled: it does not travel on from here a second time
             return;
         }
     ereignis->ignore();
