@@ -92,7 +92,7 @@ QWidget* AblaufAnsicht::durchgangBauen()
     QVBoxLayout* s = spalte(w, 12);
 
     auto* knoepfe = new QWidget(w);
-    QHBoxLayout* z = zeile(knoepfe, 12);
+    auto* z = new Fliesslayout(knoepfe, 12);
     starten_ = knopf(tr_(T::durchgangStarten), QString(), "starten", knoepfe);
     hervorheben(starten_);
     connect(starten_, &QPushButton::clicked, this, &AblaufAnsicht::starten);
@@ -125,7 +125,6 @@ QWidget* AblaufAnsicht::durchgangBauen()
     nurNeues_ = knopf(tr_(T::nurNeuesLesen), tr_(T::bereitsGeleseneDokumenteWerden), "nurNeues", knoepfe);
     connect(nurNeues_, &QPushButton::clicked, this, &AblaufAnsicht::starten);
     z->addWidget(nurNeues_);
-    z->addStretch(1);
     s->addWidget(knoepfe);
 
     fortschrittBlock_ = new QWidget(w);
@@ -146,14 +145,13 @@ QWidget* AblaufAnsicht::durchgangBauen()
 QWidget* AblaufAnsicht::aufraeumenBauen()
 {
     auto* w = new QWidget;
-    QHBoxLayout* z = zeile(w, 12);
+    auto* z = new Fliesslayout(w, 12);
     dublettenZahl_ = klartext(Schrift::text(), Farbe::sekundaer(this), w);
     dublettenZahl_->setObjectName(QStringLiteral("dublettenZahl"));
     z->addWidget(dublettenZahl_);
     ausraeumen_ = knopf(tr_(T::dublettenAusraeumen), QString(), "ausraeumen", w);
     connect(ausraeumen_, &QPushButton::clicked, this, [this] { z_.dublettenAusraeumen(); });
     z->addWidget(ausraeumen_);
-    z->addStretch(1);
     return w;
 }
 

@@ -6,6 +6,8 @@
 #include "ui/basis/Fenstereinstellungen.h"
 #include "ui/basis/Plattform.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QEvent>
@@ -14,11 +16,18 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <memory>
 
 // ---------------------------------------------------------------------------
 // Fonts
@@ -456,6 +465,84 @@ void Umbruchtext::changeEvent(QEvent* e)
 }
 
 // ---------------------------------------------------------------------------
+// Wrapping check box
+
+Umbruchkasten::Umbruchkasten(const QString& text, QWidget* eltern) : QCheckBox(text, eltern)
+{
+    // The style's layout rectangle of a check box is one line high; this one grows.
+    setAttribute(Qt::WA_LayoutUsesWidgetRect);
+    QSizePolicy politik(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
+}
+
+QString Umbruchkasten::angezeigt() const
+{
+    QString t = text();
+    return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+int Umbruchkasten::textLinks() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this) +
+           style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
+}
+
+int Umbruchkasten::heightForWidth(int breite) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int kasten = style()->pixelMetric(QStyle::PM_IndicatorHeight, &option, this);
+    return std::max(kasten, int(umbrechen(angezeigt(), font(), breite - textLinks(), Qt::AlignLeft)));
+}
+
+QSize Umbruchkasten::sizeHint() const
+{
+    const int breite = textLinks() + int(std::ceil(QFontMetricsF(font()).horizontalAdvance(angezeigt()))) + 1;
+    return QSize(breite, heightForWidth(breite));
+}
+
+QSize Umbruchkasten::minimumSizeHint() const
+{
+    const int breite = textLinks() + int(std::ceil(QFontMetricsF(font()).averageCharWidth() * 2));
+    return QSize(breite, heightForWidth(breite));
+}
+
+void Umbruchkasten::resizeEvent(QResizeEvent* ereignis)
+{
+    QCheckBox::resizeEvent(ereignis);
+    // A box layout gives a check box its one-line height: hold the wrapped
+    // title's height as the minimum for the width it got.
+    const int hoehe = heightForWidth(width());
+    if (minimumHeight() != hoehe)
+        setMinimumHeight(hoehe);
+}
+
+void Umbruchkasten::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int zeile = int(std::ceil(QFontMetricsF(font()).height()));
+    QRect kasten = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    kasten.moveTop(std::max(0, (zeile - kasten.height()) / 2));
+    QStyleOptionButton kastenOption = option;
+    kastenOption.rect = kasten;
+    style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &kastenOption, &p, this);
+    p.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.translate(textLinks(), 0);
+    umbrechen(angezeigt(), font(), width() - textLinks(), Qt::AlignLeft, &p);
+    if (hasFocus()) {
+        QStyleOptionFocusRect fokus;
+        fokus.initFrom(this);
+        fokus.rect = QRect(-2, 0, width() - textLinks() + 2, height());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fokus, &p, this);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // One-line eliding text
 
 Kurzzeile::Kurzzeile(const QString& text, Qt::TextElideMode kuerzen, QWidget* eltern)
@@ -513,6 +600,174 @@ void Kurzzeile::changeEvent(QEvent* e)
     if (e->type() == QEvent::FontChange)
         updateGeometry();
     QWidget::changeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// Kopiertext
+
+Kopiertext::Kopiertext(QWidget* eltern) : QTextEdit(eltern)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(false);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    document()->setDocumentMargin(0);
+    QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { updateGeometry(); });
+    // The whole text is always shown: a selection dragged past the edge or a
+    // moment between two layouts never leaves the first line scrolled away.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int wert) {
+        if (wert != 0)
+            verticalScrollBar()->setValue(0);
+    });
+}
+
+Kopiertext::Kopiertext(const QString& text, QWidget* eltern) : Kopiertext(eltern) { setText(text); }
+
+void Kopiertext::setText(const QString& text)
+{
+    if (toPlainText() == text)
+        return;
+    setPlainText(text);
+    updateGeometry();
+}
+
+void Kopiertext::setFarbe(const QColor& farbe)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Text, farbe);
+    setPalette(p);
+}
+
+int Kopiertext::heightForWidth(int breite) const
+{
+    // Lay the text out at that width on a copy, so the shown one stays put.
+    std::unique_ptr<QTextDocument> probe(document()->clone());
+    probe->setTextWidth(std::max(1, breite));
+    return static_cast<int>(std::ceil(probe->size().height()));
+}
+
+QSize Kopiertext::sizeHint() const { return QSize(120, heightForWidth(width() > 0 ? width() : 120)); }
+
+QSize Kopiertext::minimumSizeHint() const { return QSize(20, fontMetrics().height()); }
+
+void Kopiertext::resizeEvent(QResizeEvent* ereignis)
+{
+    QTextEdit::resizeEvent(ereignis);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void Kopiertext::wheelEvent(QWheelEvent* ereignis)
+{
+    // The text never scrolls inside itself: the page around it does (handed
+    // on explicitly, as a re-sent turn does not travel up the parents).
+    for (QWidget* x = parentWidget(); x && !x->isWindow(); x = x->parentWidget())
+        if (auto* seite = qobject_cast<QAbstractScrollArea*>(x)) {
+            QCoreApplication::sendEvent(seite->viewport(), ereignis);
+            ereignis->accept(); // handled: it does not travel on from here a second time
+            return;
+        }
+    ereignis->ignore();
+}
+
+// ---------------------------------------------------------------------------
+// Fliesslayout
+
+Fliesslayout::Fliesslayout(QWidget* eltern, int abstand) : QLayout(eltern), abstand_(abstand)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+Fliesslayout::~Fliesslayout()
+{
+    while (QLayoutItem* element = takeAt(0))
+        delete element;
+}
+
+void Fliesslayout::addItem(QLayoutItem* element) { elemente_.append(element); }
+
+QLayoutItem* Fliesslayout::itemAt(int index) const
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.at(index) : nullptr;
+}
+
+QLayoutItem* Fliesslayout::takeAt(int index)
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.takeAt(index) : nullptr;
+}
+
+int Fliesslayout::heightForWidth(int breite) const { return anordnen(QRect(0, 0, breite, 0), true); }
+
+QSize Fliesslayout::minimumSize() const
+{
+    QSize groesse;
+    for (const QLayoutItem* element : elemente_)
+        if (!element->isEmpty())
+            groesse = groesse.expandedTo(element->minimumSize());
+    const QMargins r = contentsMargins();
+    return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
+}
+
+QSize Fliesslayout::sizeHint() const
+{
+    // One row as wide as all items; the height follows heightForWidth.
+    int breite = 0, hoehe = 0;
+    for (const QLayoutItem* element : elemente_) {
+        if (element->isEmpty())
+            continue;
+        breite += element->sizeHint().width() + (breite > 0 ? abstand_ : 0);
+        hoehe = std::max(hoehe, element->sizeHint().height());
+    }
+    return QSize(breite, hoehe);
+}
+
+void Fliesslayout::setGeometry(const QRect& rechteck)
+{
+    QLayout::setGeometry(rechteck);
+    anordnen(rechteck, false);
+}
+
+int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
+{
+    const QRect innen = rechteck.marginsRemoved(contentsMargins());
+    int x = innen.x(), y = innen.y(), zeilenhoehe = 0;
+    QList<std::pair<QLayoutItem*, QRect>> zeile; // the items of the current row
+    const auto zeileSetzen = [&] {
+        // The items of a row are centred on its height.
+        if (!nurMessen)
+            for (const auto& [element, r] : zeile)
+                element->setGeometry(r.translated(0, (zeilenhoehe - r.height()) / 2));
+        zeile.clear();
+    };
+    for (QLayoutItem* element : elemente_) {
+        if (element->isEmpty()) // a hidden widget takes no room
+            continue;
+        QSize g = element->sizeHint();
+        g.setWidth(std::min(g.width(), std::max(1, innen.width())));
+        if (x > innen.x() && x + g.width() > innen.right() + 1) {
+            zeileSetzen();
+            x = innen.x();
+            y += zeilenhoehe + abstand_;
+            zeilenhoehe = 0;
+        }
+        zeile.append({element, QRect(QPoint(x, y), g)});
+        x += g.width() + abstand_;
+        zeilenhoehe = std::max(zeilenhoehe, g.height());
+    }
+    zeileSetzen();
+    return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
 }
 
 // ---------------------------------------------------------------------------

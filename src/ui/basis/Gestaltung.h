@@ -5,14 +5,18 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
+#include <QList>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
+#include <QTextEdit>
 #include <QStringList>
 #include <QToolButton>
 #include <QWidget>
@@ -186,6 +190,29 @@ private:
     int maximalbreite_ = 0;
 };
 
+// A check box whose title wraps onto further lines (as Umbruchtext) instead
+// of widening a narrow column; the indicator stands beside the first line and
+// a click anywhere on the title toggles it.
+class Umbruchkasten : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit Umbruchkasten(const QString& text, QWidget* eltern = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* ereignis) override;
+    bool hitButton(const QPoint& punkt) const override { return rect().contains(punkt); }
+
+private:
+    int textLinks() const; // where the title starts
+    QString angezeigt() const; // the title as drawn ("&&" is a literal "&")
+};
+
 // One line of plain text that gives way at the head or in the middle
 // (Qt::ElideLeft / Qt::ElideMiddle) when it does not fit; never widens its column.
 class Kurzzeile : public QWidget {
@@ -211,6 +238,55 @@ private:
     bool farbeGesetzt_ = false;
     QString text_;
     Qt::TextElideMode kuerzen_;
+};
+
+// Read-only plain text the user can select and copy; wraps at word
+// boundaries and, inside a word too long for the line, anywhere; always as
+// tall as its whole text (never cut, never widens its column). It never
+// scrolls itself: a wheel turn over it scrolls the page around it.
+class Kopiertext : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit Kopiertext(QWidget* eltern = nullptr);
+    Kopiertext(const QString& text, QWidget* eltern);
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text); // no-op when equal
+    void setFarbe(const QColor& farbe);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* ereignis) override;
+    void wheelEvent(QWheelEvent* ereignis) override;
+};
+
+// A layout that lays its items out in a row and wraps onto further lines
+// when the width runs out (rows of buttons, the template chips); as narrow
+// as its widest item.
+class Fliesslayout : public QLayout {
+public:
+    Fliesslayout(QWidget* eltern, int abstand);
+    ~Fliesslayout() override;
+
+    void addItem(QLayoutItem* element) override;
+    int count() const override { return static_cast<int>(elemente_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rechteck) override;
+
+private:
+    int anordnen(const QRect& rechteck, bool nurMessen) const;
+
+    QList<QLayoutItem*> elemente_;
+    int abstand_;
 };
 
 // A button that looks like a link (link colour, no frame, pointing hand).

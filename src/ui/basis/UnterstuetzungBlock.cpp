@@ -56,9 +56,7 @@ UnterstuetzungBlock::UnterstuetzungBlock(Zustand&, QWidget* eltern)
     bitte->setFarbe(Farbe::sekundaer(this));
     spalte->addWidget(bitte);
 
-    auto* zeile = new QHBoxLayout;
-    zeile->setContentsMargins(0, 0, 0, 0);
-    zeile->setSpacing(8);
+    auto* zeile = new Fliesslayout(nullptr, 8);
     rueckmeldung_ = knopf(QStringLiteral("envelope"), tr_(T::rueckmeldungSchreiben),
                           tr_(T::oeffnetDasMailprogrammProgrammfassung), this);
     rueckmeldung_->setObjectName(QStringLiteral("rueckmeldung"));
@@ -66,7 +64,6 @@ UnterstuetzungBlock::UnterstuetzungBlock(Zustand&, QWidget* eltern)
     spenden_->setObjectName(QStringLiteral("spenden"));
     zeile->addWidget(rueckmeldung_);
     zeile->addWidget(spenden_);
-    zeile->addStretch(1);
     spalte->addLayout(zeile);
 
     connect(rueckmeldung_, &QPushButton::clicked, this, [] { Unterstuetzung::rueckmeldungOeffnen(); });

@@ -147,8 +147,12 @@ QPushButton* knopf(const QString& titel, const QString& hilfe, const QString& na
 
 QWidget* darstellungAbschnitt(Zustand& z, QWidget* eltern)
 {
+    // The slider with its value, and the reset button beside them or, in a
+    // narrow half, below them.
     auto* inhalt = new QWidget;
-    auto* reihe = new QHBoxLayout(inhalt);
+    auto* fluss = new Fliesslayout(inhalt, 16);
+    auto* reglerfeld = new QWidget(inhalt);
+    auto* reihe = new QHBoxLayout(reglerfeld);
     reihe->setContentsMargins(0, 0, 0, 0);
     reihe->setSpacing(16);
 
@@ -177,8 +181,8 @@ QWidget* darstellungAbschnitt(Zustand& z, QWidget* eltern)
 
     reihe->addWidget(regler, 1);
     reihe->addWidget(wert);
-    reihe->addWidget(zurueck);
-    reihe->addStretch(0);
+    fluss->addWidget(reglerfeld);
+    fluss->addWidget(zurueck);
 
     // A stored size outside the slider's range is shown as it is and stays
     // stored; only a move of the slider writes.
@@ -238,14 +242,13 @@ QWidget* spracheAbschnitt(Zustand& z, QWidget* eltern)
     Farbe::textfarbe(pfad, Farbe::sekundaer(inhalt));
     ordner->addWidget(pfad);
 
-    auto* knoepfe = zeile(8);
+    auto* knoepfe = new Fliesslayout(nullptr, 8);
     auto* zeigen = knopf(tr_(T::ordnerZeigen), tr_(T::dortLiegtAuchVorlage), QStringLiteral("ordnerZeigen"),
                          ordnerblock);
     auto* einlesen = knopf(tr_(T::neuEinlesen), tr_(T::uebernimmtAenderungenAnDen), QStringLiteral("neuEinlesen"),
                            ordnerblock);
     knoepfe->addWidget(zeigen);
     knoepfe->addWidget(einlesen);
-    knoepfe->addStretch(1);
     ordner->addLayout(knoepfe);
 
     auto* zaehlung = new Zustandszeile(true, QString());
@@ -303,7 +306,7 @@ QWidget* aktualisierungAbschnitt(Zustand& z, QWidget* eltern)
     auto* inhalt = new QWidget;
     auto* aussen = spalte(inhalt, 8);
 
-    auto* beimStart = new QCheckBox(alsTitel(tr_(T::beimStartNachUpdates)));
+    auto* beimStart = new Umbruchkasten(alsTitel(tr_(T::beimStartNachUpdates)));
     beimStart->setObjectName(QStringLiteral("beimStartPruefen"));
     beimStart->setFont(Schrift::text());
     beimStart->setToolTip(tr_(T::fragtBeimStartEinmal));

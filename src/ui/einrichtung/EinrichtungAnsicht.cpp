@@ -222,7 +222,7 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
 
     auto* knoepfe = new QWidget(modellBlock);
     knoepfe->setObjectName(QStringLiteral("modellKnoepfe"));
-    QHBoxLayout* knopfReihe = reihe(8, knoepfe);
+    auto* knopfReihe = new Fliesslayout(knoepfe, 8);
     auto* laden = new QPushButton(knopftext(tr_(T::modellLaden)), knoepfe);
     laden->setObjectName(QStringLiteral("modellLaden"));
     laden->setToolTip(tr_(T::laedtDasEingestellteModell));
@@ -239,7 +239,6 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     knopfReihe->addWidget(laden);
     knopfReihe->addWidget(seite);
     knopfReihe->addWidget(pruefen);
-    knopfReihe->addStretch();
     modellSpalte->addWidget(knoepfe);
     spalte->addWidget(modellBlock);
 
@@ -273,7 +272,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
     spalte->addWidget(quelle);
 
-    auto* unterordner = new QCheckBox(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
+    auto* unterordner = new Umbruchkasten(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
     unterordner->setToolTip(tr_(T::ausNurDieDateien));
     connect(unterordner, &QCheckBox::clicked, this,
@@ -482,7 +481,7 @@ QWidget* EinrichtungAnsicht::ziel()
     spalte->addWidget(wurzel);
 
     auto* struktur = new QWidget(w);
-    QHBoxLayout* r = reihe(12, struktur);
+    auto* r = new Fliesslayout(struktur, 12);
     auto* einlesen = new QPushButton(knopftext(tr_(T::strukturEinlesen)), struktur);
     einlesen->setObjectName(QStringLiteral("strukturEinlesen"));
     einlesen->setToolTip(tr_(T::liestDieVorhandenenOrdner));
@@ -493,7 +492,7 @@ QWidget* EinrichtungAnsicht::ziel()
     zusammenfassung->setFont(Schrift::text());
     Farbe::textfarbe(zusammenfassung, Farbe::sekundaer(struktur));
     r->addWidget(einlesen);
-    r->addWidget(zusammenfassung, 1);
+    r->addWidget(zusammenfassung);
     spalte->addWidget(struktur);
 
     auto* meldung = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
@@ -606,7 +605,7 @@ QWidget* EinrichtungAnsicht::erkennung()
                   1, Qt::AlignTop);
     spalte->addWidget(rubriken);
 
-    auto* zweitmeinung = new QCheckBox(knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), inhalt);
+    auto* zweitmeinung = new Umbruchkasten(knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), inhalt);
     zweitmeinung->setObjectName(QStringLiteral("zweitmeinung"));
     zweitmeinung->setToolTip(tr_(T::beiUnsicherheitOderAbweichung));
     connect(zweitmeinung, &QCheckBox::clicked, this,

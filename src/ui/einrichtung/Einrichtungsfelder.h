@@ -1,11 +1,11 @@
-// Controls of the setup tab that Qt lacks: a layout that lays its items out
-// in rows and wraps onto further lines when the width runs out (the template
-// chips), a multi-line text field that grows with its text from two to four
+// Controls of the setup tab that Qt lacks (the wrapping layout and the
+// selectable text are shared building blocks in ui/Gestaltung.h): a
+// multi-line text field that grows with its text from two to four
 // lines and scrolls beyond, and two small helpers.
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/Gestaltung.h"
+
 #include <QPlainTextEdit>
 #include <QString>
 
@@ -16,50 +16,6 @@ QString knopftext(const QString& text);
 // A labelled field whose caption wraps instead of widening a narrow column
 // (two fields side by side in the 420-wide half).
 Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern = nullptr);
-
-class Fliesslayout : public QLayout {
-public:
-    Fliesslayout(QWidget* eltern, int abstand);
-    ~Fliesslayout() override;
-
-    void addItem(QLayoutItem* element) override;
-    int count() const override { return static_cast<int>(elemente_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int breite) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rechteck) override;
-
-private:
-    int anordnen(const QRect& rechteck, bool nurMessen) const;
-
-    QList<QLayoutItem*> elemente_;
-    int abstand_;
-};
-
-// Read-only plain text the user can select and copy; wraps at word
-// boundaries and, inside a word too long for the line, anywhere; as tall as
-// its text (never cut, never widens its column).
-class Kopiertext : public QPlainTextEdit {
-    Q_OBJECT
-
-public:
-    explicit Kopiertext(QWidget* eltern = nullptr);
-    QString text() const { return toPlainText(); }
-    void setText(const QString& text); // no-op when equal
-    void setFarbe(const QColor& farbe);
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int breite) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* ereignis) override;
-};
 
 class Wachsfeld : public QPlainTextEdit {
     Q_OBJECT

@@ -15,9 +15,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
-#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -189,7 +187,7 @@ QWidget* ProtokollAnsicht::auswahlBauen()
     s->addWidget(liste);
 
     auto* knoepfe = new QWidget(w);
-    QHBoxLayout* z = zeile(knoepfe, 8);
+    auto* z = new Fliesslayout(knoepfe, 8);
     QPushButton* datei = knopf(tr_(T::dateiWaehlen), tr_(T::eineProtokolldateiVonIrgendwo), "dateiWaehlen", knoepfe);
     connect(datei, &QPushButton::clicked, this, [this] { z_.protokollDateiWaehlen(); });
     z->addWidget(datei);
@@ -197,7 +195,6 @@ QWidget* ProtokollAnsicht::auswahlBauen()
                              knoepfe);
     connect(neu, &QPushButton::clicked, this, [this] { z_.protokolleListen(); });
     z->addWidget(neu);
-    z->addStretch(1);
     s->addWidget(knoepfe);
     return w;
 }
@@ -253,7 +250,7 @@ QWidget* ProtokollAnsicht::rueckbauBauen()
 
     knoepfe_ = new QWidget(w);
     knoepfe_->setObjectName(QStringLiteral("rueckbauKnoepfe"));
-    QHBoxLayout* kz = zeile(knoepfe_, 12);
+    auto* kz = new Fliesslayout(knoepfe_, 12);
     zurueckdrehen_ = knopf(tr_(T::sitzungZurueckdrehen), tr_(T::fragtNochEinmalNach), "zurueckdrehen", knoepfe_);
     connect(zurueckdrehen_, &QPushButton::clicked, this, [this] { sicherheitsfrageSetzen(true); });
     kz->addWidget(zurueckdrehen_);
@@ -261,7 +258,6 @@ QWidget* ProtokollAnsicht::rueckbauBauen()
                                  knoepfe_);
     connect(schritt, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });
     kz->addWidget(schritt);
-    kz->addStretch(1);
     s->addWidget(knoepfe_);
 
     ergebnis_ = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
@@ -372,63 +368,6 @@ void ProtokollAnsicht::auffrischen()
 // ===========================================================================
 // The preview
 
-namespace {
-
-// A value the user can select and copy, wrapping at word boundaries and,
-// inside a long word, anywhere; as high as its text needs, never scrolling.
-class Wahltext : public QTextEdit {
-public:
-    explicit Wahltext(QWidget* eltern) : QTextEdit(eltern)
-    {
-        setReadOnly(true);
-        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFocusPolicy(Qt::ClickFocus);
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        setAcceptRichText(false);
-        viewport()->setAutoFillBackground(false);
-        setAutoFillBackground(false);
-        document()->setDocumentMargin(0);
-        QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        politik.setHeightForWidth(true);
-        setSizePolicy(politik);
-        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-                [this] { updateGeometry(); });
-    }
-
-    void setzen(const QString& text)
-    {
-        if (toPlainText() != text)
-            setPlainText(text);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int breite) const override
-    {
-        QTextDocument* d = document()->clone();
-        d->setTextWidth(std::max(1, breite));
-        const int hoehe = int(std::ceil(d->size().height()));
-        delete d;
-        return hoehe;
-    }
-    QSize sizeHint() const override { return {120, heightForWidth(width() > 0 ? width() : 120)}; }
-    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QTextEdit::resizeEvent(e);
-        const int hoehe = heightForWidth(width());
-        if (hoehe != height())
-            updateGeometry();
-    }
-};
-
-} // namespace
-
 ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
@@ -449,16 +388,18 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     QVBoxLayout* kopfSpalte = spalte(kopf, 8);
     const QString* marken[7] = {&T::profil, &T::rechner, &T::herkunft, &T::ziel, &T::betriebsart, &T::namensmuster,
                                 &T::pfadmuster};
+    // The caption column is as wide as its widest caption (at least 110).
+    QList<QLabel*> markenfelder;
     for (int i = 0; i < 7; ++i) {
         auto* reihe = new QWidget(kopf);
         QHBoxLayout* z = zeile(reihe, 12);
         z->setAlignment(Qt::AlignTop);
         QLabel* marke = klartext(Schrift::klein(), Farbe::sekundaer(this), reihe);
         marke->setText(tr_(*marken[i]));
-        marke->setFixedWidth(110);
+        markenfelder.append(marke);
         marke->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         z->addWidget(marke, 0, Qt::AlignTop);
-        auto* wert = new Wahltext(reihe);
+        auto* wert = new Kopiertext(reihe);
         wert->setObjectName(QStringLiteral("kopf%1").arg(i));
         wert->setFont(Schrift::text());
         Farbe::textfarbe(wert, Farbe::primaer(this));
@@ -466,6 +407,11 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
         kopfWerte_[i] = wert;
         kopfSpalte->addWidget(reihe);
     }
+    int markenbreite = 110;
+    for (QLabel* marke : markenfelder)
+        markenbreite = std::max(markenbreite, marke->sizeHint().width());
+    for (QLabel* marke : markenfelder)
+        marke->setFixedWidth(markenbreite);
     sitzung_ = new Abschnitt(tr_(T::sitzung), tr_(T::unterDiesenBedingungenWurde), kopf, inhalt_);
     sitzung_->setObjectName(QStringLiteral("sitzung"));
     spalteInhalt->addWidget(sitzung_);
@@ -519,7 +465,7 @@ void ProtokollVorschau::auffrischen()
                                   kopf->kopieren ? tr_(T::kopieren) : tr_(T::verschieben), kopf->namensVorlage,
                                   kopf->pfadVorlage};
         for (int i = 0; i < 7; ++i)
-            static_cast<Wahltext*>(kopfWerte_[i])->setzen(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
+            static_cast<Kopiertext*>(kopfWerte_[i])->setText(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
     }
 
     const QList<Protokollzeile>& zeilen = z_.protokollZeilen();

@@ -164,8 +164,8 @@ void PruefAnsicht::aufbauen()
     inhalt_->setObjectName(QStringLiteral("inhalt"));
     inhalt_->setWidgetResizable(true);
     inhalt_->setFrameShape(QFrame::NoFrame);
-    // The decision row is wider than the narrowest half: scroll rather than cut it off.
-    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Everything wraps to the half's width (the decision row too): no sideways scrolling.
+    inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rahmen->addWidget(inhalt_);
     auto* blatt = new QWidget(inhalt_);
     auto* haupt = spalte(blatt, 16);
@@ -243,9 +243,7 @@ void PruefAnsicht::aufbauen()
     auto* unten = new QWidget(blatt);
     auto* uSpalte = spalte(unten, 12);
     auto* knoepfe = new QWidget(unten);
-    auto* kZeile = new QHBoxLayout(knoepfe);
-    kZeile->setContentsMargins(0, 0, 0, 0);
-    kZeile->setSpacing(8);
+    auto* kZeile = new Fliesslayout(knoepfe, 8); // wraps in a narrow half
     auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
         auto* k = new QPushButton(alsTitel(titel), knoepfe);
         k->setObjectName(name);
@@ -269,7 +267,6 @@ void PruefAnsicht::aufbauen()
         k->setFocusPolicy(Qt::TabFocus);
         kZeile->addWidget(k);
     }
-    kZeile->addStretch(1);
     connect(zurueckstellen_, &QPushButton::clicked, this, [this] { z_.zuruecklegen(); });
     connect(dublette_, &QPushButton::clicked, this, [this] { z_.aussortieren(); });
     connect(rueckgaengig_, &QPushButton::clicked, this, [this] { z_.rueckgaengig(); });

@@ -231,33 +231,82 @@ Reiterleiste::Reiterleiste(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
         reiter->setToolTip(hilfe(r));
         reiter_.insert(r, reiter);
     }
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    setFixedHeight(sizeHint().height());
+    // As high as its rows need (not fixed: a fixed height would cap it at one row).
+    QSizePolicy politik(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    politik.setHeightForWidth(true);
+    setSizePolicy(politik);
 }
 
 QSize Reiterleiste::sizeHint() const
 {
     int breite = 2 * randX;
-    int hoehe = 0;
+    for (Reiter r : alleReiter)
+        breite += reiter_.value(r)->sizeHint().width() + (r == alleReiter.front() ? 0 : abstand);
+    return QSize(breite, anordnen(width() > 0 ? width() : breite, false));
+}
+
+QSize Reiterleiste::minimumSizeHint() const
+{
+    int breite = 0;
+    for (Reiter r : alleReiter)
+        breite = std::max(breite, reiter_.value(r)->sizeHint().width());
+    return QSize(std::min(breite + 2 * randX, sizeHint().width()), sizeHint().height());
+}
+
+int Reiterleiste::heightForWidth(int breite) const { return anordnen(breite, false); }
+
+int Reiterleiste::anordnen(int breite, bool setzen) const
+{
+    // Every tab keeps its natural size (titles are never cut); the tabs that
+    // do not fit beside each other go on in a further row, so none lies
+    // beyond the half. Each row stands on its bottom edge, the last one on
+    // the content below the strip.
+    QList<QList<Reiter>> reihen(1);
+    int x = randX;
     for (Reiter r : alleReiter) {
-        const QSize g = reiter_.value(r)->sizeHint();
-        breite += g.width() + (r == alleReiter.front() ? 0 : abstand);
-        hoehe = std::max(hoehe, g.height());
+        const int w = reiter_.value(r)->sizeHint().width();
+        if (x > randX && x + w > breite - randX) {
+            reihen.append(QList<Reiter>());
+            x = randX;
+        }
+        reihen.last().append(r);
+        x += w + abstand;
     }
-    return QSize(breite, randOben + hoehe);
+    int y = randOben;
+    for (qsizetype i = 0; i < reihen.size(); ++i) {
+        int hoehe = 0;
+        for (Reiter r : reihen[i])
+            hoehe = std::max(hoehe, reiter_.value(r)->sizeHint().height());
+        if (i > 0)
+            y += abstand;
+        x = randX;
+        for (Reiter r : reihen[i]) {
+            Karteireiter* reiter = reiter_.value(r);
+            const QSize g = reiter->sizeHint();
+            if (setzen)
+                reiter->setGeometry(x, y + hoehe - g.height(), g.width(), g.height());
+            x += g.width() + abstand;
+        }
+        y += hoehe;
+    }
+    return y;
 }
 
 void Reiterleiste::resizeEvent(QResizeEvent*)
 {
-    // Every tab keeps its natural size (titles are never cut); in a narrow
-    // half the strip runs out at the edge rather than squeezing the tabs.
-    int x = randX;
-    for (Reiter r : alleReiter) {
-        Karteireiter* reiter = reiter_.value(r);
-        const QSize g = reiter->sizeHint();
-        reiter->setGeometry(x, height() - g.height(), g.width(), g.height());
-        x += g.width() + abstand;
+    anordnen(width(), true);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+bool Reiterleiste::event(QEvent* e)
+{
+    // A tab whose size changed (font, polish) asks its parent for a new layout.
+    if (e->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        anordnen(width(), true);
     }
+    return QWidget::event(e);
 }
 
 void Reiterleiste::auffrischen()

@@ -83,7 +83,8 @@ private:
 };
 
 // The tab strip: one Karteireiter per tab ("reiter-<raw value>") at its
-// natural size, bottom-aligned, padding 12 left, right and top, spacing 4.
+// natural size, bottom-aligned, padding 12 left, right and top, spacing 4;
+// tabs that do not fit the width go on in a further row.
 class Reiterleiste : public QWidget {
     Q_OBJECT
 public:
@@ -92,12 +93,18 @@ public:
     void auffrischen();
     Karteireiter* reiter(Reiter r) const { return reiter_.value(r); }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* e) override;
 
 private:
+    // Places the tabs in rows for a width (when `setzen`); the height they take.
+    int anordnen(int breite, bool setzen) const;
     static constexpr int randX = 12;
     static constexpr int randOben = 12;
     static constexpr int abstand = 4;

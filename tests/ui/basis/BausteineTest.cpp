@@ -106,6 +106,29 @@ TEST_F(BausteineTest, UmbruchtextBrichtAuchImWort)
     EXPECT_EQ(Umbruchtext().heightForWidth(100), 0);
 }
 
+// A long check box title wraps in a narrow column; a click on its last line
+// toggles the box.
+TEST_F(BausteineTest, UmbruchkastenBrichtUmUndSchaltetAufJederZeile)
+{
+    QWidget spalte;
+    auto* s = new QVBoxLayout(&spalte);
+    auto* kasten = new Umbruchkasten(QStringLiteral("Steuer && Finanzamt: strittige Fälle vom großen Modell nachprüfen lassen"),
+                                     &spalte);
+    s->addWidget(kasten);
+    s->addStretch(1);
+    spalte.resize(160, 400);
+    spalte.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&spalte));
+    QCoreApplication::processEvents();
+    const int eineZeile = kasten->heightForWidth(100000);
+    EXPECT_GE(kasten->heightForWidth(kasten->width()), 3 * eineZeile);
+    EXPECT_GE(kasten->height(), kasten->heightForWidth(kasten->width()));
+    EXPECT_LE(kasten->minimumSizeHint().width(), 80);
+    EXPECT_FALSE(kasten->isChecked());
+    QTest::mouseClick(kasten, Qt::LeftButton, {}, QPoint(kasten->width() - 10, kasten->height() - 3));
+    EXPECT_TRUE(kasten->isChecked());
+}
+
 TEST_F(BausteineTest, KurzzeileKuerztAmAnfangOderInDerMitte)
 {
     const QString pfad = QStringLiteral("/home/anna/Dokumente/Archiv/Privat/Steuer/2019/Bescheid.pdf");

@@ -204,16 +204,19 @@ TEST_F(HauptfensterTest, TeilungsbreitenUndBegrenzung)
     EXPECT_EQ(flaeche->rechteHaelfte()->width(), 1080 - 431);
     EXPECT_EQ(z.teilung(), 0.25);
     EXPECT_EQ(gespeicherteTeilung(), 0.25);
-    // The tabs keep their natural size in the narrow half (titles are never cut).
+    // The tabs keep their natural size in the narrow half (titles are never
+    // cut); those that do not fit go on in a further row inside the strip.
     auto* leiste = finden<Reiterleiste>(h.get(), "reiterleiste");
-    int x = 12;
+    EXPECT_EQ(leiste->width(), 420);
     for (Reiter r : alleReiter) {
         Karteireiter* reiter = leiste->reiter(r);
         EXPECT_EQ(reiter->size(), reiter->sizeHint()) << rohwert(r).toStdString();
-        EXPECT_EQ(reiter->x(), x);
-        EXPECT_EQ(reiter->geometry().bottom(), leiste->height() - 1);
-        x += reiter->width() + 4;
+        EXPECT_GE(reiter->x(), 12);
+        EXPECT_LE(reiter->geometry().right(), 420 - 12);
+        EXPECT_GE(reiter->y(), 12);
     }
+    EXPECT_EQ(leiste->reiter(alleReiter.front())->x(), 12);
+    EXPECT_EQ(leiste->reiter(alleReiter.back())->geometry().bottom(), leiste->height() - 1);
     testhilfe::bildSichern(h.get(), QStringLiteral("hauptfenster-schmal"));
 
     // A hand-edited share far above 1 keeps the divider on the window.

@@ -1,0 +1,315 @@
+// Room in the main window: at the 420 minimum of a half and at the largest
+// font, every text shows whole (wrapped to its height), every button can be
+// reached (inside the page, not under the other half), every tab of the strip
+// stays whole and reachable; a wheel turn over a read-only text scrolls the
+// page and keeps the text's first line in view.
+#include "ui/Hauptfenster.h"
+#include "AnsichtNamen.h"
+
+#include "app/Zustand.h"
+#include "archive/Ressourcen.h"
+#include "archive/Sprache.h"
+#include "hilfe/Bilder.h"
+#include "hilfe/TestHilfe.h"
+#include "hilfe/ZustandFixture.h"
+#include "ui/Gestaltung.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QWheelEvent>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+const QString langerName = QStringLiteral("Familienarchiv Müller-Lüdenscheidt mit einem sehr langen Profilnamen");
+
+class PlatzTest : public testhilfe::ZustandFixture {
+protected:
+    void TearDown() override
+    {
+        QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
+        ZustandFixture::TearDown();
+    }
+
+    static void schrift(double groesse)
+    {
+        QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).setValue(QStringLiteral("schriftgroesse"), groesse);
+    }
+
+    // A profile as a user fills it: long names and paths, exclusions, a
+    // finished session (movements, learned entries, a protocol) and a
+    // waiting document with long hints.
+    Profil gefuellt()
+    {
+        Profil p = profil(langerName);
+        p.ausnahmen = {QStringLiteral("privat/2019/Fotos"), QStringLiteral("Entwürfe"),
+                       QStringLiteral("Steuerunterlagen_Verein_Sportfreunde_Musterdorf_1923_eV_Kassenprüfung")};
+        p.eigentuemer = QStringLiteral("Erika Beispiel, Fotografin mit eigenem Studio, dazu Vereinskasse");
+        p.protokollOrdner = dir.filePath(QStringLiteral("Protokolle"));
+        Profilspeicher::sichern({p});
+        {
+            const auto db = dbVon(p);
+            for (qint64 id = 1; id <= 3; ++id)
+                scan(db, p, id, QStringLiteral("Scan_2024-11-04_Posteingang_Multifunktionsdrucker_%1.pdf").arg(id),
+                     "bereit", QStringLiteral("Finanzamt Meißen"));
+            scan(db, p, 4, QStringLiteral("Eingang_vom_Multifunktionsdrucker_im_Arbeitszimmer_0815.pdf"));
+            db->ausfuehren(QStringLiteral(
+                "UPDATE dokumente SET datum='2024-11-04', titel='Bescheid über Einkommensteuer und Solidaritätszuschlag', "
+                "zweig='Privat', ablage='Jahresablage', rubrik='Steuer', jahr='2024', hat_textebene=0, konfidenz=0.41, "
+                "fehler='leer', ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
+                "gegenueber='', gelernt_von='Finanzamt', zweitmeinung=1, aehnlich_zu=1, aehnlichkeit=0.876 WHERE id=4"));
+        }
+        Zustand z;
+        z.setAktiv(p);
+        for (int i = 0; i < 3 && z.aktuelles() && z.aktuelles()->id != 4; ++i) {
+            z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Finanzamt Meißen Abteilung Einkommensteuer")));
+            z.uebernehmen();
+        }
+        return p;
+    }
+
+    std::unique_ptr<Hauptfenster> zeigen(Zustand& z, int breite, double teilung)
+    {
+        z.setTeilung(teilung);
+        auto h = std::make_unique<Hauptfenster>(z);
+        h->resize(breite, 680);
+        h->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+        ruhen();
+        return h;
+    }
+
+    static void ruhen()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The scroll area the widget scrolls in, null when it is inside another
+// scrolling control (a list, the PDF view, a text box) that is checked on its own.
+QScrollArea* seitenflaeche(QWidget* w, QWidget* haelfte, bool& eigeneFlaeche)
+{
+    eigeneFlaeche = false;
+    for (QWidget* e = w->parentWidget(); e && e != haelfte; e = e->parentWidget()) {
+        if (auto* s = qobject_cast<QScrollArea*>(e))
+            if (s->widgetResizable())
+                return s;
+        if (qobject_cast<QAbstractScrollArea*>(e)) {
+            eigeneFlaeche = true;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// What the user may need to see whole or to click: a failure per cut text
+// or unreachable control in one half.
+QStringList maengel(QWidget* haelfte)
+{
+    QStringList fehler;
+    const QRect haelfteGlobal(haelfte->mapToGlobal(QPoint(0, 0)), haelfte->size());
+    // No page is forced wider than what can be seen of it.
+    for (QScrollArea* s : haelfte->findChildren<QScrollArea*>())
+        if (s->isVisibleTo(haelfte) && s->widgetResizable() && s->widget() &&
+            s->widget()->width() > s->viewport()->width())
+            fehler << QStringLiteral("page %1 wider than its view: %2 > %3")
+                          .arg(s->objectName())
+                          .arg(s->widget()->width())
+                          .arg(s->viewport()->width());
+    for (QWidget* w : haelfte->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(haelfte) || w->width() <= 0)
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* umbruch = qobject_cast<Umbruchtext*>(w);
+        auto* kasten = qobject_cast<QTextEdit*>(w);
+        auto* knopf = qobject_cast<QAbstractButton*>(w);
+        if (!label && !umbruch && !kasten && !knopf)
+            continue;
+        if (label && label->text().isEmpty() && label->pixmap().isNull())
+            continue;
+        if (kasten && !kasten->isReadOnly())
+            continue;
+        bool eigene = false;
+        QScrollArea* flaeche = seitenflaeche(w, haelfte, eigene);
+        if (eigene)
+            continue;
+        const QString wer = QStringLiteral("%1 \"%2\"")
+                                .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                              : w->objectName(),
+                                     label ? label->text() : umbruch ? umbruch->text()
+                                             : kasten ? kasten->toPlainText()
+                                             : knopf  ? knopf->text()
+                                                      : QString());
+        // Whole: a wrapping text as high as its text needs; a one-line text as wide.
+        if (w->hasHeightForWidth() && (!label || label->wordWrap())) {
+            if (w->height() < w->heightForWidth(w->width()))
+                fehler << QStringLiteral("%1 cut: %2 < %3").arg(wer).arg(w->height()).arg(w->heightForWidth(w->width()));
+        } else if ((label && !label->wordWrap()) || knopf) {
+            const QSize g = w->sizeHint();
+            if (w->width() < g.width() || w->height() < std::min(g.height(), w->fontMetrics().height()))
+                fehler << QStringLiteral("%1 cut: %2x%3 < %4x%5")
+                              .arg(wer)
+                              .arg(w->width())
+                              .arg(w->height())
+                              .arg(g.width())
+                              .arg(g.height());
+        }
+        // Reachable: inside every parent up to the page (the page scrolls
+        // vertically only) and inside the half.
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QWidget* grenze = flaeche ? flaeche->widget() : haelfte;
+        for (QWidget* e = w->parentWidget(); e; e = e->parentWidget()) {
+            const QRect er(e->mapToGlobal(QPoint(0, 0)), e->size());
+            if (r.left() < er.left() || r.right() > er.right() || r.top() < er.top() || r.bottom() > er.bottom()) {
+                fehler << QStringLiteral("%1 outside %2").arg(wer, e->objectName().isEmpty()
+                                                                       ? QString::fromLatin1(e->metaObject()->className())
+                                                                       : e->objectName());
+                break;
+            }
+            if (e == grenze)
+                break;
+        }
+        if (flaeche) {
+            const QRect v(flaeche->viewport()->mapToGlobal(QPoint(0, 0)), flaeche->viewport()->size());
+            if (r.left() < v.left() || r.right() > v.right())
+                fehler << QStringLiteral("%1 beside the visible page").arg(wer);
+        }
+        if (r.left() < haelfteGlobal.left() || r.right() > haelfteGlobal.right())
+            fehler << QStringLiteral("%1 outside the half").arg(wer);
+    }
+    return fehler;
+}
+
+struct Lage {
+    int breite;
+    double teilung;
+    double schrift;
+    const char* sprache = ""; // "": the built-in German
+};
+
+TEST_F(PlatzTest, JederTextGanzUndJederKnopfErreichbarAufAllenReitern)
+{
+    const Profil p = gefuellt();
+    const Lage lagen[] = {{1080, 0.25, 14}, {1080, 0.25, 20}, {1080, 0.5, 20},
+                          {1080, 0.25, 12}, {1080, 0.5, 14},  {1080, 0.25, 20, "en"}};
+    Ressourcen::fuerTestsSetzen(
+        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    for (const Lage& lage : lagen) {
+        schrift(lage.schrift);
+        Sprache::gewaehlteKennung(QString::fromLatin1(lage.sprache));
+        Zustand z;
+        z.setAktiv(p);
+        auto h = zeigen(z, lage.breite, lage.teilung);
+        for (Reiter r : alleReiter) {
+            z.setReiter(r);
+            ruhen();
+            if (r == Reiter::protokoll && !z.protokollDateien().isEmpty()) {
+                z.protokollWaehlen(z.protokollDateien().front());
+                ruhen();
+            }
+            const QString name = QStringLiteral("platz-%1-%2-%3%4")
+                                     .arg(rohwert(r))
+                                     .arg(lage.teilung)
+                                     .arg(lage.schrift)
+                                     .arg(QString::fromLatin1(lage.sprache));
+            auto* flaeche = h->findChild<Teilungsflaeche*>();
+            ASSERT_NE(flaeche, nullptr);
+            for (QWidget* haelfte : {flaeche->linkeHaelfte(), flaeche->rechteHaelfte()}) {
+                const QStringList fehler = maengel(haelfte);
+                EXPECT_TRUE(fehler.isEmpty()) << name.toStdString() << " " << haelfte->objectName().toStdString()
+                                              << ":\n  " << fehler.join(QStringLiteral("\n  ")).toStdString();
+            }
+            testhilfe::bildSichern(h.get(), name);
+            // The whole page of the working view, for looking at its lower part.
+            if (auto* seite = flaeche->linkeHaelfte()->findChild<QScrollArea*>(); seite && seite->widget())
+                testhilfe::bildSichern(seite->widget(), name + QStringLiteral("-seite"));
+        }
+    }
+    Sprache::gewaehlteKennung(QString());
+}
+
+TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
+{
+    schrift(20);
+    Zustand z;
+    z.setAktiv(gefuellt());
+    auto h = zeigen(z, 1080, 0.25);
+    auto* flaeche = h->findChild<Teilungsflaeche*>();
+    ASSERT_EQ(flaeche->linkeHaelfte()->width(), 420);
+    auto* leiste = h->findChild<QWidget*>(QStringLiteral("reiterleiste"));
+    ASSERT_NE(leiste, nullptr);
+    const QRect links(flaeche->linkeHaelfte()->mapToGlobal(QPoint(0, 0)), flaeche->linkeHaelfte()->size());
+    for (Reiter r : alleReiter) {
+        auto* reiter = leiste->findChild<Karteireiter*>(QStringLiteral("reiter-") + rohwert(r));
+        ASSERT_NE(reiter, nullptr);
+        EXPECT_GE(reiter->width(), reiter->sizeHint().width()) << rohwert(r).toStdString();
+        const QRect g(reiter->mapToGlobal(QPoint(0, 0)), reiter->size());
+        EXPECT_TRUE(links.contains(g)) << rohwert(r).toStdString();
+        EXPECT_TRUE(QRect(leiste->mapToGlobal(QPoint(0, 0)), leiste->size()).contains(g))
+            << rohwert(r).toStdString() << " " << reiter->y() << "+" << reiter->height() << " in " << leiste->height();
+        // A click on it shows its tab.
+        QTest::mouseClick(reiter, Qt::LeftButton);
+        ruhen();
+        EXPECT_EQ(z.reiter(), r);
+    }
+    testhilfe::bildSichern(h.get(), QStringLiteral("platz-reiterleiste-20"));
+}
+
+TEST_F(PlatzTest, RadUeberLesetextRolltDieSeite)
+{
+    schrift(20);
+    Zustand z;
+    z.setAktiv(gefuellt());
+    auto h = zeigen(z, 1080, 0.25);
+    z.setReiter(Reiter::einrichtung);
+    ruhen();
+    // The example in the preview and an exclusion entry of the setup tab.
+    for (const char* name : {"beispielDateiname", "eintrag"}) {
+        auto* text = h->findChild<Kopiertext*>(QString::fromLatin1(name));
+        ASSERT_NE(text, nullptr) << name;
+        QScrollArea* seite = nullptr;
+        for (QWidget* e = text->parentWidget(); e && !seite; e = e->parentWidget())
+            seite = qobject_cast<QScrollArea*>(e);
+        ASSERT_NE(seite, nullptr) << name;
+        seite->ensureWidgetVisible(text, 0, 200);
+        ruhen();
+        const int vorher = seite->verticalScrollBar()->value();
+        const QString ersteZeile = text->toPlainText().section(QLatin1Char(' '), 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            const QPoint mitte = text->viewport()->rect().center();
+            QWheelEvent rad(mitte, text->viewport()->mapToGlobal(mitte), QPoint(), QPoint(0, -120), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(text->viewport(), &rad);
+            ruhen();
+        }
+        EXPECT_GT(seite->verticalScrollBar()->value(), vorher) << name;
+        EXPECT_EQ(text->verticalScrollBar()->value(), 0) << name;
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << name;
+        // The first line is drawn at the top of the box.
+        EXPECT_EQ(text->cursorForPosition(QPoint(1, 1)).blockNumber(), 0) << name;
+        EXPECT_EQ(text->cursorForPosition(QPoint(1, 1)).block().text().section(QLatin1Char(' '), 0, 0), ersteZeile)
+            << name;
+    }
+}
+
+} // namespace
