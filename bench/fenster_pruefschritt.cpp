@@ -13,7 +13,6 @@
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
 #include "ui/basis/Gestaltung.h"
-#include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/pruefen/PruefAnsicht.h"
 #include "ui/pruefen/PruefVorschau.h"
 

@@ -4,7 +4,7 @@
 // lines and scrolls beyond, and two small helpers.
 #pragma once
 
-#include "ui/Gestaltung.h"
+#include "ui/basis/Gestaltung.h"
 
 #include <QPlainTextEdit>
 #include <QString>

@@ -6,7 +6,6 @@
 #include "archive/Textkatalog.h"
 #include "ui/basis/Beschriftung.h"
 #include "ui/basis/Gestaltung.h"
-#include "ui/einrichtung/Einrichtungsfelder.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>

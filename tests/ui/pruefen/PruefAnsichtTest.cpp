@@ -6,7 +6,6 @@
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/basis/Gestaltung.h"
-#include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/pruefen/PDFAnsicht.h"
 
 #include <gtest/gtest.h>

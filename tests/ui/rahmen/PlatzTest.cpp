@@ -3,8 +3,8 @@
 // reached (inside the page, not under the other half), every tab of the strip
 // stays whole and reachable; a wheel turn over a read-only text scrolls the
 // page and keeps the text's first line in view.
-#include "ui/Hauptfenster.h"
-#include "AnsichtNamen.h"
+#include "ui/rahmen/Hauptfenster.h"
+#include "ui/AnsichtNamen.h"
 
 #include "app/Zustand.h"
 #include "archive/Ressourcen.h"
@@ -12,7 +12,7 @@
 #include "hilfe/Bilder.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
-#include "ui/Gestaltung.h"
+#include "ui/basis/Gestaltung.h"
 
 #include <gtest/gtest.h>
 
