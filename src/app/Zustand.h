@@ -231,7 +231,10 @@ private:
     void analyseErsetzen(Analyse* neu);
 
     std::shared_ptr<Protokollbuch> buchBereitstellen();
-    std::optional<Ablagewerk> werkMitBuch();
+    // An engine with the session's book. When files move (`bewegt`) and the
+    // profile keeps a protocol, none without the book: nothing moves
+    // unrecorded.
+    std::optional<Ablagewerk> werkMitBuch(bool bewegt = true);
     QUrl ollamaBasis() const;
 
     QList<Profil> profile_;

@@ -387,6 +387,7 @@ const QStringList& alle()
         T::gelernteZuordnungVerworfen,
         T::wirdZurueckgedreht,
         T::uebersprungen,
+        T::protokollFremderOrdner,
         T::anzahlFehler,
         T::protokolldateiEinerFrueherenSitzung,
         T::oeffnen,
