@@ -198,7 +198,7 @@ void Zustand::setTeilung(double wert)
 
 bool Zustand::bereitZumStart() const
 {
-    return aktiv_ && !aktiv_->quelle.isEmpty() && !aktiv_->zielWurzel.isEmpty() && !aktiv_->zweige.isEmpty() &&
+    return aktiv_ && db_ && !aktiv_->quelle.isEmpty() && !aktiv_->zielWurzel.isEmpty() && !aktiv_->zweige.isEmpty() &&
            Werkzeuge::vollstaendig() && modellBereit_;
 }
 
@@ -248,6 +248,7 @@ void Zustand::oeffnen(const Profil& profil)
         neu = Datenbank::oeffnen(pfad);
     } catch (const std::exception& fehler) {
         hinweisSetzen(beschreibung(fehler));
+        schreiben(dbFehler_, beschreibung(fehler), &Zustand::dbFehlerGeaendert);
         // Nothing of the previously opened profile may stay in reach, or its
         // documents could be filed, set aside, undone or analysed with this
         // profile's settings. Every action now finds no database.
@@ -263,6 +264,7 @@ void Zustand::oeffnen(const Profil& profil)
     }
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
+    schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);
     auto* analyse = new Analyse(neu, profil, this);
     if (testBasis_)
         analyse->fuerTestsOllamaBasis(*testBasis_);

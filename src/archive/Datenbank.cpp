@@ -176,12 +176,16 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
     const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
     // Every use of the connection runs under schlange_, so SQLite need not
     // lock it again on each call (a walk over many rows makes several).
-    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    // The text names the file and SQLite's reason.
+    const auto scheitern = [this, &nichtZuOeffnen](const QString& grund) {
+        const QString text = nichtZuOeffnen + QStringLiteral(" (") + grund + QLatin1Char(')');
         sqlite3_close(griff_);
         griff_ = nullptr;
-        throw Fehler(nichtZuOeffnen);
-    }
+        throw Fehler(text);
+    };
+    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        scheitern(griff_ ? QString::fromUtf8(sqlite3_errmsg(griff_)) : grund(SQLITE_CANTOPEN));
     for (const char* schritt : schema)
         ausfuehren(QString::fromUtf8(schritt));
 
@@ -189,12 +193,12 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
     // count as opened.
     sqlite3_stmt* probe = nullptr;
     const bool lesbar = sqlite3_prepare_v2(griff_, "SELECT id FROM dokumente LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    const QString warum = QString::fromUtf8(sqlite3_errmsg(griff_));
     sqlite3_finalize(probe);
-    if (!lesbar || sqlite3_db_readonly(griff_, "main") != 0) {
-        sqlite3_close(griff_);
-        griff_ = nullptr;
-        throw Fehler(nichtZuOeffnen);
-    }
+    if (!lesbar)
+        scheitern(warum);
+    if (sqlite3_db_readonly(griff_, "main") != 0)
+        scheitern(grund(SQLITE_READONLY));
 }
 
 Datenbank::~Datenbank()

@@ -388,6 +388,7 @@ const QStringList& alle()
         T::wirdZurueckgedreht,
         T::uebersprungen,
         T::protokollFremderOrdner,
+        T::datenbankNichtZuOeffnen,
         T::anzahlFehler,
         T::protokolldateiEinerFrueherenSitzung,
         T::oeffnen,

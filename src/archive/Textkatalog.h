@@ -391,6 +391,7 @@ inline const QString namensgleichungVerworfen = QStringLiteral("Namensgleichung 
 inline const QString gelernteZuordnungVerworfen = QStringLiteral("Gelernte Zuordnung verworfen");
 inline const QString wirdZurueckgedreht = QStringLiteral("Wird zurückgedreht");
 inline const QString uebersprungen = QStringLiteral("%@ übersprungen");
+inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
 inline const QString anzahlFehler = QStringLiteral("%@ Fehler");
 inline const QString protokolldateiEinerFrueherenSitzung = QStringLiteral("Protokolldatei einer früheren Sitzung wählen");

@@ -101,7 +101,11 @@ TEST(Datenbank, OeffnenScheitert)
             Datenbank db(pfad);
             ADD_FAILURE() << "geöffnet: " << pfad.toStdString();
         } catch (const Datenbank::Fehler& f) {
-            EXPECT_EQ(f.text(), QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad);
+            // The file and SQLite's reason.
+            EXPECT_TRUE(f.text().startsWith(QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad + QStringLiteral(" (")))
+                << f.text().toStdString();
+            if (pfad == keine)
+                EXPECT_TRUE(f.text().endsWith(QStringLiteral("(file is not a database)"))) << f.text().toStdString();
         }
     }
     EXPECT_EQ(testhilfe::lesen(keine), vorher);
