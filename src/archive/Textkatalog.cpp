@@ -389,6 +389,7 @@ const QStringList& alle()
         T::uebersprungen,
         T::protokollFremderOrdner,
         T::datenbankNichtZuOeffnen,
+        T::ordnernameBleibtNichtImZielordner,
         T::anzahlFehler,
         T::protokolldateiEinerFrueherenSitzung,
         T::oeffnen,

@@ -392,6 +392,7 @@ inline const QString gelernteZuordnungVerworfen = QStringLiteral("Gelernte Zuord
 inline const QString wirdZurueckgedreht = QStringLiteral("Wird zurückgedreht");
 inline const QString uebersprungen = QStringLiteral("%@ übersprungen");
 inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
+inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
 inline const QString anzahlFehler = QStringLiteral("%@ Fehler");
 inline const QString protokolldateiEinerFrueherenSitzung = QStringLiteral("Protokolldatei einer früheren Sitzung wählen");
