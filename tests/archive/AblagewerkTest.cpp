@@ -1027,6 +1027,38 @@ TEST_F(AblagewerkTest, UngeschriebeneZeileNimmtDieBewegungZurueck)
     }
 }
 
+// The program folder full: the database cannot take the rows, and the
+// filed file goes back to its place.
+TEST_F(AblagewerkTest, VolleDatenbankplatteLaesstDieDateiLiegen)
+{
+    const auto fs = kleinesDateisystem(dir.filePath(QStringLiteral("programm")), 256);
+    if (!fs)
+        GTEST_SKIP() << kKeinMount;
+    db = Datenbank::oeffnen(fs->pfad + QStringLiteral("/d.db"));
+    for (qint64 id = 1; id <= 200; ++id)
+        scan(id, QStringLiteral("f%1.pdf").arg(id));
+    fuellen(fs->pfad);
+    const QString ordner = ziel(QStringLiteral("Eingang"));
+    // Filing one after the other until the pages in hand are used up.
+    QString text;
+    qint64 id = 0;
+    while (text.isEmpty() && id < 200) {
+        ++id;
+        text = fehlerText([&] { werk().verschieben(id, ordner, QStringLiteral("n.pdf"), "erledigt", "einsortiert"); });
+        if (text == QStringLiteral("(kein Fehler)"))
+            text.clear();
+    }
+    if (text.isEmpty())
+        GTEST_SKIP() << "the database found room on the full file system";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Datenbank lässt sich nicht schreiben"))) << text.toStdString();
+    EXPECT_EQ(dok(id).status, QStringLiteral("bereit"));
+    EXPECT_EQ(testhilfe::lesen(dok(id).pfad), QByteArray("PDF f") + QByteArray::number(id) + ".pdf");
+    // Every file lies where its row says.
+    for (qint64 i = 1; i <= id; ++i)
+        EXPECT_TRUE(QFileInfo::exists(dok(i).pfad)) << i;
+    EXPECT_EQ(eintraege(ordner).size(), id - 1);
+}
+
 // Copy mode: once the user deleted an original, the archive's copy is the
 // only one; the undo refuses and leaves copy and row.
 TEST_F(AblagewerkTest, RueckgaengigLaesstDieEinzigeKopieLiegen)
