@@ -525,12 +525,10 @@ void Zustand::protokollZurueckdrehen()
     // back without their rows would leave that profile's records wrong.
     if (aktiv_ && !db_)
         return;
-    // Only the active profile's folders are rolled back in.
-    std::optional<Protokollbuch::Ordner> eigene;
-    if (aktiv_)
-        eigene = Protokollbuch::Ordner{aktiv_->quelle, aktiv_->zielWurzel};
-    else
-        eigene = Protokollbuch::Ordner{};
+    // Only the active profile's folders are rolled back in (without one,
+    // none: the file is refused).
+    const Protokollbuch::Ordner eigene =
+        aktiv_ ? Protokollbuch::Ordner{aktiv_->quelle, aktiv_->zielWurzel} : Protokollbuch::Ordner{};
     schreiben(rueckbauLaeuft_, true, &Zustand::rueckbauLaeuftGeaendert);
     rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, tr_(T::wirdZurueckgedreht), &Zustand::rueckbauMeldungGeaendert);

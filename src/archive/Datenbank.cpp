@@ -285,12 +285,13 @@ int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
 int Datenbank::gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte)
 {
     std::lock_guard<std::mutex> sperre(schlange_);
+    // Inside a transaction that is already open, a savepoint keeps the
+    // steps together.
     const bool eigene = sqlite3_get_autocommit(griff_) != 0;
-    if (eigene) {
-        const int begonnen = sqlite3_exec(griff_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        if (begonnen != SQLITE_OK)
-            return begonnen;
-    }
+    const int begonnen = sqlite3_exec(griff_, eigene ? "BEGIN IMMEDIATE" : "SAVEPOINT gemeinsam", nullptr, nullptr,
+                                      nullptr);
+    if (begonnen != SQLITE_OK)
+        return begonnen;
     int ergebnis = SQLITE_OK;
     for (const auto& [sql, werte] : schritte) {
         const QByteArray text = sql.toUtf8();
@@ -309,8 +310,13 @@ int Datenbank::gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte)
             break;
         }
     }
-    if (!eigene)
+    if (!eigene) {
+        if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
+            sqlite3_exec(griff_, "ROLLBACK TO gemeinsam", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(griff_) == 0)
+            sqlite3_exec(griff_, "RELEASE gemeinsam", nullptr, nullptr, nullptr);
         return ergebnis;
+    }
     if (ergebnis == SQLITE_OK)
         ergebnis = sqlite3_exec(griff_, "COMMIT", nullptr, nullptr, nullptr);
     if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)

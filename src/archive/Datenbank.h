@@ -137,8 +137,9 @@ public:
     // transaction that is already open the runs simply join it.
     int stapeln(const QString& sql, const std::vector<Werte>& zeilen);
     // Runs each statement with its values, all in one transaction that is
-    // committed at the end: 0 when everything was written, else SQLite's
-    // code, and then nothing of it is written.
+    // committed at the end (inside one already open, under a savepoint):
+    // 0 when everything was written, else SQLite's code, and then nothing
+    // of it is written.
     int gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte);
     // SQLite's description of a result code.
     static QString grund(int code);

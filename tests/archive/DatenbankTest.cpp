@@ -247,4 +247,36 @@ TEST(Datenbank, ZweiVerbindungenTeilenDieDatei)
     EXPECT_EQ(b.abfragen(QStringLiteral("SELECT pfad FROM dokumente")).size(), 1u);
 }
 
+// Statements that belong together: all of them or none, also inside an open
+// transaction; a write lock held elsewhere gives SQLite's code.
+TEST(Datenbank, GemeinsamAllesOderNichts)
+{
+    QTemporaryDir dir;
+    auto db = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    const auto anzahl = [&] {
+        return db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM protokoll"))[0].ganz(QStringLiteral("n"));
+    };
+    const std::pair<QString, Datenbank::Werte> gut{
+        QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad) VALUES (?,'t','a','v','n')"),
+        {1}};
+    const std::pair<QString, Datenbank::Werte> schlecht{QStringLiteral("INSERT INTO gibtsnicht VALUES (?)"), {1}};
+    EXPECT_NE(db->gemeinsam({gut, schlecht}), 0);
+    EXPECT_EQ(anzahl(), 0);
+    EXPECT_EQ(db->gemeinsam({gut, gut}), 0);
+    EXPECT_EQ(anzahl(), 2);
+
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("BEGIN")), 0);
+    EXPECT_NE(db->gemeinsam({gut, schlecht}), 0);
+    EXPECT_EQ(db->gemeinsam({gut}), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("COMMIT")), 0);
+    EXPECT_EQ(anzahl(), 3);
+
+    auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("PRAGMA busy_timeout=20")), 0);
+    EXPECT_EQ(db->gemeinsam({gut}), 5); // SQLITE_BUSY
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    EXPECT_EQ(anzahl(), 3);
+}
+
 } // namespace
