@@ -2,6 +2,7 @@
 
 #include "EinrichtungFixture.h"
 #include "archive/Text.h"
+#include "hilfe/Bilder.h"
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/PlattformAufzeichnung.h"
 #include "setup/Einrichtungsfelder.h"
@@ -205,6 +206,8 @@ TEST_F(EinrichtungAnsichtTest, OrdnernameAusserhalbDesArchivsWirdGemeldet)
 
     tippen(finden(ansicht.get(), QStringLiteral("auffangOrdner")), QStringLiteral("/../raus"));
     EXPECT_FALSE(meldung->isHidden());
+    ansicht->resize(420, 900);
+    testhilfe::bildSichern(meldung->parentWidget(), QStringLiteral("einrichtung-ordnername-ausserhalb"));
     EXPECT_EQ(meldung->text(), QStringLiteral("Der Ordnername „prüfen/../raus“ bliebe nicht im Zielordner (kein „..“, "
                                               "kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in "
                                               "„prüfen“."));
