@@ -304,16 +304,25 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     const std::optional<Protokollkopf> kopf = Protokollbuch::kopf(datei);
     p.pruefe(kopf && kopf->kopieren == kopieren, QStringLiteral("Kopfzeile stimmt"));
 
-    const Protokollbuch::Bilanz bilanz = Protokollbuch::zurueckdrehen(datei, db);
+    const Protokollbuch::Bilanz bilanz =
+        Protokollbuch::zurueckdrehen(datei, db, {}, Protokollbuch::Ordner{kopie.quelle, kopie.zielWurzel});
+    const qsizetype fehlerVorher = p.fehler.size();
     p.pruefe(bilanz.zurueckgedreht == m, QString::number(bilanz.zurueckgedreht) + QStringLiteral(" von ") +
                                              QString::number(m) + QStringLiteral(" zurückgedreht"));
     p.pruefe(bilanz.fehlermeldungen.isEmpty(), QStringLiteral("Rückabwicklung ohne Fehler"));
+    for (const QString& meldung : bilanz.fehlermeldungen)
+        p.pruefe(false, QStringLiteral("Zurückdrehen schlug fehl: ") + meldung);
     p.pruefe(std::all_of(anfaenge.cbegin(), anfaenge.cend(), da), QStringLiteral("alle Dateien wieder am Ausgangsort"));
     p.pruefe(std::none_of(ziele.cbegin(), ziele.cend(), da), QStringLiteral("am Zielort ist nichts liegen geblieben"));
     const qint64 k = anzahl(db, QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE status='bereit'"), 0);
     p.pruefe(k == n, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
 
-    QFile::remove(datei);
+    // The protocol is the one record of where files went: it stays unless
+    // everything it names is back.
+    if (p.fehler.size() == fehlerVorher && t == n)
+        QFile::remove(datei);
+    else
+        drucken(QStringLiteral("  Protokoll bleibt erhalten: ") + datei);
 }
 
 } // namespace

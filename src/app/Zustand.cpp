@@ -202,7 +202,7 @@ void Zustand::setTeilung(double wert)
 
 bool Zustand::bereitZumStart() const
 {
-    return aktiv_ && !aktiv_->quelle.isEmpty() && !aktiv_->zielWurzel.isEmpty() && !aktiv_->zweige.isEmpty() &&
+    return aktiv_ && db_ && !aktiv_->quelle.isEmpty() && !aktiv_->zielWurzel.isEmpty() && !aktiv_->zweige.isEmpty() &&
            Werkzeuge::vollstaendig() && modellBereit_;
 }
 
@@ -213,11 +213,15 @@ std::optional<Ablagewerk> Zustand::werk() const
     return Ablagewerk(db_, *aktiv_, laufendesBuch_, std::make_shared<Ablagewerk::Zaehler>());
 }
 
-std::optional<Ablagewerk> Zustand::werkMitBuch()
+std::optional<Ablagewerk> Zustand::werkMitBuch(bool bewegt)
 {
     if (!db_ || !aktiv_)
         return std::nullopt;
     std::shared_ptr<Protokollbuch> buch = buchBereitstellen();
+    // No file moves without its protocol line: without the book the action
+    // does not start (the notice says why).
+    if (!buch && bewegt && aktiv_->protokollURL())
+        return std::nullopt;
     return Ablagewerk(db_, *aktiv_, std::move(buch), std::make_shared<Ablagewerk::Zaehler>());
 }
 
@@ -230,9 +234,10 @@ std::shared_ptr<Protokollbuch> Zustand::buchBereitstellen()
     const std::optional<QString> ordner = aktiv_->protokollURL();
     if (!ordner)
         return nullptr;
-    laufendesBuch_ = Protokollbuch::anlegen(*ordner, *aktiv_);
+    QString grund;
+    laufendesBuch_ = Protokollbuch::anlegen(*ordner, *aktiv_, &grund);
     if (!laufendesBuch_)
-        hinweisSetzen(tr_(T::dasProtokollKonnteNicht));
+        hinweisSetzen(tr_(T::dasProtokollKonnteNicht) + QLatin1Char(' ') + grund);
     return laufendesBuch_;
 }
 
@@ -247,6 +252,7 @@ void Zustand::oeffnen(const Profil& profil)
         neu = Datenbank::oeffnen(pfad);
     } catch (const std::exception& fehler) {
         hinweisSetzen(beschreibung(fehler));
+        schreiben(dbFehler_, beschreibung(fehler), &Zustand::dbFehlerGeaendert);
         // Nothing of the previously opened profile may stay in reach, or its
         // documents could be filed, set aside, undone or analysed with this
         // profile's settings. Every action now finds no database.
@@ -262,6 +268,7 @@ void Zustand::oeffnen(const Profil& profil)
     }
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
+    schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);
     auto* analyse = new Analyse(neu, profil, this);
     if (testBasis_)
         analyse->fuerTestsOllamaBasis(*testBasis_);
@@ -408,7 +415,8 @@ void Zustand::zuruecklegen()
 void Zustand::aussortieren()
 {
     const quint64 hinweise = hinweiseGeschrieben_;
-    std::optional<Ablagewerk> w = werkMitBuch();
+    // In copy mode a set-aside only marks the row.
+    std::optional<Ablagewerk> w = werkMitBuch(aktiv_ && !aktiv_->kopieren);
     if (!w || !aktuelles_)
         return;
     try {
@@ -459,24 +467,28 @@ void Zustand::rueckgaengig()
 
 void Zustand::dublettenAusraeumen()
 {
-    std::optional<Ablagewerk> w = werkMitBuch();
+    std::optional<Ablagewerk> w = werkMitBuch(aktiv_ && !aktiv_->kopieren);
     if (!w)
         return;
     const auto zeilen =
         w->db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE status='dublette' AND ausgenommen=0"));
     qint64 n = 0;
+    QString fehlschlag;
     for (const auto& zeile : zeilen) {
         try {
             w->aussortieren(zeile.ganz(QStringLiteral("id")));
             ++n;
-        } catch (const std::exception&) {
-            // Skipped; the others go on.
+        } catch (const std::exception& fehler) {
+            // Skipped; the others go on, and the notice names the reason.
+            fehlschlag = beschreibung(fehler);
         }
     }
-    if (w->profil.kopieren)
-        hinweisSetzen(Text::fuellen(tr_(T::dublettenWerdenNichtMitkopiert), {QString::number(n)}));
-    else
-        hinweisSetzen(Text::fuellen(tr_(T::dublettenNachVerschoben), {QString::number(n), w->profil.dublettenOrdner}));
+    QString text = w->profil.kopieren
+        ? Text::fuellen(tr_(T::dublettenWerdenNichtMitkopiert), {QString::number(n)})
+        : Text::fuellen(tr_(T::dublettenNachVerschoben), {QString::number(n), w->profil.dublettenName()});
+    if (!fehlschlag.isEmpty())
+        text += QStringLiteral(". ") + fehlschlag;
+    hinweisSetzen(text);
     aktualisieren();
 }
 
@@ -531,16 +543,20 @@ void Zustand::protokollZurueckdrehen()
     // back without their rows would leave that profile's records wrong.
     if (aktiv_ && !db_)
         return;
+    // Only the active profile's folders are rolled back in (without one,
+    // none: the file is refused).
+    const Protokollbuch::Ordner eigene =
+        aktiv_ ? Protokollbuch::Ordner{aktiv_->quelle, aktiv_->zielWurzel} : Protokollbuch::Ordner{};
     schreiben(rueckbauLaeuft_, true, &Zustand::rueckbauLaeuftGeaendert);
     rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, tr_(T::wirdZurueckgedreht), &Zustand::rueckbauMeldungGeaendert);
     // The rollback keeps this database even when another profile is
     // activated meanwhile.
     QThreadPool::globalInstance()->start(
-        [selbst = QPointer<Zustand>(this), datei = *protokollDatei_, db = db_] {
+        [selbst = QPointer<Zustand>(this), datei = *protokollDatei_, db = db_, eigene] {
             Protokollbuch::Bilanz bilanz;
             try {
-                bilanz = Protokollbuch::zurueckdrehen(datei, db);
+                bilanz = Protokollbuch::zurueckdrehen(datei, db, {}, eigene);
             } catch (const std::exception& fehler) {
                 bilanz.fehlermeldungen.push_back(beschreibung(fehler));
             }
@@ -552,6 +568,12 @@ void Zustand::protokollZurueckdrehen()
 void Zustand::rueckbauFertig(const Protokollbuch::Bilanz& bilanz)
 {
     schreiben(rueckbauLaeuft_, false, &Zustand::rueckbauLaeuftGeaendert);
+    if (bilanz.abgelehnt) {
+        rueckbauFehler_ = true;
+        schreiben(rueckbauMeldung_, tr_(T::protokollFremderOrdner), &Zustand::rueckbauMeldungGeaendert);
+        Q_EMIT rueckbauBeendet();
+        return;
+    }
     QStringList teile{Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueckgedreht)})};
     if (bilanz.uebersprungen >= 1)
         teile.push_back(Text::fuellen(tr_(T::uebersprungen), {QString::number(bilanz.uebersprungen)}));

@@ -66,6 +66,9 @@ public:
     // The open database of the active profile; none until an opening
     // succeeded, and none after a failed one.
     const std::shared_ptr<Datenbank>& db() const { return db_; }
+    // Why the active profile's database could not be opened (the file and
+    // the reason); empty while one is open or none was tried.
+    const QString& dbFehler() const { return dbFehler_; }
     // The analysis of the open profile (owned by this object; replaced at
     // every opening, so do not keep the pointer beyond analyseGeaendert()).
     Analyse* analyse() const { return analyse_.data(); }
@@ -189,6 +192,7 @@ Q_SIGNALS:
     void profileGeaendert();
     void aktivGeaendert();
     void dbGeaendert();
+    void dbFehlerGeaendert();
     void analyseGeaendert();
     void zaehlwerkGeaendert();
     void aktuellesGeaendert();
@@ -240,12 +244,16 @@ private:
     void analyseErsetzen(Analyse* neu);
 
     std::shared_ptr<Protokollbuch> buchBereitstellen();
-    std::optional<Ablagewerk> werkMitBuch();
+    // An engine with the session's book. When files move (`bewegt`) and the
+    // profile keeps a protocol, none without the book: nothing moves
+    // unrecorded.
+    std::optional<Ablagewerk> werkMitBuch(bool bewegt = true);
     QUrl ollamaBasis() const;
 
     QList<Profil> profile_;
     std::optional<Profil> aktiv_;
     std::shared_ptr<Datenbank> db_;
+    QString dbFehler_;
     QPointer<Analyse> analyse_;
     Zaehlwerk zaehlwerk_;
     std::optional<Dokument> aktuelles_;

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -372,6 +373,61 @@ QString inPapierkorb(const QString& pfad)
     if (vorhanden(q) || !vorhanden(roh(imKorb)))
         throw Fehler(was, QStringLiteral("die Datei ist nicht im Papierkorb angekommen"));
     return imKorb;
+}
+
+void entfernen(const QString& pfad)
+{
+    const QString was = QStringLiteral("Datei lässt sich nicht entfernen: ") + pfad;
+    const QByteArray p = roh(aufloesen(pfad));
+    struct stat st;
+    if (p.isEmpty() || ::lstat(p.constData(), &st) != 0)
+        fehler(was, p.isEmpty() ? ENOENT : errno);
+    if (!S_ISREG(st.st_mode))
+        fehler(was, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (::unlink(p.constData()) != 0)
+        fehler(was, errno);
+    ordnerSichern(p);
+}
+
+QString ausPapierkorb(const QString& imKorb, const QString& nach)
+{
+    const QString ziel = verschieben(imKorb, nach);
+    // The Trash's record of the file goes with it.
+    const QString korb = ordnerVon(ordnerVon(imKorb));
+    const QString info = korb + QStringLiteral("/info/") + letzterTeil(imKorb) + QStringLiteral(".trashinfo");
+    ::unlink(roh(info).constData());
+    return ziel;
+}
+
+qint64 resteAufraeumen(const QString& ordner)
+{
+    static const QRegularExpression muster = Text::regex(QStringLiteral("\\A\\.quillo-([0-9]{1,9})-[0-9]+\\.teil\\z"));
+    const QByteArray o = roh(aufloesen(ordner));
+    if (o.isEmpty())
+        return 0;
+    DIR* verzeichnis = ::opendir(o.constData());
+    if (!verzeichnis)
+        return 0;
+    QList<QByteArray> weg;
+    while (const dirent* eintrag = ::readdir(verzeichnis)) {
+        const QRegularExpressionMatch treffer = muster.match(QString::fromUtf8(eintrag->d_name));
+        if (!treffer.hasMatch())
+            continue;
+        const pid_t prozess = static_cast<pid_t>(treffer.captured(1).toLongLong());
+        // Our own copies may be under way in another thread; a process that
+        // still runs may be copying right now.
+        if (prozess <= 0 || prozess == ::getpid() || ::kill(prozess, 0) == 0 || errno != ESRCH)
+            continue;
+        weg.push_back(o + '/' + eintrag->d_name);
+    }
+    ::closedir(verzeichnis);
+    qint64 n = 0;
+    for (const QByteArray& pfad : weg) {
+        struct stat st;
+        if (::lstat(pfad.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(pfad.constData()) == 0)
+            ++n;
+    }
+    return n;
 }
 
 QByteArray lesen(const QString& pfad)

@@ -67,6 +67,17 @@ QString kopieren(const QString& von, const QString& nach);
 // Moves the file to the user's Trash and gives its absolute path there.
 QString inPapierkorb(const QString& pfad);
 
+// Removes a regular file (a copy being taken back).
+void entfernen(const QString& pfad);
+
+// Moves a file that inPapierkorb put at `imKorb` back to `nach` and drops
+// the Trash's record of it. Gives the path on disk.
+QString ausPapierkorb(const QString& imKorb, const QString& nach);
+
+// Removes the hidden unfinished copies (kopieren) that processes which no
+// longer run left directly in the folder; gives how many went.
+qint64 resteAufraeumen(const QString& ordner);
+
 // The whole content of a file.
 QByteArray lesen(const QString& pfad);
 

@@ -176,12 +176,16 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
     const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
     // Every use of the connection runs under schlange_, so SQLite need not
     // lock it again on each call (a walk over many rows makes several).
-    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
+    // The text names the file and SQLite's reason.
+    const auto scheitern = [this, &nichtZuOeffnen](const QString& grund) {
+        const QString text = nichtZuOeffnen + QStringLiteral(" (") + grund + QLatin1Char(')');
         sqlite3_close(griff_);
         griff_ = nullptr;
-        throw Fehler(nichtZuOeffnen);
-    }
+        throw Fehler(text);
+    };
+    if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        scheitern(griff_ ? QString::fromUtf8(sqlite3_errmsg(griff_)) : grund(SQLITE_CANTOPEN));
     for (const char* schritt : schema)
         ausfuehren(QString::fromUtf8(schritt));
 
@@ -189,12 +193,12 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
     // count as opened.
     sqlite3_stmt* probe = nullptr;
     const bool lesbar = sqlite3_prepare_v2(griff_, "SELECT id FROM dokumente LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+    const QString warum = QString::fromUtf8(sqlite3_errmsg(griff_));
     sqlite3_finalize(probe);
-    if (!lesbar || sqlite3_db_readonly(griff_, "main") != 0) {
-        sqlite3_close(griff_);
-        griff_ = nullptr;
-        throw Fehler(nichtZuOeffnen);
-    }
+    if (!lesbar)
+        scheitern(warum);
+    if (sqlite3_db_readonly(griff_, "main") != 0)
+        scheitern(grund(SQLITE_READONLY));
 }
 
 Datenbank::~Datenbank()
@@ -276,6 +280,53 @@ int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
     if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
         sqlite3_exec(griff_, "ROLLBACK", nullptr, nullptr, nullptr);
     return ergebnis;
+}
+
+int Datenbank::gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte)
+{
+    std::lock_guard<std::mutex> sperre(schlange_);
+    // Inside a transaction that is already open, a savepoint keeps the
+    // steps together.
+    const bool eigene = sqlite3_get_autocommit(griff_) != 0;
+    const int begonnen = sqlite3_exec(griff_, eigene ? "BEGIN IMMEDIATE" : "SAVEPOINT gemeinsam", nullptr, nullptr,
+                                      nullptr);
+    if (begonnen != SQLITE_OK)
+        return begonnen;
+    int ergebnis = SQLITE_OK;
+    for (const auto& [sql, werte] : schritte) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* anweisung = nullptr;
+        if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+            || !anweisung) {
+            sqlite3_finalize(anweisung);
+            ergebnis = SQLITE_ERROR;
+            break;
+        }
+        binden(anweisung, werte);
+        const int schritt = sqlite3_step(anweisung);
+        sqlite3_finalize(anweisung);
+        if (schritt != SQLITE_ROW && schritt != SQLITE_DONE) {
+            ergebnis = schritt;
+            break;
+        }
+    }
+    if (!eigene) {
+        if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
+            sqlite3_exec(griff_, "ROLLBACK TO gemeinsam", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(griff_) == 0)
+            sqlite3_exec(griff_, "RELEASE gemeinsam", nullptr, nullptr, nullptr);
+        return ergebnis;
+    }
+    if (ergebnis == SQLITE_OK)
+        ergebnis = sqlite3_exec(griff_, "COMMIT", nullptr, nullptr, nullptr);
+    if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
+        sqlite3_exec(griff_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ergebnis;
+}
+
+QString Datenbank::grund(int code)
+{
+    return QString::fromUtf8(sqlite3_errstr(code));
 }
 
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -135,6 +136,13 @@ public:
     // (1 when preparing fails), and then nothing of it is written. Inside a
     // transaction that is already open the runs simply join it.
     int stapeln(const QString& sql, const std::vector<Werte>& zeilen);
+    // Runs each statement with its values, all in one transaction that is
+    // committed at the end (inside one already open, under a savepoint):
+    // 0 when everything was written, else SQLite's code, and then nothing
+    // of it is written.
+    int gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte);
+    // SQLite's description of a result code.
+    static QString grund(int code);
 
     // A mark of the file's content: it differs after every row this
     // connection changed and after every commit of another connection or

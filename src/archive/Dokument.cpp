@@ -242,10 +242,11 @@ QString Ablagewerk::zielordner(const QString& zweig, const QString& ablage, cons
         if (!steigtHinaus(relativ))
             return verbinden(profil.zielWurzel, passendeOrdner(relativ));
     }
-    QString erster = zweig.isEmpty() ? profil.auffangOrdner : zweig;
+    const QString auffang = profil.auffangName();
+    QString erster = zweig.isEmpty() ? auffang : zweig;
     if (steigtHinaus(erster))
-        erster = profil.auffangOrdner;
-    return verbinden(profil.zielWurzel, passendeOrdner(verbinden(erster, profil.auffangOrdner)));
+        erster = auffang;
+    return verbinden(profil.zielWurzel, passendeOrdner(verbinden(erster, auffang)));
 }
 
 QString Ablagewerk::dateiname(const Dokument& dok) const
@@ -316,6 +317,41 @@ QString Ablagewerk::eindeutig(const QString& ort, const std::function<bool(const
     }
 }
 
+QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach)
+{
+    try {
+        switch (schritt) {
+        case Dateischritt::verschoben:
+            Dateien::verschieben(nach, von);
+            break;
+        case Dateischritt::kopiert:
+            Dateien::entfernen(nach);
+            break;
+        case Dateischritt::weggelegt:
+            Dateien::ausPapierkorb(nach, von);
+            break;
+        }
+    } catch (const Datenbank::Fehler& f) {
+        return f.text();
+    }
+    return QString();
+}
+
+Datenbank::Fehler Ablagewerk::schreibfehler(int code, const QString& zurueck)
+{
+    QString text = QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(code) +
+                   QStringLiteral(")");
+    text += zurueck.isEmpty() ? QStringLiteral("; die Datei blieb, wo sie war")
+                              : QStringLiteral("; die Datei ließ sich nicht zurücklegen: ") + zurueck;
+    return Datenbank::Fehler(text);
+}
+
+void Ablagewerk::schreiben(const QString& sql, const Datenbank::Werte& werte)
+{
+    if (const int rc = db->ausfuehren(sql, werte))
+        throw schreibfehler(rc, QString());
+}
+
 QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& name, const QString& status,
                                 const QString& aktion)
 {
@@ -329,21 +365,25 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     // The folder as spelled on disk, so an existing folder of a decomposed
     // name is used and not given a look-alike twin.
     const QString ordner = Dateien::ordnerAnlegen(nach);
+    // Unfinished copies of processes that no longer run.
+    Dateien::resteAufraeumen(ordner);
     QString ziel = verbinden(ordner, name);
     // A file that already lies at its place stays there; any other place
     // must be free on disk and recorded for no other document (a file the
     // user removed by hand still holds its row's place).
+    std::optional<Dateischritt> schritt;
     if (!Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad))) {
         ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(db, ort, id); });
         ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
+        schritt = profil.kopieren ? Dateischritt::kopiert : Dateischritt::verschoben;
     } else {
         ziel = dok->pfad;
     }
+    // The movement stands only with its protocol line and its rows: when
+    // either cannot be written, the file goes back.
+    const auto zurueck = [&] { return schritt ? zuruecknehmen(*schritt, dok->pfad, ziel) : QString(); };
 
     const QString zeit = Text::isoJetzt();
-    db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
-                                  "kopiert)\nVALUES (?,?,?,?,?,?,?)"),
-                   {id, zeit, aktion, dok->pfad, ziel, dok->status, profil.kopieren ? 1 : 0});
     if (buch) {
         Protokollzeile zeile;
         zeile.zeit = zeit;
@@ -353,15 +393,28 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
         zeile.nach = ziel;
         zeile.altStatus = dok->status;
         zeile.kopiert = profil.kopieren;
-        buch->anhaengen(zeile);
+        try {
+            buch->anhaengen(zeile);
+        } catch (const Datenbank::Fehler& f) {
+            const QString fehlschlag = zurueck();
+            QString text = QStringLiteral("Das Protokoll lässt sich nicht schreiben: ") + f.text();
+            text += fehlschlag.isEmpty() ? QStringLiteral("; die Datei blieb, wo sie war")
+                                         : QStringLiteral("; die Datei ließ sich nicht zurücklegen: ") + fehlschlag;
+            throw Datenbank::Fehler(text);
+        }
     }
-    if (profil.kopieren) {
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=? WHERE id=?"), {status, id});
-    } else {
-        const QString pfad = Text::nfc(ziel);
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                       {status, pfad, Dateien::letzterTeil(pfad), id});
-    }
+    const QString pfad = Text::nfc(ziel);
+    const int rc = db->gemeinsam(
+        {{QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
+                         "kopiert)\nVALUES (?,?,?,?,?,?,?)"),
+          {id, zeit, aktion, dok->pfad, ziel, dok->status, profil.kopieren ? 1 : 0}},
+         profil.kopieren ? std::pair<QString, Datenbank::Werte>{QStringLiteral("UPDATE dokumente SET status=? WHERE id=?"),
+                                                                 {status, id}}
+                         : std::pair<QString, Datenbank::Werte>{
+                               QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                               {status, pfad, Dateien::letzterTeil(pfad), id}}});
+    if (rc != 0)
+        throw schreibfehler(rc, zurueck());
     return ziel;
 }
 
@@ -372,9 +425,9 @@ QString Ablagewerk::uebernehmen(const Dokument& dok)
         scheitern("Kein Zielordner eingestellt");
     const std::optional<Dokument> gespeichert = dokument(dok.id);
     const QString vorher = gespeichert ? gespeichert->gegenueber : QString();
-    db->ausfuehren(QStringLiteral("UPDATE dokumente SET datum=?, gegenueber=?, titel=?, zweig=?, ablage=?, rubrik=?, "
-                                  "jahr=?\nWHERE id=?"),
-                   {dok.datum, dok.gegenueber, dok.titel, dok.zweig, dok.ablage, dok.rubrik, dok.jahr, dok.id});
+    schreiben(QStringLiteral("UPDATE dokumente SET datum=?, gegenueber=?, titel=?, zweig=?, ablage=?, rubrik=?, "
+                             "jahr=?\nWHERE id=?"),
+              {dok.datum, dok.gegenueber, dok.titel, dok.zweig, dok.ablage, dok.rubrik, dok.jahr, dok.id});
     const qint64 geaendert = Lernspeicher(db).merken(dok, vorher);
     if (geaendert >= 1 && mitgezogen)
         mitgezogen->wert = geaendert;
@@ -388,10 +441,10 @@ QString Ablagewerk::aussortieren(qint64 id)
     if (!dok || profil.zielWurzel.isEmpty())
         scheitern("Dokument unbekannt");
     if (profil.kopieren) {
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='aussortiert' WHERE id=?"), {id});
+        schreiben(QStringLiteral("UPDATE dokumente SET status='aussortiert' WHERE id=?"), {id});
         return dok->pfad;
     }
-    const QString ordner = verbinden(verbinden(profil.zielWurzel, profil.dublettenOrdner), dok->altOrdner);
+    const QString ordner = verbinden(verbinden(profil.zielWurzel, profil.dublettenName()), dok->altOrdner);
     return verschieben(id, ordner, dok->dateiname, QStringLiteral("aussortiert"), QStringLiteral("dublette"));
 }
 
@@ -405,25 +458,45 @@ qint64 Ablagewerk::rueckgaengig()
     const QString von = b.text(QStringLiteral("von_pfad"));
     const QString nach = b.text(QStringLiteral("nach_pfad"));
     const qint64 dokumentId = b.ganz(QStringLiteral("dokument_id"));
+    const bool kopiert = b.ganz(QStringLiteral("kopiert")) == 1;
     if (!Dateien::belegt(nach))
         scheitern("Die Datei liegt nicht mehr am Zielort");
     // The row could not take its old place back: nothing moves.
     if (anderesDokumentAn(db, von, dokumentId))
         scheitern("Der alte Ort gehört inzwischen einem anderen Dokument");
-    if (b.ganz(QStringLiteral("kopiert")) == 1) {
+    // A copy whose original is gone is the only one left: it stays.
+    if (kopiert && !Text::gleich(nach, von) && !Dateien::istDatei(von))
+        scheitern("Das Original ist nicht mehr da: die Kopie ist die einzige und bleibt liegen");
+    std::optional<Dateischritt> schritt;
+    QString ort = nach;
+    if (kopiert) {
         // A copy that is the original itself is never trashed.
-        if (!Text::gleich(nach, von))
-            Dateien::inPapierkorb(nach);
+        if (!Text::gleich(nach, von)) {
+            ort = Dateien::inPapierkorb(nach);
+            schritt = Dateischritt::weggelegt;
+        }
     } else {
         Dateien::ordnerAnlegen(Dateien::ordnerVon(von));
-        if (!Text::gleich(nach, von))
+        if (!Text::gleich(nach, von)) {
             Dateien::verschieben(nach, von);
+            schritt = Dateischritt::verschoben;
+        }
     }
-    db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=?"), {b.ganz(QStringLiteral("id"))});
     const QString altStatus = b.text(QStringLiteral("alt_status"));
     const QString pfad = Text::nfc(von);
-    db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                   {altStatus.isEmpty() ? QStringLiteral("bereit") : altStatus, pfad, Dateien::letzterTeil(pfad), dokumentId});
+    const int rc = db->gemeinsam(
+        {{QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=?"), {b.ganz(QStringLiteral("id"))}},
+         {QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+          {altStatus.isEmpty() ? QStringLiteral("bereit") : altStatus, pfad, Dateien::letzterTeil(pfad), dokumentId}}});
+    if (rc != 0) {
+        // The file goes back to where its rows still say it is.
+        QString fehlschlag;
+        if (schritt == Dateischritt::weggelegt)
+            fehlschlag = zuruecknehmen(Dateischritt::weggelegt, nach, ort);
+        else if (schritt == Dateischritt::verschoben)
+            fehlschlag = zuruecknehmen(Dateischritt::verschoben, nach, von);
+        throw schreibfehler(rc, fehlschlag);
+    }
     return dokumentId;
 }
 

@@ -100,8 +100,22 @@ public:
     // True when a row other than `id` records the place (stored in NFC).
     static bool anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id);
 
+    // A file operation of filing, undo or rollback, taken back when its rows
+    // cannot be written: a file moved from `von` to `nach`, a copy made at
+    // `nach`, a file at `von` put into the Trash at `nach`.
+    enum class Dateischritt { verschoben, kopiert, weggelegt };
+    // Takes the operation back; the empty text, or why that failed.
+    static QString zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach);
+    // The error of a row that could not be written (SQLite's code), with
+    // what zuruecknehmen said about the file.
+    static Datenbank::Fehler schreibfehler(int code, const QString& zurueck);
+
     std::shared_ptr<Datenbank> db;
     Profil profil;
     std::shared_ptr<Protokollbuch> buch;
     std::shared_ptr<Zaehler> mitgezogen;
+
+private:
+    // Runs one statement; throws schreibfehler when it fails.
+    void schreiben(const QString& sql, const Datenbank::Werte& werte);
 };

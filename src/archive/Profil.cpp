@@ -431,11 +431,31 @@ QStringList Profil::eigenkennungen() const
 
 std::optional<QString> Profil::protokollURL() const
 {
-    if (!protokollOrdner.isEmpty())
+    if (QDir::isAbsolutePath(protokollOrdner))
         return protokollOrdner;
-    if (!zielWurzel.isEmpty())
-        return QDir(zielWurzel).filePath(QStringLiteral("_Protokolle"));
-    return std::nullopt;
+    if (zielWurzel.isEmpty())
+        return std::nullopt;
+    const QString name = innenName(protokollOrdner) ? protokollOrdner : QStringLiteral("_Protokolle");
+    return QDir(zielWurzel).filePath(name);
+}
+
+bool Profil::innenName(const QString& name)
+{
+    if (name.isEmpty() || QDir::isAbsolutePath(name))
+        return false;
+    const QStringList teile = name.split(QLatin1Char('/'));
+    return std::none_of(teile.begin(), teile.end(),
+                        [](const QString& teil) { return teil.isEmpty() || teil == u".."; });
+}
+
+QString Profil::auffangName() const
+{
+    return innenName(auffangOrdner) ? auffangOrdner : Profil().auffangOrdner;
+}
+
+QString Profil::dublettenName() const
+{
+    return innenName(dublettenOrdner) ? dublettenOrdner : Profil().dublettenOrdner;
 }
 
 // ---------------------------------------------------------------------------

@@ -89,8 +89,18 @@ struct Profil {
     QString regelFuer(const QString& ordner) const;
     // The owner's identifiers.
     QStringList eigenkennungen() const;
-    // The folder of the session protocol files, if any.
+    // The folder of the session protocol files, if any: protokollOrdner
+    // when it is absolute, below the target root when it is a relative name
+    // that passes innenName, else the default "_Protokolle" below the root.
     std::optional<QString> protokollURL() const;
+
+    // True for a folder name that stays inside the folder it is put below:
+    // relative, no ".." and no empty component.
+    static bool innenName(const QString& name);
+    // The catch-all and duplicates folder names as filing uses them: a name
+    // that fails innenName gives way to the default.
+    QString auffangName() const;
+    QString dublettenName() const;
 
     // JSON form with all 24 keys.
     QJsonObject alsJson() const;

@@ -173,13 +173,18 @@ size_t qHash(const Protokollzeile& z, size_t seed)
 // ---------------------------------------------------------------------------
 // The book
 
-std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil)
+std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil, QString* grund)
 {
+    const auto ohneBuch = [grund](const QString& warum) {
+        if (grund)
+            *grund = warum;
+        return std::shared_ptr<Protokollbuch>();
+    };
     QString aufDisk;
     try {
         aufDisk = Dateien::ordnerAnlegen(ordner);
-    } catch (const Datenbank::Fehler&) {
-        return nullptr;
+    } catch (const Datenbank::Fehler& f) {
+        return ohneBuch(f.text());
     }
     const QDateTime jetzt = QDateTime::currentDateTime();
     const QString stamm = QStringLiteral("Protokoll ") + jetzt.toString(QStringLiteral("yyyy-MM-dd HHmmss"));
@@ -192,12 +197,12 @@ std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, con
         try {
             if (Dateien::anlegen(pfad, QByteArray()))
                 datei = pfad;
-        } catch (const Datenbank::Fehler&) {
-            return nullptr;
+        } catch (const Datenbank::Fehler& f) {
+            return ohneBuch(f.text());
         }
     }
     if (datei.isEmpty())
-        return nullptr;
+        return ohneBuch(QStringLiteral("Kein freier Name für ein Protokoll in ") + aufDisk);
 
     auto buch = std::make_shared<Protokollbuch>(datei);
     Protokollkopf kopf;
@@ -209,7 +214,17 @@ std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, con
     kopf.namensVorlage = profil.namensVorlage;
     kopf.pfadVorlage = profil.pfadVorlage;
     kopf.rechner = QSysInfo::machineHostName();
-    buch->anhaengen(kopf);
+    try {
+        buch->anhaengen(kopf);
+    } catch (const Datenbank::Fehler& f) {
+        // A file without its header names no folders and could never be
+        // rolled back: it goes, and there is no book.
+        try {
+            Dateien::entfernen(datei);
+        } catch (const Datenbank::Fehler&) {
+        }
+        return ohneBuch(f.text());
+    }
     return buch;
 }
 
@@ -221,14 +236,10 @@ void Protokollbuch::zeileSchreiben(const QJsonObject& o)
 {
     QByteArray zeile = Text::jsonMitSchraegstrich(QJsonDocument(o), QJsonDocument::Compact);
     if (zeile.isEmpty())
-        return;
+        throw Datenbank::Fehler(QStringLiteral("Protokollzeile lässt sich nicht bilden"));
     zeile.append('\n');
     std::lock_guard<std::mutex> sperre(schloss_);
-    try {
-        Dateien::anhaengen(datei_, zeile);
-    } catch (const Datenbank::Fehler&) {
-        // The line is lost; the movement it describes stands.
-    }
+    Dateien::anhaengen(datei_, zeile);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,6 +320,18 @@ bool liegtUnter(const QString& pfad, const QString& wurzel)
     return p.size() > w.size() && p.startsWith(w);
 }
 
+// True when both name the same folder (".." resolved, canonical equality).
+bool gleicherOrdner(const QString& a, const QString& b)
+{
+    const auto form = [](const QString& pfad) {
+        QString p = Text::nfc(QDir::cleanPath(pfad));
+        while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+            p.chop(1);
+        return p;
+    };
+    return !a.isEmpty() && !b.isEmpty() && form(a) == form(b);
+}
+
 // What the database says about one movement before any file is touched.
 enum class Urteil { zurueckdrehen, nurDatei, ueberspringen };
 
@@ -316,9 +339,9 @@ Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
 {
     if (!db)
         return Urteil::nurDatei;
-    // Another row holding the place to return to: the file would land on a
-    // place recorded for a different document.
-    if (!b.kopiert && Ablagewerk::anderesDokumentAn(db, b.von, b.dokument))
+    // A file recorded for another document is that document's: it is
+    // neither moved nor trashed, and no file is put on its place.
+    if (Ablagewerk::anderesDokumentAn(db, b.nach, b.dokument) || Ablagewerk::anderesDokumentAn(db, b.von, b.dokument))
         return Urteil::ueberspringen;
     if (b.dokument <= 0)
         return Urteil::nurDatei;
@@ -341,13 +364,21 @@ Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
 } // namespace
 
 Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const std::shared_ptr<Datenbank>& db,
-                                                   const std::function<void(qint64, qint64)>& fortschritt)
+                                                   const std::function<void(qint64, qint64)>& fortschritt,
+                                                   const std::optional<Ordner>& eigene)
 {
     Bilanz bilanz;
-    const QList<Protokollzeile> bewegungen = lesen(datei);
-    // Only movements within the session's own folders are acted on.
+    // The session's own folders, and with a profile given they must be the
+    // profile's: a protocol of other folders is refused as a whole.
     const std::optional<Protokollkopf> k = kopf(datei);
-    const QStringList wurzeln = k ? QStringList{k->ziel, k->quelle} : QStringList{};
+    if (eigene && (!k || !gleicherOrdner(k->quelle, eigene->quelle) || !gleicherOrdner(k->ziel, eigene->ziel))) {
+        bilanz.abgelehnt = true;
+        return bilanz;
+    }
+    const QList<Protokollzeile> bewegungen = lesen(datei);
+    // Only movements within those folders are acted on.
+    const QStringList wurzeln = eigene ? QStringList{eigene->ziel, eigene->quelle}
+                                       : k ? QStringList{k->ziel, k->quelle} : QStringList{};
     const auto innen = [&wurzeln](const QString& pfad) {
         return std::any_of(wurzeln.begin(), wurzeln.end(), [&pfad](const QString& w) { return liegtUnter(pfad, w); });
     };
@@ -357,39 +388,43 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
         const Protokollzeile& b = *it;
         ++erledigt;
         // Skipped: a copy onto itself (trashing it would trash the original),
-        // a movement outside the session's folders, a file no longer at its
+        // a copy whose original is gone (it is the only one left), a
+        // movement outside the session's folders, a file no longer at its
         // target, a moved file whose old place is taken again.
-        const bool auslassen = (b.kopiert && Text::gleich(b.nach, b.von)) || !innen(b.nach) || !innen(b.von) ||
-                               !Dateien::belegt(b.nach) || (!b.kopiert && Dateien::belegt(b.von));
+        const bool auslassen = (b.kopiert && (Text::gleich(b.nach, b.von) || !Dateien::istDatei(b.von))) ||
+                               !innen(b.nach) || !innen(b.von) || !Dateien::belegt(b.nach) ||
+                               (!b.kopiert && Dateien::belegt(b.von));
         const Urteil urteil = auslassen ? Urteil::ueberspringen : pruefen(b, db);
         if (urteil == Urteil::ueberspringen) {
             ++bilanz.uebersprungen;
         } else {
-            bool geschafft = false;
             try {
+                QString imKorb;
                 if (b.kopiert) {
-                    Dateien::inPapierkorb(b.nach);
+                    imKorb = Dateien::inPapierkorb(b.nach);
                 } else {
                     Dateien::ordnerAnlegen(Dateien::ordnerVon(b.von));
                     Dateien::verschieben(b.nach, b.von);
                 }
-                geschafft = true;
+                if (urteil == Urteil::zurueckdrehen) {
+                    const QString von = Text::nfc(b.von);
+                    const int rc = db->gemeinsam(
+                        {{QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
+                          {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
+                           Dateien::letzterTeil(von), b.dokument}},
+                         {QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
+                          {b.dokument, b.nach}}});
+                    // File and row agree: without its row the file goes back.
+                    if (rc != 0)
+                        throw Ablagewerk::schreibfehler(
+                            rc, b.kopiert ? Ablagewerk::zuruecknehmen(Ablagewerk::Dateischritt::weggelegt, b.nach, imKorb)
+                                          : Ablagewerk::zuruecknehmen(Ablagewerk::Dateischritt::verschoben, b.nach, b.von));
+                }
+                ++bilanz.zurueckgedreht;
             } catch (const Dateien::Fehler& f) {
                 bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.grund());
             } catch (const Datenbank::Fehler& f) {
                 bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.text());
-            }
-            if (geschafft) {
-                ++bilanz.zurueckgedreht;
-                if (urteil == Urteil::zurueckdrehen) {
-                    const QString von = Text::nfc(b.von);
-                    db->ausfuehren(QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                                   {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
-                                    Dateien::letzterTeil(von), b.dokument});
-                    db->ausfuehren(
-                        QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
-                        {b.dokument, b.nach});
-                }
             }
         }
         if (fortschritt)

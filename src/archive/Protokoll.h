@@ -60,16 +60,27 @@ public:
         qint64 zurueckgedreht = 0;
         qint64 uebersprungen = 0;
         QStringList fehlermeldungen;
+        // The header names other folders than the profile's: nothing moved.
+        bool abgelehnt = false;
+    };
+    // The folders a rollback may act in: a profile's source folder and
+    // target root.
+    struct Ordner {
+        QString quelle;
+        QString ziel;
     };
 
     // Creates the folder and a new protocol file with the profile's header;
-    // no book when either cannot be created. An existing file is never
+    // no book when either cannot be created or the header cannot be written
+    // (then `grund`, when given, gets the reason). An existing file is never
     // replaced.
-    static std::shared_ptr<Protokollbuch> anlegen(const QString& ordner, const Profil& profil);
+    static std::shared_ptr<Protokollbuch> anlegen(const QString& ordner, const Profil& profil,
+                                                  QString* grund = nullptr);
 
     const QString& datei() const { return datei_; }
 
-    // Appends one record as a line; failures are silent, the file is never created.
+    // Appends one record as a line; the file is never created. A line that
+    // cannot be written throws Datenbank::Fehler (the file keeps its length).
     void anhaengen(const Protokollkopf& kopf);
     void anhaengen(const Protokollzeile& zeile);
 
@@ -77,9 +88,12 @@ public:
     static QStringList dateien(const QString& ordner);
     static std::optional<Protokollkopf> kopf(const QString& datei);
     static QList<Protokollzeile> lesen(const QString& datei);
-    // Rolls back every movement of a file, newest first.
+    // Rolls back every movement of a file, newest first, each only below the
+    // folders of the file's header. With `eigene` given the header must name
+    // those folders, else the file is refused as a whole (abgelehnt).
     static Bilanz zurueckdrehen(const QString& datei, const std::shared_ptr<Datenbank>& db,
-                                const std::function<void(qint64, qint64)>& fortschritt = {});
+                                const std::function<void(qint64, qint64)>& fortschritt = {},
+                                const std::optional<Ordner>& eigene = std::nullopt);
 
     explicit Protokollbuch(QString datei) : datei_(std::move(datei)) {}
 

@@ -3,6 +3,7 @@
 #include "archive/Datenbank.h"
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
+#include "archive/Protokoll.h"
 #include "hilfe/FakeOllama.h"
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
@@ -663,6 +664,44 @@ TEST_F(KommandozeileTest, SelbsttestLaesstAllesWieEsWar)
     EXPECT_EQ(d->abfragen(QStringLiteral("SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=1")).front().ganz(
                   QStringLiteral("n")),
               4);
+}
+
+// A rollback that leaves a file behind (its row lies outside the source
+// folder, as after the source was changed): the failed step is reported and
+// the protocol file, the one record of where the file went, stays.
+TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurueckdrehen)
+{
+    Profil p = probeprofil();
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/a.pdf")), "%PDF a"));
+    Eintrag a;
+    a.datei = QStringLiteral("a.pdf");
+    a.datum = QStringLiteral("2024-01-02");
+    a.gegenueber = QStringLiteral("Stadtwerke Musterstadt");
+    a.titel = QStringLiteral("Abschlag");
+    eintragen(*d, p, a);
+    const QString draussen = pfad(QStringLiteral("Alt/b.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(draussen, "%PDF b"));
+    ASSERT_EQ(d->ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad, dateiname, status, datum, gegenueber, titel) "
+                                           "VALUES (?,?,'bereit','2024-01-03','Finanzamt','Bescheid')"),
+                            {draussen, QStringLiteral("b.pdf")}),
+              0);
+
+    const QString ausgabe = lauf({QStringLiteral("--selbsttest")}).aus;
+    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  FEHLER 1 von 2 zurückgedreht\n"))) << ausgabe.toStdString();
+    const QStringList protokolle =
+        QDir(p.zielWurzel + QStringLiteral("/_Protokolle")).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    ASSERT_EQ(protokolle.size(), 1) << ausgabe.toStdString();
+    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  Protokoll bleibt erhalten: ") + p.zielWurzel +
+                                 QStringLiteral("/_Protokolle/") + protokolle[0]))
+        << ausgabe.toStdString();
+    // The file it names is where the protocol says.
+    const QList<Protokollzeile> zeilen =
+        Protokollbuch::lesen(p.zielWurzel + QStringLiteral("/_Protokolle/") + protokolle[0]);
+    ASSERT_EQ(zeilen.size(), 2);
+    EXPECT_EQ(zeilen[1].von, draussen);
+    EXPECT_EQ(testhilfe::lesen(zeilen[1].nach), QByteArray("%PDF b"));
 }
 
 TEST_F(KommandozeileTest, SelbsttestGrenzenUndLeereBloecke)

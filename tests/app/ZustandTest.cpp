@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -636,21 +638,30 @@ TEST_F(ZustandTest, ProtokollLaesstSichNichtAnlegen)
     Zustand z;
     z.setAktiv(p);
 
-    // The accept goes on and replaces the notice with its own outcome.
+    // Without its protocol nothing moves: the accept, the set-aside and the
+    // clear-out leave file and row, and the notice names the reason.
     z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Anders AG")));
-    QSignalSpy hinweise(&z, &Zustand::hinweisGeaendert);
     z.uebernehmen();
-    EXPECT_EQ(status(db, 1), QStringLiteral("erledigt"));
+    EXPECT_EQ(status(db, 1), QStringLiteral("bereit"));
+    EXPECT_TRUE(QFile::exists(p.quelle + QStringLiteral("/1.pdf")));
     EXPECT_FALSE(z.laufendesBuch());
-    ASSERT_EQ(hinweise.size(), 2);
-    EXPECT_EQ(z.hinweis(), QString());
+    EXPECT_TRUE(z.hinweis().startsWith(protokollText + QLatin1Char(' '))) << z.hinweis().toStdString();
+    EXPECT_TRUE(z.hinweis().contains(sperre)) << z.hinweis().toStdString();
+    EXPECT_EQ(aktuelleId(z), 1);
+    z.aussortieren();
+    EXPECT_EQ(status(db, 1), QStringLiteral("bereit"));
+    z.dublettenAusraeumen();
+    EXPECT_EQ(status(db, 5), QStringLiteral("dublette"));
+    EXPECT_TRUE(QFile::exists(p.quelle + QStringLiteral("/5.pdf")));
+    EXPECT_TRUE(z.hinweis().startsWith(protokollText)) << z.hinweis().toStdString();
+    EXPECT_TRUE(QDir(p.zielWurzel).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
     // A set-aside in copy mode leaves the notice standing.
     p.kopieren = true;
     z.setAktiv(p);
     z.aussortieren();
-    EXPECT_EQ(status(db, 2), QStringLiteral("aussortiert"));
-    EXPECT_EQ(z.hinweis(), protokollText);
+    EXPECT_EQ(status(db, 1), QStringLiteral("aussortiert"));
+    EXPECT_TRUE(z.hinweis().startsWith(protokollText));
 
     // A clear-out replaces it.
     z.dublettenAusraeumen();
@@ -867,7 +878,8 @@ TEST_F(ZustandTest, DublettenAusraeumen)
     z.setAktiv(p);
     ASSERT_EQ(z.ausgenommen(), 1);
     z.dublettenAusraeumen();
-    EXPECT_EQ(z.hinweis(), QStringLiteral("3 Dubletten nach _Dubletten verschoben"));
+    // The one that failed is named.
+    EXPECT_EQ(z.hinweis(), QStringLiteral("3 Dubletten nach _Dubletten verschoben. Die Datei liegt nicht mehr am erwarteten Ort"));
     EXPECT_EQ(status(db, 11), QStringLiteral("aussortiert"));
     EXPECT_EQ(status(db, 14), QStringLiteral("dublette"));
     EXPECT_EQ(status(db, 15), QStringLiteral("fehlt"));
@@ -1061,6 +1073,37 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     EXPECT_TRUE(z.rueckbauFehler());
     z.protokollWaehlen(datei);
     EXPECT_FALSE(z.rueckbauFehler());
+}
+
+// A protocol of other folders, chosen by hand: refused as a whole, with a
+// notice of its own marked as a failure; nothing moves.
+TEST_F(ZustandSitzungTest, FremdesProtokollWirdAbgelehnt)
+{
+    Zustand z;
+    Profil p;
+    const QString datei = sitzung(z, p, 2);
+    const QList<Protokollzeile> zeilen = Protokollbuch::lesen(datei);
+    ASSERT_EQ(zeilen.size(), 2);
+    // The same lines under a header naming "/" as source and target.
+    QByteArray inhalt = testhilfe::lesen(datei);
+    const qsizetype ende = inhalt.indexOf('\n');
+    QJsonObject kopf = QJsonDocument::fromJson(inhalt.left(ende)).object();
+    kopf.insert(QStringLiteral("quelle"), QStringLiteral("/"));
+    kopf.insert(QStringLiteral("ziel"), QStringLiteral("/"));
+    const QString fremd = dir.filePath(QStringLiteral("fremd.jsonl"));
+    ASSERT_TRUE(testhilfe::schreiben(fremd, QJsonDocument(kopf).toJson(QJsonDocument::Compact) + inhalt.mid(ende)));
+
+    z.protokollWaehlen(fremd);
+    QSignalSpy fertig(&z, &Zustand::rueckbauBeendet);
+    z.protokollZurueckdrehen();
+    ASSERT_TRUE(fertig.wait(10000));
+    EXPECT_EQ(z.rueckbauMeldung(),
+              QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht."));
+    EXPECT_TRUE(z.rueckbauFehler());
+    for (const Protokollzeile& b : zeilen) {
+        EXPECT_TRUE(QFile::exists(b.nach));
+        EXPECT_EQ(status(dbVon(p), b.dokument), QStringLiteral("erledigt"));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -426,13 +427,18 @@ TEST_F(AblagewerkTest, Aussortieren)
     EXPECT_EQ(Protokollbuch::lesen(buch->datei()).size(), 2);
     EXPECT_EQ(fehlerText([&] { w.aussortieren(42); }), QStringLiteral("Dokument unbekannt"));
 
-    // The protocol file deleted during the session: filing goes on, the file
-    // is not made again.
+    // The protocol file deleted during the session: without its line the
+    // file does not move, and the file is not made again.
     const QByteArray gesichert = testhilfe::lesen(buch->datei());
     ASSERT_TRUE(QFile::remove(buch->datei()));
     scan(5, QStringLiteral("e.pdf"), QString(), "dublette");
-    EXPECT_EQ(w.aussortieren(5), ziel(QStringLiteral("_Dubletten/e.pdf")));
-    EXPECT_EQ(protokoll().size(), 3u);
+    const QString vorher = dok(5).pfad;
+    EXPECT_TRUE(fehlerText([&] { w.aussortieren(5); }).startsWith(QStringLiteral("Das Protokoll lässt sich nicht")));
+    EXPECT_EQ(dok(5).pfad, vorher);
+    EXPECT_EQ(dok(5).status, QStringLiteral("dublette"));
+    EXPECT_TRUE(QFileInfo::exists(vorher));
+    EXPECT_FALSE(QFileInfo::exists(ziel(QStringLiteral("_Dubletten/e.pdf"))));
+    EXPECT_EQ(protokoll().size(), 2u);
     EXPECT_FALSE(QFileInfo::exists(buch->datei()));
     ASSERT_TRUE(testhilfe::schreiben(buch->datei(), gesichert));
 
@@ -443,7 +449,7 @@ TEST_F(AblagewerkTest, Aussortieren)
     EXPECT_EQ(werk(buch).aussortieren(3), pfad);
     EXPECT_EQ(dok(3).status, QStringLiteral("aussortiert"));
     EXPECT_TRUE(QFileInfo::exists(pfad));
-    EXPECT_EQ(protokoll().size(), 3u);
+    EXPECT_EQ(protokoll().size(), 2u);
     EXPECT_EQ(Protokollbuch::lesen(buch->datei()).size(), 2);
     scan(4, QStringLiteral("d.pdf"), QString(), "dublette");
     profil.zielWurzel.clear();
@@ -873,6 +879,247 @@ TEST_F(AblagewerkTest, AbgebrocheneKopieHinterlaesstKeinenEndnamen)
     EXPECT_EQ(Dateien::kopieren(von, nach), nach);
     EXPECT_EQ(QFileInfo(nach).size(), qint64(64) << 20);
     EXPECT_EQ(eintraege(ordner), QStringList{QStringLiteral("gross.pdf")});
+}
+
+// A small file system of its own (tmpfs, `kb` KiB) mounted at a new folder;
+// unmounted when the holder goes. None where the machine cannot mount one.
+struct KleinesDateisystem {
+    QString pfad;
+    ~KleinesDateisystem() { ::umount2(pfad.toLocal8Bit().constData(), MNT_DETACH); }
+};
+
+std::unique_ptr<KleinesDateisystem> kleinesDateisystem(const QString& pfad, int kb)
+{
+    if (!QDir().mkpath(pfad))
+        return nullptr;
+    const QByteArray optionen = "size=" + QByteArray::number(kb) + "k";
+    if (::mount("tmpfs", pfad.toLocal8Bit().constData(), "tmpfs", 0, optionen.constData()) != 0)
+        return nullptr;
+    auto fs = std::make_unique<KleinesDateisystem>();
+    fs->pfad = pfad;
+    return fs;
+}
+
+// Fills a file system to the last byte.
+void fuellen(const QString& ordner)
+{
+    QFile f(ordner + QStringLiteral("/fuellung"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+    while (f.write("x", 1) == 1 && f.flush()) {
+    }
+}
+
+const char* const kKeinMount = "cannot mount a small tmpfs here (needs root or mount rights)";
+
+// The protocol line comes first: on a full protocol disk the file does not
+// move (nor is it copied), and the error names the reason.
+TEST_F(AblagewerkTest, VollesProtokollLaesstDieDateiLiegen)
+{
+    const auto fs = kleinesDateisystem(dir.filePath(QStringLiteral("klein")), 64);
+    if (!fs)
+        GTEST_SKIP() << kKeinMount;
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        profil.kopieren = kopieren;
+        auto buch = Protokollbuch::anlegen(fs->pfad + QStringLiteral("/prot") + (kopieren ? u'k' : u'v'), profil);
+        ASSERT_TRUE(buch);
+        // The file's last page full too (a line readers skip), so the next
+        // line needs space that is not there.
+        {
+            QFile f(buch->datei());
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            const qint64 rest = 4096 - f.size() % 4096;
+            ASSERT_GE(rest, 2);
+            f.write(QByteArray(rest - 1, 'x') + '\n');
+        }
+        const QByteArray kopf = testhilfe::lesen(buch->datei());
+        fuellen(fs->pfad);
+        const qint64 id = kopieren ? 2 : 1;
+        scan(id, QStringLiteral("scan%1.pdf").arg(id));
+        const Dokument vorher = dok(id);
+        const QString text = fehlerText([&] { werk(buch).uebernehmen(geprueft(id)); });
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Das Protokoll lässt sich nicht schreiben"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(qt_error_string(ENOSPC))) << text.toStdString();
+        EXPECT_EQ(dok(id).pfad, vorher.pfad);
+        EXPECT_EQ(dok(id).status, QStringLiteral("bereit"));
+        EXPECT_EQ(testhilfe::lesen(vorher.pfad), QByteArray("PDF scan") + QByteArray::number(id) + ".pdf");
+        EXPECT_FALSE(QFileInfo::exists(ziel(QStringLiteral("Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt "
+                                                           "Musterstadt - Bescheid.pdf"))));
+        EXPECT_TRUE(protokoll().empty());
+        EXPECT_EQ(testhilfe::lesen(buch->datei()), kopf);
+        ASSERT_TRUE(QFile::remove(fs->pfad + QStringLiteral("/fuellung")));
+    }
+    // A header that cannot be written leaves no book and no file.
+    fuellen(fs->pfad);
+    QString grund;
+    EXPECT_FALSE(Protokollbuch::anlegen(fs->pfad + QStringLiteral("/protv"), profil, &grund));
+    EXPECT_TRUE(grund.contains(qt_error_string(ENOSPC))) << grund.toStdString();
+    EXPECT_EQ(eintraege(fs->pfad + QStringLiteral("/protv")).size(), 1);
+}
+
+// Rows that cannot be written (another process holds the write lock past
+// the busy time): the file goes back to where its row says it is, in every
+// action that moves one.
+TEST_F(AblagewerkTest, UngeschriebeneZeileNimmtDieBewegungZurueck)
+{
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("PRAGMA busy_timeout=50")), 0);
+    const auto sperren = [&] { ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0); };
+    const auto freigeben = [&] { ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0); };
+    const QString besetzt = QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(5);
+
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "kopieren" : "verschieben");
+        profil.kopieren = kopieren;
+        const qint64 id = kopieren ? 2 : 1;
+        scan(id, QStringLiteral("s%1.pdf").arg(id));
+        const QString von = dok(id).pfad;
+        const QString ordner = ziel(QStringLiteral("Eingang"));
+
+        // Filing.
+        sperren();
+        EXPECT_TRUE(fehlerText([&] { werk(buch).verschieben(id, ordner, QStringLiteral("n.pdf"), "erledigt",
+                                                            "einsortiert"); })
+                        .startsWith(besetzt));
+        freigeben();
+        EXPECT_EQ(dok(id).pfad, von);
+        EXPECT_EQ(dok(id).status, QStringLiteral("bereit"));
+        EXPECT_TRUE(QFileInfo::exists(von));
+        EXPECT_EQ(eintraege(ordner), QStringList());
+        EXPECT_TRUE(protokoll().empty());
+
+        // Undo.
+        const QString nach = werk(buch).verschieben(id, ordner, QStringLiteral("n.pdf"), "erledigt", "einsortiert");
+        sperren();
+        EXPECT_TRUE(fehlerText([&] { werk(buch).rueckgaengig(); }).startsWith(besetzt));
+        freigeben();
+        EXPECT_TRUE(QFileInfo::exists(nach));
+        EXPECT_EQ(QFileInfo::exists(von), kopieren);
+        EXPECT_EQ(dok(id).status, QStringLiteral("erledigt"));
+        EXPECT_EQ(protokoll().back().ganz(QStringLiteral("rueckgaengig")), 0);
+
+        // Session rollback: an error, the file stays where its row says.
+        const qsizetype korb = imPapierkorb();
+        sperren();
+        const auto bilanz = Protokollbuch::zurueckdrehen(buch->datei(), db);
+        freigeben();
+        EXPECT_EQ(bilanz.zurueckgedreht, 0);
+        // (The line of the failed filing names the same place: it fails alike.)
+        ASSERT_FALSE(bilanz.fehlermeldungen.isEmpty());
+        for (const QString& meldung : bilanz.fehlermeldungen)
+            EXPECT_TRUE(meldung.startsWith(QStringLiteral("n.pdf: ") + besetzt)) << meldung.toStdString();
+        EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF s") + QByteArray::number(id) + ".pdf");
+        EXPECT_EQ(QFileInfo::exists(von), kopieren);
+        EXPECT_EQ(imPapierkorb(), korb);
+        EXPECT_EQ(dok(id).status, QStringLiteral("erledigt"));
+
+        // Free again, the undo works.
+        EXPECT_EQ(werk(buch).rueckgaengig(), id);
+        EXPECT_TRUE(QFileInfo::exists(von));
+        EXPECT_FALSE(QFileInfo::exists(nach));
+        db->ausfuehren(QStringLiteral("DELETE FROM protokoll"));
+        QFile::remove(buch->datei());
+        buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    }
+}
+
+// The program folder full: the database cannot take the rows, and the
+// filed file goes back to its place.
+TEST_F(AblagewerkTest, VolleDatenbankplatteLaesstDieDateiLiegen)
+{
+    const auto fs = kleinesDateisystem(dir.filePath(QStringLiteral("programm")), 256);
+    if (!fs)
+        GTEST_SKIP() << kKeinMount;
+    db = Datenbank::oeffnen(fs->pfad + QStringLiteral("/d.db"));
+    for (qint64 id = 1; id <= 200; ++id)
+        scan(id, QStringLiteral("f%1.pdf").arg(id));
+    fuellen(fs->pfad);
+    const QString ordner = ziel(QStringLiteral("Eingang"));
+    // Filing one after the other until the pages in hand are used up.
+    QString text;
+    qint64 id = 0;
+    while (text.isEmpty() && id < 200) {
+        ++id;
+        text = fehlerText([&] { werk().verschieben(id, ordner, QStringLiteral("n.pdf"), "erledigt", "einsortiert"); });
+        if (text == QStringLiteral("(kein Fehler)"))
+            text.clear();
+    }
+    if (text.isEmpty())
+        GTEST_SKIP() << "the database found room on the full file system";
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Die Datenbank lässt sich nicht schreiben"))) << text.toStdString();
+    EXPECT_EQ(dok(id).status, QStringLiteral("bereit"));
+    EXPECT_EQ(testhilfe::lesen(dok(id).pfad), QByteArray("PDF f") + QByteArray::number(id) + ".pdf");
+    // Every file lies where its row says.
+    for (qint64 i = 1; i <= id; ++i)
+        EXPECT_TRUE(QFileInfo::exists(dok(i).pfad)) << i;
+    EXPECT_EQ(eintraege(ordner).size(), id - 1);
+}
+
+// Copy mode: once the user deleted an original, the archive's copy is the
+// only one; the undo refuses and leaves copy and row.
+TEST_F(AblagewerkTest, RueckgaengigLaesstDieEinzigeKopieLiegen)
+{
+    profil.kopieren = true;
+    scan(1, QStringLiteral("a.pdf"));
+    const QString von = dok(1).pfad;
+    const QString nach = werk().uebernehmen(geprueft(1));
+    ASSERT_TRUE(QFile::remove(von));
+    const qsizetype korb = imPapierkorb();
+    EXPECT_EQ(fehlerText([&] { werk().rueckgaengig(); }),
+              QStringLiteral("Das Original ist nicht mehr da: die Kopie ist die einzige und bleibt liegen"));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(imPapierkorb(), korb);
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("rueckgaengig")), 0);
+}
+
+// Folder names from the profile never lead out of the target root.
+TEST_F(AblagewerkTest, OrdnernamenDesProfilsBleibenImArchiv)
+{
+    for (const char* name : {"../../raus", "/tmp/raus", "a//b", "", "a/.."}) {
+        SCOPED_TRACE(name);
+        profil.auffangOrdner = QString::fromUtf8(name);
+        profil.dublettenOrdner = QString::fromUtf8(name);
+        EXPECT_EQ(werk().zielordner(QString(), QString(), QString(), QString()),
+                  ziel(QStringLiteral("prüfen/prüfen")));
+        EXPECT_EQ(werk().zielordner(QStringLiteral("Privat"), QString(), QString(), QString()),
+                  ziel(QStringLiteral("Privat/prüfen")));
+    }
+    scan(1, QStringLiteral("a.pdf"), QString(), "dublette");
+    EXPECT_EQ(werk().aussortieren(1), ziel(QStringLiteral("_Dubletten/a.pdf")));
+    // A name with folders of its own stays as it is.
+    profil.auffangOrdner = QStringLiteral("Post/offen");
+    EXPECT_EQ(werk().zielordner(QString(), QString(), QString(), QString()),
+              ziel(QStringLiteral("Post/offen/Post/offen")));
+}
+
+// Hidden unfinished copies of processes that no longer run go when the next
+// file is filed into their folder; those of running processes stay.
+TEST_F(AblagewerkTest, ResteAbgebrochenerKopienWerdenAufgeraeumt)
+{
+    const pid_t kind = ::fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0)
+        ::_exit(0);
+    ::waitpid(kind, nullptr, 0);
+    const QString ordner = ziel(QStringLiteral("Eingang"));
+    const QString tot = ordner + QStringLiteral("/.quillo-%1-0.teil").arg(kind);
+    const QString lebend = ordner + QStringLiteral("/.quillo-%1-3.teil").arg(::getppid());
+    const QString eigen = ordner + QStringLiteral("/.quillo-%1-7.teil").arg(::getpid());
+    const QString fremd = ordner + QStringLiteral("/.quillo-x-1.teil");
+    for (const QString& pfad : {tot, lebend, eigen, fremd})
+        ASSERT_TRUE(testhilfe::schreiben(pfad, "halb"));
+    scan(1, QStringLiteral("a.pdf"));
+    werk().verschieben(1, ordner, QStringLiteral("a.pdf"), "erledigt", "einsortiert");
+    EXPECT_FALSE(QFileInfo::exists(tot));
+    EXPECT_TRUE(QFileInfo::exists(lebend));
+    EXPECT_TRUE(QFileInfo::exists(eigen));
+    EXPECT_TRUE(QFileInfo::exists(fremd));
+    EXPECT_TRUE(QFileInfo::exists(ordner + QStringLiteral("/a.pdf")));
 }
 
 } // namespace

@@ -101,7 +101,11 @@ TEST(Datenbank, OeffnenScheitert)
             Datenbank db(pfad);
             ADD_FAILURE() << "geöffnet: " << pfad.toStdString();
         } catch (const Datenbank::Fehler& f) {
-            EXPECT_EQ(f.text(), QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad);
+            // The file and SQLite's reason.
+            EXPECT_TRUE(f.text().startsWith(QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad + QStringLiteral(" (")))
+                << f.text().toStdString();
+            if (pfad == keine)
+                EXPECT_TRUE(f.text().endsWith(QStringLiteral("(file is not a database)"))) << f.text().toStdString();
         }
     }
     EXPECT_EQ(testhilfe::lesen(keine), vorher);
@@ -241,6 +245,38 @@ TEST(Datenbank, ZweiVerbindungenTeilenDieDatei)
     Datenbank b(pfad);
     a.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/x.pdf"});
     EXPECT_EQ(b.abfragen(QStringLiteral("SELECT pfad FROM dokumente")).size(), 1u);
+}
+
+// Statements that belong together: all of them or none, also inside an open
+// transaction; a write lock held elsewhere gives SQLite's code.
+TEST(Datenbank, GemeinsamAllesOderNichts)
+{
+    QTemporaryDir dir;
+    auto db = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    const auto anzahl = [&] {
+        return db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM protokoll"))[0].ganz(QStringLiteral("n"));
+    };
+    const std::pair<QString, Datenbank::Werte> gut{
+        QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad) VALUES (?,'t','a','v','n')"),
+        {1}};
+    const std::pair<QString, Datenbank::Werte> schlecht{QStringLiteral("INSERT INTO gibtsnicht VALUES (?)"), {1}};
+    EXPECT_NE(db->gemeinsam({gut, schlecht}), 0);
+    EXPECT_EQ(anzahl(), 0);
+    EXPECT_EQ(db->gemeinsam({gut, gut}), 0);
+    EXPECT_EQ(anzahl(), 2);
+
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("BEGIN")), 0);
+    EXPECT_NE(db->gemeinsam({gut, schlecht}), 0);
+    EXPECT_EQ(db->gemeinsam({gut}), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("COMMIT")), 0);
+    EXPECT_EQ(anzahl(), 3);
+
+    auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("PRAGMA busy_timeout=20")), 0);
+    EXPECT_EQ(db->gemeinsam({gut}), 5); // SQLITE_BUSY
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    EXPECT_EQ(anzahl(), 3);
 }
 
 } // namespace

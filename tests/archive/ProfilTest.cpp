@@ -383,8 +383,14 @@ TEST(ProfilTest, ProtokollURL)
     EXPECT_FALSE(p.protokollURL());
     p.zielWurzel = QStringLiteral("/home/a/Archiv");
     EXPECT_EQ(p.protokollURL(), QStringLiteral("/home/a/Archiv/_Protokolle"));
+    // A relative name lies below the root; one that would lead out of it
+    // gives way to the default.
     p.protokollOrdner = QStringLiteral(" ");
-    EXPECT_EQ(p.protokollURL(), QStringLiteral(" "));
+    EXPECT_EQ(p.protokollURL(), QStringLiteral("/home/a/Archiv/ "));
+    for (const char* name : {"../raus", "a/../../b", "a//b", "a/"}) {
+        p.protokollOrdner = QString::fromUtf8(name);
+        EXPECT_EQ(p.protokollURL(), QStringLiteral("/home/a/Archiv/_Protokolle")) << name;
+    }
     p.protokollOrdner = QStringLiteral("/p");
     EXPECT_EQ(p.protokollURL(), QStringLiteral("/p"));
 }

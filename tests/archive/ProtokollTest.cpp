@@ -145,7 +145,7 @@ TEST_F(ProtokollTest, OhneOrdnerKeinBuchUndAnhaengenLegtNichtsAn)
     auto buch = Protokollbuch::anlegen(pfad(QStringLiteral("prot")), Profil());
     ASSERT_TRUE(buch);
     ASSERT_TRUE(QFile::remove(buch->datei()));
-    buch->anhaengen(bewegung(1, QStringLiteral("/a"), QStringLiteral("/b"), false));
+    EXPECT_THROW(buch->anhaengen(bewegung(1, QStringLiteral("/a"), QStringLiteral("/b"), false)), Datenbank::Fehler);
     EXPECT_FALSE(QFileInfo::exists(buch->datei()));
 }
 
@@ -336,9 +336,10 @@ TEST_F(RueckdrehTest, VerschobenKopiertBelegtUndFehlend)
     ASSERT_TRUE(testhilfe::schreiben(von2, "anderes"));
     ASSERT_TRUE(testhilfe::schreiben(nach2, "zwei"));
     zeile(2, nach2, QStringLiteral("erledigt"));
-    // 3: copied; the source is gone, the copy still goes to the Trash.
+    // 3: copied; the copy goes to the Trash, the original stays.
     const QString von3 = pfad(QStringLiteral("q/drei.pdf"));
     const QString nach3 = pfad(QStringLiteral("z/A/drei.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(von3, "original"));
     ASSERT_TRUE(testhilfe::schreiben(nach3, "drei"));
     zeile(3, von3, QStringLiteral("erledigt"));
     // 4: filed file is gone.
@@ -374,6 +375,7 @@ TEST_F(RueckdrehTest, VerschobenKopiertBelegtUndFehlend)
     EXPECT_EQ(stand(2).status, QStringLiteral("erledigt"));
 
     EXPECT_FALSE(QFileInfo::exists(nach3));
+    EXPECT_EQ(testhilfe::lesen(von3), QByteArray("original"));
     EXPECT_EQ(imPapierkorb(), korbVorher + 1);
     EXPECT_EQ(stand(3), (Stand{QStringLiteral("dublette"), von3, QStringLiteral("drei.pdf")}));
 
@@ -493,6 +495,106 @@ TEST_F(RueckdrehTest, NurBewegungenInDenOrdnernDerSitzung)
     const auto ohne = Protokollbuch::zurueckdrehen(pfad(QStringLiteral("ohne.jsonl")), nullptr);
     EXPECT_EQ(ohne.zurueckgedreht, 0);
     EXPECT_TRUE(QFileInfo::exists(pfad(QStringLiteral("z/A/g.pdf"))));
+}
+
+// A protocol from elsewhere: with the active profile's folders given, a
+// header naming other folders is refused before anything moves, and inside
+// the right folders a movement never touches another document's file.
+TEST_F(RueckdrehTest, FremdesProtokollWirdAbgelehnt)
+{
+    const QString nach = pfad(QStringLiteral("z/A/a.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(nach, "a"));
+    zeile(1, nach, QStringLiteral("erledigt"));
+    const Protokollzeile b = bewegung(1, pfad(QStringLiteral("q/a.pdf")), nach, false);
+    const Protokollbuch::Ordner eigene{pfad(QStringLiteral("q")), pfad(QStringLiteral("z"))};
+    // The movement under a header naming other folders.
+    const auto mitKopf = [&](const QString& quelle, const QString& ziel) {
+        Protokollkopf kopf;
+        kopf.quelle = quelle;
+        kopf.ziel = ziel;
+        EXPECT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("f.jsonl")),
+                                         QJsonDocument(kopf.json()).toJson(QJsonDocument::Compact) + '\n' +
+                                             zeileJson(b).toUtf8() + '\n'));
+        return pfad(QStringLiteral("f.jsonl"));
+    };
+
+    const struct {
+        QString quelle;
+        QString ziel;
+    } koepfe[] = {
+        {QStringLiteral("/"), QStringLiteral("/")},
+        {pfad(QStringLiteral("q")), QStringLiteral("/")},
+        {pfad(QStringLiteral("andere/q")), pfad(QStringLiteral("andere/z"))},
+        {pfad(QStringLiteral("q")), pfad(QStringLiteral("z/A"))},
+        {pfad(QStringLiteral("q")), QString()},
+    };
+    const qsizetype korb = imPapierkorb();
+    for (const auto& k : koepfe) {
+        SCOPED_TRACE(k.ziel.toStdString());
+        const auto bilanz = Protokollbuch::zurueckdrehen(mitKopf(k.quelle, k.ziel), db, {}, eigene);
+        EXPECT_TRUE(bilanz.abgelehnt);
+        EXPECT_EQ(bilanz.zurueckgedreht, 0);
+        EXPECT_EQ(testhilfe::lesen(nach), QByteArray("a"));
+        EXPECT_EQ(stand(1).pfad, nach);
+    }
+    // Without a header nothing tells the folders: refused as well.
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("ohne.jsonl")), zeileJson(b).toUtf8() + '\n'));
+    EXPECT_TRUE(Protokollbuch::zurueckdrehen(pfad(QStringLiteral("ohne.jsonl")), db, {}, eigene).abgelehnt);
+    EXPECT_EQ(imPapierkorb(), korb);
+
+    // The profile's own folders, spelled with a trailing slash and "..":
+    // accepted, and the movement goes back.
+    const auto gut =
+        Protokollbuch::zurueckdrehen(mitKopf(pfad(QStringLiteral("q/")), pfad(QStringLiteral("z/A/.."))), db, {}, eigene);
+    EXPECT_FALSE(gut.abgelehnt);
+    EXPECT_EQ(gut.zurueckgedreht, 1);
+    EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("q/a.pdf"))), QByteArray("a"));
+}
+
+TEST_F(RueckdrehTest, DateiEinesAnderenDokumentsBleibt)
+{
+    // Rows 1 and 2 record their own files; the lines name them under other
+    // documents, or under none.
+    const QString eins = pfad(QStringLiteral("z/A/eins.pdf"));
+    const QString zwei = pfad(QStringLiteral("z/A/zwei.pdf"));
+    const QString drei = pfad(QStringLiteral("q/drei.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(eins, "eins"));
+    ASSERT_TRUE(testhilfe::schreiben(zwei, "zwei"));
+    ASSERT_TRUE(testhilfe::schreiben(drei, "drei"));
+    zeile(1, eins, QStringLiteral("erledigt"));
+    zeile(2, zwei, QStringLiteral("erledigt"));
+    zeile(3, drei, QStringLiteral("erledigt"));
+    const qsizetype korb = imPapierkorb();
+    const auto b = Protokollbuch::zurueckdrehen(
+        datei({bewegung(0, pfad(QStringLiteral("q/x.pdf")), eins, false),  // no document, a recorded file
+               bewegung(0, drei, zwei, true),                             // a copy without document
+               bewegung(7, pfad(QStringLiteral("q/y.pdf")), eins, false),  // another document's id
+               bewegung(3, drei, zwei, true)}),                           // the copy of 3 is 2's file
+        db);
+    EXPECT_EQ(b.zurueckgedreht, 0);
+    EXPECT_EQ(b.uebersprungen, 4);
+    EXPECT_EQ(testhilfe::lesen(eins), QByteArray("eins"));
+    EXPECT_EQ(testhilfe::lesen(zwei), QByteArray("zwei"));
+    EXPECT_EQ(imPapierkorb(), korb);
+}
+
+// In copy mode the originals may have been deleted since: the copy is then
+// the only one left and stays, as does its row.
+TEST_F(RueckdrehTest, KopieOhneOriginalBleibt)
+{
+    const QString von = pfad(QStringLiteral("q/a.pdf"));
+    const QString nach = pfad(QStringLiteral("z/A/a.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(nach, "einzige"));
+    zeile(1, von, QStringLiteral("erledigt"));
+    protokoll(1, von, nach, true);
+    const qsizetype korb = imPapierkorb();
+    const auto b = Protokollbuch::zurueckdrehen(datei({bewegung(1, von, nach, true)}), db);
+    EXPECT_EQ(b.zurueckgedreht, 0);
+    EXPECT_EQ(b.uebersprungen, 1);
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("einzige"));
+    EXPECT_EQ(imPapierkorb(), korb);
+    EXPECT_EQ(stand(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(rueckgaengig(1), 0);
 }
 
 } // namespace

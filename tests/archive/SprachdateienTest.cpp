@@ -54,7 +54,7 @@ TEST(Sprachdateien, EnglischUebersetztGenauDenKatalog)
     for (auto it = en.begin(); it != en.end(); ++it)
         if (it.key() != QLatin1String("_sprache"))
             vorhanden.insert(it.key());
-    EXPECT_EQ(vorhanden.size(), 391);
+    EXPECT_EQ(vorhanden.size(), 394);
     for (const QString& text : erwartet - vorhanden)
         ADD_FAILURE() << "untranslated: " << text.toStdString();
     for (const QString& text : vorhanden - erwartet)

@@ -206,7 +206,7 @@ TEST_F(SpracheTest, VorbereitenSchreibtVorlage)
 
     const QByteArray roh = testhilfe::lesen(vorlagePfad);
     const QJsonObject vorlage = QJsonDocument::fromJson(roh).object();
-    EXPECT_EQ(vorlage.size(), 392);
+    EXPECT_EQ(vorlage.size(), 395);
     EXPECT_EQ(vorlage.value(QStringLiteral("_sprache")).toString(), QStringLiteral("Name dieser Sprache"));
     EXPECT_FALSE(vorlage.contains(QStringLiteral("alt")));
     for (const QString& text : Textkatalog::alle()) {

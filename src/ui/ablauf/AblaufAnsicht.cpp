@@ -161,6 +161,10 @@ QWidget* AblaufAnsicht::bereitschaftBauen()
     w->setObjectName(QStringLiteral("bereitschaft"));
     w->setToolTip(tr_(T::jedeZeileMitHaekchen));
     QVBoxLayout* s = spalte(w, 8);
+    bereitDatenbank_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                         QStringLiteral("exclamationmark.triangle"), w);
+    bereitDatenbank_->setObjectName(QStringLiteral("bereitDatenbank"));
+    s->addWidget(bereitDatenbank_);
     const char* namen[5] = {"bereitHerkunft", "bereitZiel", "bereitStruktur", "bereitWerkzeuge", "bereitModell"};
     for (int i = 0; i < 5; ++i) {
         bereit_[i] = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
@@ -241,6 +245,10 @@ void AblaufAnsicht::auffrischen()
                                      : tr_(T::verschiebtAlleErkanntenDoppelstuecke));
 
     // Readiness.
+    const QString& dbFehler = z_.dbFehler();
+    bereitDatenbank_->setVisible(!dbFehler.isEmpty());
+    if (!dbFehler.isEmpty())
+        bereitDatenbank_->setzen(false, Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {dbFehler}));
     bereit_[0]->setzen(!aktiv->quelle.isEmpty(),
                        aktiv->quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt));
     bereit_[1]->setzen(!aktiv->zielWurzel.isEmpty(),

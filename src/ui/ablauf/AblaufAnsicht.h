@@ -67,6 +67,8 @@ private:
     QLabel* dublettenZahl_;
     QPushButton* ausraeumen_;
     Zustandszeile* bereit_[5];
+    // Shown only when the profile's database cannot be opened.
+    Zustandszeile* bereitDatenbank_;
 };
 
 class AblaufVorschau : public QWidget {

@@ -16,6 +16,7 @@
 #include "ui/basis/Plattform.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -523,6 +524,26 @@ QWidget* EinrichtungAnsicht::ziel()
                                       textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner")), ordner),
                           1, Qt::AlignTop);
     spalte->addWidget(ordner);
+
+    // A folder name that would lead out of the target root is not used.
+    auto* ordnerMeldung = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                            QStringLiteral("exclamationmark.triangle"), w);
+    ordnerMeldung->setObjectName(QStringLiteral("ordnerMeldung"));
+    spalte->addWidget(ordnerMeldung);
+    abgleiche_.push_back([ordnerMeldung](const Profil& p) {
+        QStringList teile;
+        const auto pruefen = [&teile](const QString& name, const QString& statt) {
+            if (!Profil::innenName(name))
+                teile.push_back(Text::fuellen(tr_(T::ordnernameBleibtNichtImZielordner), {name, statt}));
+        };
+        pruefen(p.auffangOrdner, p.auffangName());
+        pruefen(p.dublettenOrdner, p.dublettenName());
+        if (!p.protokollOrdner.isEmpty() && !QDir::isAbsolutePath(p.protokollOrdner))
+            pruefen(p.protokollOrdner, QStringLiteral("_Protokolle"));
+        ordnerMeldung->setVisible(!teile.isEmpty());
+        if (!teile.isEmpty())
+            ordnerMeldung->setzen(false, teile.join(QLatin1Char('\n')));
+    });
     return w;
 }
 

@@ -497,8 +497,10 @@ void PruefAnsicht::auffrischen()
     tastenSchalten();
     if (!zeigen) {
         const qint64 neu = z_.zaehlwerk().neu;
-        const QString text = neu < 1 ? tr_(T::allesEinsortiert)
-                                     : Text::fuellen(tr_(T::derDurchgangLaeuftNoch), {QString::number(neu)});
+        const QString text = !z_.dbFehler().isEmpty()
+            ? Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {z_.dbFehler()})
+            : neu < 1 ? tr_(T::allesEinsortiert)
+                      : Text::fuellen(tr_(T::derDurchgangLaeuftNoch), {QString::number(neu)});
         if (leer_->textfeld())
             leer_->textfeld()->setText(text);
         return;

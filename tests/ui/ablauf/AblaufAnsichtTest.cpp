@@ -11,6 +11,7 @@
 #include "ui/AnsichtPruefung.h"
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Gestaltung.h"
+#include "ui/pruefen/PruefAnsicht.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -39,6 +41,56 @@ protected:
     }
     testhilfe::FakeWerkzeuge werkzeuge;
 };
+
+// ---------------------------------------------------------------------------
+// A damaged database
+
+// A database file of random bytes: the window says so where the user looks
+// (the readiness of the run tab, the review's empty state), offers no start,
+// and the file stays as it was.
+TEST_F(AblaufAnsichtTest, BeschaedigteDatenbankWirdGenannt)
+{
+    werkzeugeAlle();
+    Profil p = profil(QStringLiteral("A"));
+    QByteArray zufall(64 * 1024, '\0');
+    QRandomGenerator gen(23);
+    for (char& c : zufall)
+        c = char(gen.bounded(256));
+    ASSERT_TRUE(testhilfe::schreiben(dbPfad(p), zufall));
+
+    Zustand z;
+    z.setAktiv(p);
+    EXPECT_FALSE(z.db());
+    EXPECT_TRUE(z.dbFehler().contains(dbPfad(p))) << z.dbFehler().toStdString();
+    EXPECT_FALSE(z.bereitZumStart());
+
+    AblaufAnsicht v(z);
+    PruefAnsicht pruef(z);
+    v.resize(560, 900);
+    pruef.resize(560, 700);
+    zeichnen();
+    auto* zeile = kind<Zustandszeile>(&v, "bereitDatenbank");
+    ASSERT_TRUE(zeile);
+    EXPECT_TRUE(zu_sehen(zeile, &v));
+    EXPECT_TRUE(zeile->text().startsWith(QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. "
+                                                        "Datenbank lässt sich nicht öffnen: ") + dbPfad(p)))
+        << zeile->text().toStdString();
+    EXPECT_FALSE(kind<QPushButton>(&v, "starten")->isEnabled());
+    auto* leer = kind<Leerflaeche>(&pruef, "leer");
+    ASSERT_TRUE(leer && leer->textfeld());
+    EXPECT_EQ(leer->textfeld()->text(), zeile->text());
+    bild(&v, QStringLiteral("ablauf-datenbank-kaputt"));
+    bild(&pruef, QStringLiteral("pruef-datenbank-kaputt"));
+    EXPECT_EQ(testhilfe::lesen(dbPfad(p)), zufall);
+
+    // Readable again: the row goes.
+    ASSERT_TRUE(QFile::remove(dbPfad(p)));
+    z.setAktiv(p);
+    zeichnen();
+    EXPECT_TRUE(z.db());
+    EXPECT_TRUE(z.dbFehler().isEmpty());
+    EXPECT_FALSE(zu_sehen(zeile, &v));
+}
 
 // ---------------------------------------------------------------------------
 // The working half

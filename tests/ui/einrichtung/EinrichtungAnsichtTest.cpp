@@ -2,6 +2,7 @@
 
 #include "EinrichtungFixture.h"
 #include "archive/Text.h"
+#include "hilfe/Bilder.h"
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/PlattformAufzeichnung.h"
 #include "ui/einrichtung/Einrichtungsfelder.h"
@@ -191,6 +192,31 @@ TEST_F(EinrichtungAnsichtTest, ZeigenSpeichertNichtsJedeEingabeEinmal)
         EXPECT_EQ(kasten->isChecked(), vorher);
     }
     EXPECT_EQ(anwendungen.count(), 0);
+}
+
+// A catch-all or duplicates folder name that would lead out of the target
+// root is named in the tab's message row, with the name filing uses instead.
+TEST_F(EinrichtungAnsichtTest, OrdnernameAusserhalbDesArchivsWirdGemeldet)
+{
+    Profil p = neues(QStringLiteral("A"));
+    auto ansicht = ansichtMit({p});
+    auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("ordnerMeldung"));
+    ASSERT_NE(meldung, nullptr);
+    EXPECT_TRUE(meldung->isHidden());
+
+    tippen(finden(ansicht.get(), QStringLiteral("auffangOrdner")), QStringLiteral("/../raus"));
+    EXPECT_FALSE(meldung->isHidden());
+    ansicht->resize(420, 900);
+    testhilfe::bildSichern(meldung->parentWidget(), QStringLiteral("einrichtung-ordnername-ausserhalb"));
+    EXPECT_EQ(meldung->text(), QStringLiteral("Der Ordnername „prüfen/../raus“ bliebe nicht im Zielordner (kein „..“, "
+                                              "kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in "
+                                              "„prüfen“."));
+    // Mended, the row goes.
+    Profil wieder = *z->aktiv();
+    wieder.auffangOrdner = QStringLiteral("Post/offen");
+    z->setAktiv(wieder);
+    fertig();
+    EXPECT_TRUE(meldung->isHidden());
 }
 
 TEST_F(EinrichtungAnsichtTest, EingabeDirektVorDemSchliessenWirdGespeichert)
