@@ -397,7 +397,12 @@ void Analyse::textLesen(Lauf& lauf)
         *lauf.db, QStringLiteral("SELECT id, pfad FROM dokumente WHERE text_hash IS NULL AND status IN ('neu','bereit')\n"
                                  "AND id>? ORDER BY id LIMIT ?"));
     const qint64 n = qint64(zeilen.size());
-    if (n == 0)
+    // With nothing to read the search still runs for documents that an
+    // earlier run read but ended before searching them.
+    if (n == 0
+        && lauf.db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE status='neu' AND text_hash IS NOT NULL "
+                                            "LIMIT 1"))
+               .empty())
         return;
     const Profil profil = lauf.profil();
     const Uhr::time_point beginn = Uhr::now();

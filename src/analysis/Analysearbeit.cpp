@@ -31,6 +31,14 @@
 namespace {
 
 std::atomic<bool> programmEnde{false};
+std::atomic<void (*)(const QString&)> nachSchreibenBeobachter{nullptr};
+std::atomic<std::size_t> stapelGrenzeTests{0};
+
+void geschrieben(const QString& anweisung)
+{
+    if (const auto beobachter = nachSchreibenBeobachter.load())
+        beobachter(anweisung);
+}
 
 const QString duplikatOrdner = QStringLiteral("/_Dubletten/");
 
@@ -79,7 +87,11 @@ void seitenweise(Datenbank& db, const QString& sql, const std::function<void(con
 }
 
 Stapel::Stapel(Datenbank& db, QString sql, std::size_t hoechstens, std::chrono::milliseconds dauer)
-    : db_(db), sql_(std::move(sql)), hoechstens_(std::max<std::size_t>(hoechstens, 1)), dauer_(dauer)
+    : db_(db), sql_(std::move(sql)),
+      hoechstens_(std::max<std::size_t>(stapelGrenzeTests.load() ? std::min(hoechstens, stapelGrenzeTests.load())
+                                                                 : hoechstens,
+                                        1)),
+      dauer_(dauer)
 {
     offen_.reserve(std::min<std::size_t>(hoechstens_, 4096));
 }
@@ -100,6 +112,19 @@ void Stapel::hinzufuegen(Datenbank::Werte werte)
         faellig();
 }
 
+void Stapel::hinzufuegen(std::vector<Datenbank::Werte> zeilen)
+{
+    if (zeilen.empty())
+        return faellig();
+    if (offen_.empty())
+        erster_ = std::chrono::steady_clock::now();
+    offen_.insert(offen_.end(), std::make_move_iterator(zeilen.begin()), std::make_move_iterator(zeilen.end()));
+    if (offen_.size() >= hoechstens_)
+        schreiben();
+    else
+        faellig();
+}
+
 void Stapel::faellig()
 {
     if (!offen_.empty() && std::chrono::steady_clock::now() - erster_ >= dauer_)
@@ -112,6 +137,7 @@ void Stapel::schreiben()
         return;
     db_.stapeln(sql_, offen_); // the result is not looked at, like that of a single statement
     offen_.clear();
+    geschrieben(sql_);
 }
 
 std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte)
@@ -140,6 +166,16 @@ bool programmEndet()
 void programmEndeMelden()
 {
     programmEnde.store(true);
+}
+
+void fuerTestsNachSchreiben(void (*beobachter)(const QString&))
+{
+    nachSchreibenBeobachter.store(beobachter);
+}
+
+void fuerTestsStapelGrenze(std::size_t hoechstens)
+{
+    stapelGrenzeTests.store(hoechstens);
 }
 
 // ---------------------------------------------------------------- inventory
@@ -217,22 +253,35 @@ qint64 hashen(Datenbank& db)
         const std::vector<Reihe> offen = reihen(
             db, QStringLiteral("SELECT id, pfad, groesse FROM dokumente WHERE sha256 IS NULL AND id>? ORDER BY id LIMIT ?"),
             QStringLiteral("groesse"));
-        QHash<qint64, int> jeGroesse;
-        jeGroesse.reserve(qsizetype(offen.size()));
-        for (const auto& r : offen)
-            ++jeGroesse[r.zahl];
-        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"));
-        for (const auto& r : offen) {
-            if (programmEndet())
-                return 0;
-            if (jeGroesse.value(r.zahl) < 2)
-                continue;
-            const QString summe = dateiHash(r.pfad);
-            if (summe.isEmpty()) {
-                setzen.faellig();
-                continue;
+        // The rows grouped by size, groups in the order of their first row.
+        // The hashes of one group are committed together: an interrupted run
+        // never leaves part of a group hashed, which would keep the rest from
+        // ever being hashed (a file is hashed only beside an unhashed one).
+        QHash<qint64, std::size_t> gruppeDerGroesse;
+        gruppeDerGroesse.reserve(qsizetype(offen.size()));
+        std::vector<std::vector<std::size_t>> gruppen;
+        for (std::size_t i = 0; i < offen.size(); ++i) {
+            auto it = gruppeDerGroesse.find(offen[i].zahl);
+            if (it == gruppeDerGroesse.end()) {
+                it = gruppeDerGroesse.insert(offen[i].zahl, gruppen.size());
+                gruppen.emplace_back();
             }
-            setzen.hinzufuegen({summe, r.id});
+            gruppen[*it].push_back(i);
+        }
+        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"));
+        for (const auto& gruppe : gruppen) {
+            if (gruppe.size() < 2)
+                continue;
+            std::vector<Datenbank::Werte> summen;
+            summen.reserve(gruppe.size());
+            for (const std::size_t i : gruppe) {
+                if (programmEndet())
+                    return 0; // this group's hashes are dropped, the finished groups committed
+                const QString summe = dateiHash(offen[i].pfad);
+                if (!summe.isEmpty())
+                    summen.push_back({summe, offen[i].id});
+            }
+            setzen.hinzufuegen(std::move(summen));
         }
     }
     const std::vector<Reihe> gehasht = reihen(
@@ -376,17 +425,22 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
         // The same for a tool stopped because the program ends.
         if (programmEndet())
             return false;
-        db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?"),
-                      {tr_(T::lesenNichtMoeglich), id});
+        const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
+        db.ausfuehren(fehler, {tr_(T::lesenNichtMoeglich), id});
+        geschrieben(fehler);
         return true;
     }
     if (programmEndet())
         return false;
-    db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?"),
+    // Hash and text in one transaction: a document with a hash is never
+    // read again, so it must not be left without its text.
+    const QString lesen = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
+    db.zusammen({{lesen,
                   {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
-                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id});
-    db.ausfuehren(QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
-                  {id, textAnfang(gelesen.text, maxZeichen)});
+                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
+                 {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                  {id, textAnfang(gelesen.text, maxZeichen)}}});
+    geschrieben(lesen);
     return true;
 }
 

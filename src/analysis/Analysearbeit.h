@@ -26,6 +26,12 @@ namespace Analysearbeit {
 bool programmEndet();
 void programmEndeMelden();
 
+// Tests only: `beobachter` is called after each write of the analysis is
+// committed, with its statement (nullptr: none); `hoechstens` caps the rows
+// of every Stapel (0: no cap).
+void fuerTestsNachSchreiben(void (*beobachter)(const QString& anweisung));
+void fuerTestsStapelGrenze(std::size_t hoechstens);
+
 // One row of a query in compact form: id, pfad and one further column as
 // text and as integer.
 struct Reihe {
@@ -50,6 +56,8 @@ public:
     Stapel& operator=(const Stapel&) = delete;
 
     void hinzufuegen(Datenbank::Werte werte);
+    // Rows that are only ever committed together, in one transaction.
+    void hinzufuegen(std::vector<Datenbank::Werte> zeilen);
     // Commits the pending rows when the first of them has waited too long.
     void faellig();
     // Commits the pending rows now.

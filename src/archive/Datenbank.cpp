@@ -278,6 +278,44 @@ int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
     return ergebnis;
 }
 
+int Datenbank::zusammen(const std::vector<std::pair<QString, Werte>>& anweisungen)
+{
+    if (anweisungen.empty())
+        return 0;
+    std::lock_guard<std::mutex> sperre(schlange_);
+    const bool eigene = sqlite3_get_autocommit(griff_) != 0;
+    if (eigene) {
+        const int begonnen = sqlite3_exec(griff_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (begonnen != SQLITE_OK)
+            return begonnen;
+    }
+    int ergebnis = SQLITE_OK;
+    for (const auto& [sql, werte] : anweisungen) {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* anweisung = nullptr;
+        if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
+            || !anweisung) {
+            sqlite3_finalize(anweisung);
+            ergebnis = 1;
+            break;
+        }
+        binden(anweisung, werte);
+        const int schritt = sqlite3_step(anweisung);
+        sqlite3_finalize(anweisung);
+        if (schritt != SQLITE_ROW && schritt != SQLITE_DONE) {
+            ergebnis = schritt;
+            break;
+        }
+    }
+    if (!eigene)
+        return ergebnis;
+    if (ergebnis == SQLITE_OK)
+        ergebnis = sqlite3_exec(griff_, "COMMIT", nullptr, nullptr, nullptr);
+    if (ergebnis != SQLITE_OK && sqlite3_get_autocommit(griff_) == 0)
+        sqlite3_exec(griff_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return ergebnis;
+}
+
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
 {
     std::lock_guard<std::mutex> sperre(schlange_);

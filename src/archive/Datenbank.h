@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -135,6 +136,12 @@ public:
     // (1 when preparing fails), and then nothing of it is written. Inside a
     // transaction that is already open the runs simply join it.
     int stapeln(const QString& sql, const std::vector<Werte>& zeilen);
+    // Runs the first statement of each text once with its values, all in one
+    // transaction, in order; no other call of this connection comes in
+    // between. 0 when committed, else SQLite's code (1 when preparing fails),
+    // and then nothing of it is written. Inside an open transaction the
+    // statements simply join it.
+    int zusammen(const std::vector<std::pair<QString, Werte>>& anweisungen);
 
     // A mark of the file's content: it differs after every row this
     // connection changed and after every commit of another connection or
