@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -201,6 +202,11 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
         const QString pfad = info.filePath();
         if (pfad.contains(duplikatOrdner))
             continue;
+        // Judged by what a link leads to: only regular files are recorded,
+        // never a device or a pipe, which could not be read as a file.
+        struct stat art {};
+        if (::stat(QFile::encodeName(pfad).constData(), &art) != 0 || !S_ISREG(art.st_mode))
+            continue;
         const QString ordnerPfad = info.path();
         QString ordner;
         if (ordnerPfad.startsWith(vorsilbe))
@@ -214,7 +220,7 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
             continue;
         f.pfad = Text::nfc(pfad);
         f.schluessel = f.pfad.toUtf8();
-        f.groesse = info.size();
+        f.groesse = art.st_size;
         funde.push_back(std::move(f));
     }
     const qint64 n = qint64(funde.size());

@@ -383,3 +383,29 @@ TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufeUndNurGanzeGroessen)
     EXPECT_EQ(gehasht(), anzahl);
     EXPECT_EQ(dubletten.load(), 1);
 }
+
+TEST_F(Bestand, GeraeteUndRohreWerdenNieGelesen)
+{
+    const QString rohr = dir.filePath(QStringLiteral("rohr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rohr).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(quelle + QStringLiteral("/fifo.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), quelle + QStringLiteral("/null.pdf")));
+    ASSERT_TRUE(QFile::link(rohr, quelle + QStringLiteral("/rohr.pdf")));
+    datei(QStringLiteral("leer.pdf"), QByteArray());
+    datei(QStringLiteral("echt.pdf"));
+    ASSERT_TRUE(QFile::link(quelle + QStringLiteral("/echt.pdf"), quelle + QStringLiteral("/verweis.pdf")));
+
+    EXPECT_EQ(auflisten(), 3);
+    EXPECT_EQ(erfasst(), (QStringList{"echt.pdf", "leer.pdf", "verweis.pdf"}));
+
+    // Rows recorded before the files were replaced by a device and a pipe,
+    // of the empty file's size: the hashing passes over them.
+    db->ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad, groesse) VALUES (?, 0), (?, 0)"),
+                   {quelle + QStringLiteral("/null.pdf"), quelle + QStringLiteral("/rohr.pdf")});
+    std::unique_ptr<QThread> faden(QThread::create([&] { Analysearbeit::hashen(*db); }));
+    faden->start();
+    ASSERT_TRUE(faden->wait(20000)) << "the hashing reads a device or waits on a pipe";
+    EXPECT_FALSE(zeile(QStringLiteral("leer.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+    EXPECT_TRUE(zeile(QStringLiteral("null.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+    EXPECT_TRUE(zeile(QStringLiteral("rohr.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+}
