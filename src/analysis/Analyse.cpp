@@ -59,12 +59,6 @@ public:
         delete faden;
     }
 
-private:
-    struct Eintrag {
-        std::shared_ptr<Analyse::Lauf> lauf;
-        QThread* faden;
-    };
-
     static void beiProgrammende()
     {
         Analysearbeit::programmEndeMelden();
@@ -83,6 +77,12 @@ private:
             delete e.faden;
         }
     }
+
+private:
+    struct Eintrag {
+        std::shared_ptr<Analyse::Lauf> lauf;
+        QThread* faden;
+    };
 
     std::mutex sperre_;
     std::vector<Eintrag> liste_;
@@ -285,6 +285,11 @@ QString Analyse::restzeit(Uhr::time_point beginn, qint64 fertig, qint64 gesamt)
 {
     const double sekunden = std::chrono::duration<double>(Uhr::now() - beginn).count();
     return Analysearbeit::restzeitText(sekunden, fertig, gesamt);
+}
+
+void Analyse::alleLaeufeBeenden()
+{
+    Arbeiter::beiProgrammende();
 }
 
 qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete)

@@ -145,15 +145,11 @@ TEST(Unterbrechung, EinAbgebrochenerLaufEndetWieEinGanzer)
         const QString dbPfad = dir.filePath(QString::fromLatin1(fall.anweisung).left(8) + QString::number(fall.nummer)
                                             + ".db");
         QProcess kind;
-        QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-        umgebung.insert("QUILLO_TEST_DB", dbPfad);
-        umgebung.insert("QUILLO_TEST_QUELLE", quelle);
-        umgebung.insert("QUILLO_TEST_HALT", fall.anweisung);
-        umgebung.insert("QUILLO_TEST_HALT_NR", QString::number(fall.nummer));
-        kind.setProcessEnvironment(umgebung);
-        kind.setProcessChannelMode(QProcess::MergedChannels);
-        kind.start(QCoreApplication::applicationFilePath(),
-                   {"--gtest_also_run_disabled_tests", "--gtest_filter=Unterbrechung.DISABLED_KindStirbtNachEinemSchreiben"});
+        testhilfe::kindStarten(kind, "Unterbrechung.DISABLED_KindStirbtNachEinemSchreiben",
+                               {{"QUILLO_TEST_DB", dbPfad},
+                                {"QUILLO_TEST_QUELLE", quelle},
+                                {"QUILLO_TEST_HALT", fall.anweisung},
+                                {"QUILLO_TEST_HALT_NR", QString::number(fall.nummer)}});
         ASSERT_TRUE(kind.waitForFinished(60000));
         // The child really died at that point.
         ASSERT_EQ(kind.exitStatus(), QProcess::CrashExit) << kind.readAll().toStdString();
