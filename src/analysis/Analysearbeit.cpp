@@ -274,7 +274,9 @@ qint64 hashen(Datenbank& db)
             }
             gruppen[*it].push_back(i);
         }
-        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"));
+        // The rows of a batch lie all over the table (a size is shared across
+        // it): fewer, larger commits keep the pages written per row low.
+        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"), 50000, std::chrono::seconds(1));
         for (const auto& gruppe : gruppen) {
             if (gruppe.size() < 2)
                 continue;

@@ -85,6 +85,7 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
 
 // Hashes the unhashed documents whose size another unhashed document shares,
 // then marks byte duplicates among the new documents; returns their number.
+// The hashes of one size are committed together, never split by a batch.
 qint64 hashen(Datenbank& db);
 // SHA-256 of a file's bytes, read as a stream, as 64 lower-case hexadecimal
 // digits; the empty text when the file cannot be read.

@@ -367,6 +367,7 @@ TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufeUndNurGanzeGroessen)
     hashenFreigegeben = false;
     hashStapel = 0;
     Analysearbeit::fuerTestsNachSchreiben(hashenAufhalten);
+    Analysearbeit::fuerTestsStapelGrenze(1000); // batches of 1000 rows, or a little more to end a size
     std::atomic<qint64> dubletten{-1};
     std::unique_ptr<QThread> faden(QThread::create([&] { dubletten = Analysearbeit::hashen(*db); }));
     faden->start();
@@ -380,6 +381,7 @@ TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufeUndNurGanzeGroessen)
     hashenFreigegeben = true;
     ASSERT_TRUE(faden->wait(60000));
     Analysearbeit::fuerTestsNachSchreiben(nullptr);
+    Analysearbeit::fuerTestsStapelGrenze(0);
     EXPECT_EQ(gehasht(), anzahl);
     EXPECT_EQ(dubletten.load(), 1);
 }
