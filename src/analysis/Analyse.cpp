@@ -59,12 +59,6 @@ public:
         delete faden;
     }
 
-private:
-    struct Eintrag {
-        std::shared_ptr<Analyse::Lauf> lauf;
-        QThread* faden;
-    };
-
     static void beiProgrammende()
     {
         Analysearbeit::programmEndeMelden();
@@ -83,6 +77,12 @@ private:
             delete e.faden;
         }
     }
+
+private:
+    struct Eintrag {
+        std::shared_ptr<Analyse::Lauf> lauf;
+        QThread* faden;
+    };
 
     std::mutex sperre_;
     std::vector<Eintrag> liste_;
@@ -287,6 +287,11 @@ QString Analyse::restzeit(Uhr::time_point beginn, qint64 fertig, qint64 gesamt)
     return Analysearbeit::restzeitText(sekunden, fertig, gesamt);
 }
 
+void Analyse::alleLaeufeBeenden()
+{
+    Arbeiter::beiProgrammende();
+}
+
 qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete)
 {
     static const QString pruefen = Text::nfc(QStringLiteral("prüfen"));
@@ -397,7 +402,12 @@ void Analyse::textLesen(Lauf& lauf)
         *lauf.db, QStringLiteral("SELECT id, pfad FROM dokumente WHERE text_hash IS NULL AND status IN ('neu','bereit')\n"
                                  "AND id>? ORDER BY id LIMIT ?"));
     const qint64 n = qint64(zeilen.size());
-    if (n == 0)
+    // With nothing to read the search still runs for documents that an
+    // earlier run read but ended before searching them.
+    if (n == 0
+        && lauf.db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE status='neu' AND text_hash IS NOT NULL "
+                                            "LIMIT 1"))
+               .empty())
         return;
     const Profil profil = lauf.profil();
     const Uhr::time_point beginn = Uhr::now();

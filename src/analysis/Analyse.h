@@ -76,6 +76,11 @@ public:
 
     // The time-left text of a per-document loop.
     static QString restzeit(Uhr::time_point beginn, qint64 fertig, qint64 gesamt);
+
+    // The program ends: every run still going is stopped (its tools
+    // terminated), its pending rows written, and its thread joined. Any
+    // thread but a run's own; also done when the application object ends.
+    static void alleLaeufeBeenden();
     // Marks all but one member of each group as "dublette"; returns the count.
     static qint64 dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete);
     // The words of a text; the word-shingle fingerprint of a text.

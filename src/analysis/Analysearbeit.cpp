@@ -27,10 +27,19 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
 std::atomic<bool> programmEnde{false};
+std::atomic<void (*)(const QString&)> nachSchreibenBeobachter{nullptr};
+std::atomic<std::size_t> stapelGrenzeTests{0};
+
+void geschrieben(const QString& anweisung)
+{
+    if (const auto beobachter = nachSchreibenBeobachter.load())
+        beobachter(anweisung);
+}
 
 const QString duplikatOrdner = QStringLiteral("/_Dubletten/");
 
@@ -79,7 +88,11 @@ void seitenweise(Datenbank& db, const QString& sql, const std::function<void(con
 }
 
 Stapel::Stapel(Datenbank& db, QString sql, std::size_t hoechstens, std::chrono::milliseconds dauer)
-    : db_(db), sql_(std::move(sql)), hoechstens_(std::max<std::size_t>(hoechstens, 1)), dauer_(dauer)
+    : db_(db), sql_(std::move(sql)),
+      hoechstens_(std::max<std::size_t>(stapelGrenzeTests.load() ? std::min(hoechstens, stapelGrenzeTests.load())
+                                                                 : hoechstens,
+                                        1)),
+      dauer_(dauer)
 {
     offen_.reserve(std::min<std::size_t>(hoechstens_, 4096));
 }
@@ -100,6 +113,19 @@ void Stapel::hinzufuegen(Datenbank::Werte werte)
         faellig();
 }
 
+void Stapel::hinzufuegen(std::vector<Datenbank::Werte> zeilen)
+{
+    if (zeilen.empty())
+        return faellig();
+    if (offen_.empty())
+        erster_ = std::chrono::steady_clock::now();
+    offen_.insert(offen_.end(), std::make_move_iterator(zeilen.begin()), std::make_move_iterator(zeilen.end()));
+    if (offen_.size() >= hoechstens_)
+        schreiben();
+    else
+        faellig();
+}
+
 void Stapel::faellig()
 {
     if (!offen_.empty() && std::chrono::steady_clock::now() - erster_ >= dauer_)
@@ -112,6 +138,7 @@ void Stapel::schreiben()
         return;
     db_.stapeln(sql_, offen_); // the result is not looked at, like that of a single statement
     offen_.clear();
+    geschrieben(sql_);
 }
 
 std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte)
@@ -142,6 +169,16 @@ void programmEndeMelden()
     programmEnde.store(true);
 }
 
+void fuerTestsNachSchreiben(void (*beobachter)(const QString&))
+{
+    nachSchreibenBeobachter.store(beobachter);
+}
+
+void fuerTestsStapelGrenze(std::size_t hoechstens)
+{
+    stapelGrenzeTests.store(hoechstens);
+}
+
 // ---------------------------------------------------------------- inventory
 
 qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen)
@@ -165,6 +202,11 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
         const QString pfad = info.filePath();
         if (pfad.contains(duplikatOrdner))
             continue;
+        // Judged by what a link leads to: only regular files are recorded,
+        // never a device or a pipe, which could not be read as a file.
+        struct stat art {};
+        if (::stat(QFile::encodeName(pfad).constData(), &art) != 0 || !S_ISREG(art.st_mode))
+            continue;
         const QString ordnerPfad = info.path();
         QString ordner;
         if (ordnerPfad.startsWith(vorsilbe))
@@ -178,7 +220,7 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
             continue;
         f.pfad = Text::nfc(pfad);
         f.schluessel = f.pfad.toUtf8();
-        f.groesse = info.size();
+        f.groesse = art.st_size;
         funde.push_back(std::move(f));
     }
     const qint64 n = qint64(funde.size());
@@ -217,22 +259,37 @@ qint64 hashen(Datenbank& db)
         const std::vector<Reihe> offen = reihen(
             db, QStringLiteral("SELECT id, pfad, groesse FROM dokumente WHERE sha256 IS NULL AND id>? ORDER BY id LIMIT ?"),
             QStringLiteral("groesse"));
-        QHash<qint64, int> jeGroesse;
-        jeGroesse.reserve(qsizetype(offen.size()));
-        for (const auto& r : offen)
-            ++jeGroesse[r.zahl];
-        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"));
-        for (const auto& r : offen) {
-            if (programmEndet())
-                return 0;
-            if (jeGroesse.value(r.zahl) < 2)
-                continue;
-            const QString summe = dateiHash(r.pfad);
-            if (summe.isEmpty()) {
-                setzen.faellig();
-                continue;
+        // The rows grouped by size, groups in the order of their first row.
+        // The hashes of one group are committed together: an interrupted run
+        // never leaves part of a group hashed, which would keep the rest from
+        // ever being hashed (a file is hashed only beside an unhashed one).
+        QHash<qint64, std::size_t> gruppeDerGroesse;
+        gruppeDerGroesse.reserve(qsizetype(offen.size()));
+        std::vector<std::vector<std::size_t>> gruppen;
+        for (std::size_t i = 0; i < offen.size(); ++i) {
+            auto it = gruppeDerGroesse.find(offen[i].zahl);
+            if (it == gruppeDerGroesse.end()) {
+                it = gruppeDerGroesse.insert(offen[i].zahl, gruppen.size());
+                gruppen.emplace_back();
             }
-            setzen.hinzufuegen({summe, r.id});
+            gruppen[*it].push_back(i);
+        }
+        // The rows of a batch lie all over the table (a size is shared across
+        // it): fewer, larger commits keep the pages written per row low.
+        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"), 50000, std::chrono::seconds(1));
+        for (const auto& gruppe : gruppen) {
+            if (gruppe.size() < 2)
+                continue;
+            std::vector<Datenbank::Werte> summen;
+            summen.reserve(gruppe.size());
+            for (const std::size_t i : gruppe) {
+                if (programmEndet())
+                    return 0; // this group's hashes are dropped, the finished groups committed
+                const QString summe = dateiHash(offen[i].pfad);
+                if (!summe.isEmpty())
+                    summen.push_back({summe, offen[i].id});
+            }
+            setzen.hinzufuegen(std::move(summen));
         }
     }
     const std::vector<Reihe> gehasht = reihen(
@@ -376,17 +433,22 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
         // The same for a tool stopped because the program ends.
         if (programmEndet())
             return false;
-        db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?"),
-                      {tr_(T::lesenNichtMoeglich), id});
+        const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
+        db.ausfuehren(fehler, {tr_(T::lesenNichtMoeglich), id});
+        geschrieben(fehler);
         return true;
     }
     if (programmEndet())
         return false;
-    db.ausfuehren(QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?"),
+    // Hash and text in one transaction: a document with a hash is never
+    // read again, so it must not be left without its text.
+    const QString lesen = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
+    db.gemeinsam({{lesen,
                   {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
-                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id});
-    db.ausfuehren(QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
-                  {id, textAnfang(gelesen.text, maxZeichen)});
+                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
+                 {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                  {id, textAnfang(gelesen.text, maxZeichen)}}});
+    geschrieben(lesen);
     return true;
 }
 

@@ -26,6 +26,12 @@ namespace Analysearbeit {
 bool programmEndet();
 void programmEndeMelden();
 
+// Tests only: `beobachter` is called after each write of the analysis is
+// committed, with its statement (nullptr: none); `hoechstens` caps the rows
+// of every Stapel (0: no cap).
+void fuerTestsNachSchreiben(void (*beobachter)(const QString& anweisung));
+void fuerTestsStapelGrenze(std::size_t hoechstens);
+
 // One row of a query in compact form: id, pfad and one further column as
 // text and as integer.
 struct Reihe {
@@ -50,6 +56,8 @@ public:
     Stapel& operator=(const Stapel&) = delete;
 
     void hinzufuegen(Datenbank::Werte werte);
+    // Rows that are only ever committed together, in one transaction.
+    void hinzufuegen(std::vector<Datenbank::Werte> zeilen);
     // Commits the pending rows when the first of them has waited too long.
     void faellig();
     // Commits the pending rows now.
@@ -77,6 +85,7 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
 
 // Hashes the unhashed documents whose size another unhashed document shares,
 // then marks byte duplicates among the new documents; returns their number.
+// The hashes of one size are committed together, never split by a batch.
 qint64 hashen(Datenbank& db);
 // SHA-256 of a file's bytes, read as a stream, as 64 lower-case hexadecimal
 // digits; the empty text when the file cannot be read.

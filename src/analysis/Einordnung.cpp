@@ -322,7 +322,7 @@ void Analyse::einordnen(Lauf& lauf)
         if (!text.trimmed().isEmpty()) {
             try {
                 antwort = ollama.fragen(profil.modell, prompt(anw, dateiname, text, profil.maxZeichen),
-                                        kZeitEinordnung);
+                                        lauf.modellZeitgrenze > 0 ? lauf.modellZeitgrenze : kZeitEinordnung);
             } catch (const Datenbank::Fehler&) {
             }
         }

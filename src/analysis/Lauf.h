@@ -26,6 +26,10 @@ public:
     // How many documents text reading reads at a time; 0: one per core.
     int gleichzeitig = 0;
 
+    // Tests only: when above 0, the time limit (seconds) of the
+    // classification's model requests.
+    double modellZeitgrenze = 0;
+
     // The model server's base address for this run.
     QUrl ollamaBasis() const;
     void setOllamaBasis(const QUrl& basis);

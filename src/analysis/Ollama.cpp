@@ -5,6 +5,7 @@
 #include "archive/Datenbank.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QJsonArray>
@@ -90,10 +91,15 @@ private:
 };
 
 // One request with its own access manager and a local event loop.
+// `zeitgrenze` is the longest silence; `gesamt` (seconds, 0: none) the
+// longest whole duration, so that a server trickling a byte now and then
+// cannot keep the request alive.
 class Anfrage {
 public:
-    Anfrage(const QUrl& url, double zeitgrenze, const QByteArray* rumpf)
+    Anfrage(const QUrl& url, double zeitgrenze, const QByteArray* rumpf, double gesamt = 0)
     {
+        if (gesamt > 0)
+            frist_.setRemainingTime(millisekunden(gesamt));
         manager_.setProxy(QNetworkProxy::NoProxy);
         manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         QNetworkRequest anfrage(url);
@@ -122,7 +128,7 @@ public:
         // A program that is ending does not wait for the model.
         QTimer wache;
         QObject::connect(&wache, &QTimer::timeout, antwort_.get(), [this] {
-            if (Analysearbeit::programmEndet())
+            if (Analysearbeit::programmEndet() || frist_.hasExpired())
                 antwort_->abort();
         });
         wache.start(100);
@@ -139,6 +145,7 @@ public:
     }
 
 private:
+    QDeadlineTimer frist_{QDeadlineTimer::Forever};
     QNetworkAccessManager manager_;
     std::unique_ptr<EinmaligerRumpf> rumpf_; // outlives the reply
     std::unique_ptr<QNetworkReply> antwort_;
@@ -209,7 +216,9 @@ QJsonObject Ollama::fragen(const QString& modell, const QString& prompt, double 
         {QStringLiteral("think"), false},    {QStringLiteral("options"), optionen},
     };
     const QByteArray rumpf = QJsonDocument(inhalt).toJson(QJsonDocument::Compact);
-    Anfrage anfrage(endpunkt(QStringLiteral("api/generate")), zeitgrenze, &rumpf);
+    // An answer comes whole (no streaming): the idle limit bounds an honest
+    // server; twice it bounds the whole request, however the bytes trickle.
+    Anfrage anfrage(endpunkt(QStringLiteral("api/generate")), zeitgrenze, &rumpf, 2 * zeitgrenze);
     const QByteArray antwort = anfrage.rumpf();
 
     QJsonParseError fehler;

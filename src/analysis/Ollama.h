@@ -31,9 +31,10 @@ public:
     // Asks `modell` one question (POST api/generate) and returns the JSON
     // object in its answer: a leading think span is dropped, then the text
     // from the first "{" to the last "}" is parsed. `zeitgrenze` (seconds) is
-    // the longest silence allowed. Throws Datenbank::Fehler: the transport
-    // error, the reading error of the server's answer, "Antwort des Modells
-    // nicht lesbar", or the JSON reader's error.
+    // the longest silence allowed, twice it the longest whole request. Throws
+    // Datenbank::Fehler: the transport error, the reading error of the
+    // server's answer, "Antwort des Modells nicht lesbar", or the JSON
+    // reader's error.
     QJsonObject fragen(const QString& modell, const QString& prompt, double zeitgrenze) const;
 
     // True when GET api/version completes without a transport error (4 s).

@@ -1,5 +1,7 @@
 #include "analysis/Pruefsumme.h"
 
+#include "archive/Dateien.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>
@@ -77,7 +79,9 @@ QString sha256Hex(QByteArrayView daten)
 
 QString dateiSha256Hex(const QByteArray& nativerPfad)
 {
-    const int fd = ::open(nativerPfad.constData(), O_RDONLY | O_CLOEXEC);
+    // A device or pipe in the source folder is never read: it could give
+    // bytes for ever or block the open.
+    const int fd = Dateien::regulaerOeffnen(nativerPfad);
     if (fd < 0)
         return QString();
     EVP_MD_CTX* ctx = kontext();

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 #include <QUuid>
@@ -31,6 +32,14 @@ QMutex sperre;
 std::atomic<bool> programmEnde{false}; // alleBeenden()
 std::optional<QStringList> testSuchorte;
 std::optional<int> testNachfrist;
+
+// What runs now, so that sofortBeenden() reaches it from any thread: the
+// process groups of the running tools and the page-image folders.
+QMutex laufendSperre;
+QSet<qint64> laufendeGruppen;
+QSet<QString> laufendeBildordner;
+
+const QString bildordnerVorsilbe = QStringLiteral("ablage-");
 
 // The stop flag of the calling thread's Halt, if any.
 thread_local const std::atomic<bool>* halt = nullptr;
@@ -94,7 +103,9 @@ class Bildordner {
 public:
     Bildordner()
     {
-        const QString name = QStringLiteral("ablage-")
+        // The process id in the name lets a later run remove the folder
+        // should this process be killed before it can.
+        const QString name = bildordnerVorsilbe + QString::number(::getpid()) + QLatin1Char('-')
             + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         pfad_ = QDir(QDir::tempPath()).absoluteFilePath(name);
         const QByteArray nativ = QFile::encodeName(pfad_);
@@ -103,8 +114,15 @@ public:
             throw Datenbank::Fehler(QStringLiteral("Ordner %1 nicht angelegt: %2")
                                         .arg(pfad_, QString::fromLocal8Bit(std::strerror(fehler))));
         }
+        QMutexLocker l(&laufendSperre);
+        laufendeBildordner.insert(pfad_);
     }
-    ~Bildordner() { QDir(pfad_).removeRecursively(); }
+    ~Bildordner()
+    {
+        QDir(pfad_).removeRecursively();
+        QMutexLocker l(&laufendSperre);
+        laufendeBildordner.remove(pfad_);
+    }
     Bildordner(const Bildordner&) = delete;
     Bildordner& operator=(const Bildordner&) = delete;
 
@@ -122,6 +140,27 @@ void gruppeSignalisieren(const QProcess& prozess, int signal)
     if (pid > 0)
         ::kill(-static_cast<pid_t>(pid), signal);
 }
+
+// Registers a started tool's process group while it lives.
+class Gruppe {
+public:
+    explicit Gruppe(qint64 pid) : pid_(pid)
+    {
+        QMutexLocker l(&laufendSperre);
+        if (pid_ > 0)
+            laufendeGruppen.insert(pid_);
+    }
+    ~Gruppe()
+    {
+        QMutexLocker l(&laufendSperre);
+        laufendeGruppen.remove(pid_);
+    }
+    Gruppe(const Gruppe&) = delete;
+    Gruppe& operator=(const Gruppe&) = delete;
+
+private:
+    qint64 pid_;
+};
 
 bool istPng(const QFileInfo& info)
 {
@@ -213,6 +252,9 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     prozess.start(QIODevice::ReadOnly);
     if (!prozess.waitForStarted(-1))
         throw Datenbank::Fehler(prozess.errorString());
+    const Gruppe gruppe(prozess.processId());
+    if (programmEnde.load()) // sofortBeenden() came before the group was known
+        gruppeSignalisieren(prozess, SIGKILL);
 
     // The watchdog: wait up to the limit, then SIGTERM, after the grace
     // period SIGKILL. waitForFinished drains both pipes while it waits.
@@ -292,6 +334,35 @@ Halt::~Halt()
 void alleBeenden()
 {
     programmEnde.store(true);
+}
+
+void sofortBeenden()
+{
+    programmEnde.store(true);
+    QMutexLocker l(&laufendSperre);
+    for (const qint64 pid : std::as_const(laufendeGruppen))
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    for (const QString& ordner : std::as_const(laufendeBildordner))
+        QDir(ordner).removeRecursively();
+}
+
+void alteBildordnerEntfernen()
+{
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList ordner = temp.entryInfoList({bildordnerVorsilbe + QLatin1Char('*')},
+                                                    QDir::Dirs | QDir::NoSymLinks | QDir::Hidden, QDir::NoSort);
+    for (const QFileInfo& info : ordner) {
+        if (info.ownerId() != ::getuid())
+            continue;
+        const QString rest = info.fileName().mid(bildordnerVorsilbe.size());
+        bool zahl = false;
+        const qint64 pid = rest.left(rest.indexOf(QLatin1Char('-'))).toLongLong(&zahl);
+        if (!zahl || pid <= 0 || pid > INT_MAX || pid == ::getpid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // its process still runs (or cannot be asked)
+        QDir(info.filePath()).removeRecursively();
+    }
 }
 
 void suchorteFuerTestsSetzen(std::optional<QStringList> ordner)

@@ -78,6 +78,15 @@ Gelesen text(const QString& pdf, int seiten, const QString& sprache);
 // any more (starten throws). Any thread; cannot be undone.
 void alleBeenden();
 
+// The program ends at once (a signal): as alleBeenden(), and every running
+// tool's process group is killed now and every page-image folder of this
+// process removed, without waiting for the threads that run them. Any thread.
+void sofortBeenden();
+
+// Removes the page-image folders in the temporary folder that processes
+// left behind which no longer run (killed before they could clean up).
+void alteBildordnerEntfernen();
+
 // Tests only: replace the system folders searched (std::nullopt: back to
 // suchorte()), and the pause between SIGTERM and SIGKILL (std::nullopt: 5 s).
 void suchorteFuerTestsSetzen(std::optional<QStringList> ordner);

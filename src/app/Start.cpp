@@ -1,14 +1,23 @@
 #include "app/Start.h"
 
+#include "analysis/Analyse.h"
+#include "analysis/Analysearbeit.h"
+#include "analysis/Werkzeuge.h"
 #include "app/Kommandozeile.h"
 #include "archive/Sprache.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,7 +33,51 @@ QStringList argumenteAus(int argc, char** argv)
     return liste;
 }
 
+// The handler only passes the signal's number to the thread that acts on it.
+int signalRohr[2] = {-1, -1};
+
+void signalEmpfangen(int nummer)
+{
+    const int fehler = errno;
+    const unsigned char zeichen = static_cast<unsigned char>(nummer);
+    [[maybe_unused]] const ssize_t n = ::write(signalRohr[1], &zeichen, 1);
+    errno = fehler;
+}
+
 } // namespace
+
+void Start::signaleAbfangen()
+{
+    static std::once_flag einmal;
+    std::call_once(einmal, [] {
+        if (::pipe2(signalRohr, O_CLOEXEC) != 0)
+            return;
+        std::thread([] {
+            unsigned char zeichen = 0;
+            while (::read(signalRohr[0], &zeichen, 1) != 1) {
+                if (errno != EINTR)
+                    return;
+            }
+            // First the flag, so that no reader takes its killed tool for a
+            // failed reading; then the tools at once.
+            Analysearbeit::programmEndeMelden();
+            Werkzeuge::sofortBeenden();
+            Analyse::alleLaeufeBeenden();  // the runs end and write what they hold
+            Werkzeuge::sofortBeenden();    // folders of tools run outside a run
+            std::fflush(stdout);
+            const int nummer = zeichen;
+            std::signal(nummer, SIG_DFL);
+            std::raise(nummer);
+            std::_Exit(128 + nummer);
+        }).detach();
+        struct sigaction aktion {};
+        aktion.sa_handler = signalEmpfangen;
+        sigemptyset(&aktion.sa_mask);
+        aktion.sa_flags = SA_RESTART;
+        for (const int nummer : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(nummer, &aktion, nullptr);
+    });
+}
 
 const QStringList& Start::schalter()
 {
@@ -49,6 +102,9 @@ int Start::main(int& argc, char** argv, Fensterstart fenster)
     // The same names in both modes, before any settings are read.
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+
+    signaleAbfangen();
+    Werkzeuge::alteBildordnerEntfernen();
 
     const QStringList argumente = argumenteAus(argc, argv);
     if (!istKommandozeile(argumente)) {

@@ -21,4 +21,10 @@ public:
 
     // The switches that select command-line mode.
     static const QStringList& schalter();
+
+    // From now on SIGTERM, SIGINT and SIGHUP end the program cleanly: the
+    // running tools' process groups are killed, the page-image folders
+    // removed, the analysis runs stopped with their pending rows written,
+    // and then the process ends by the signal. Called once by main().
+    static void signaleAbfangen();
 };

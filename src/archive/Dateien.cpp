@@ -430,13 +430,10 @@ qint64 resteAufraeumen(const QString& ordner)
     return n;
 }
 
-QByteArray lesen(const QString& pfad)
+// Reads an open file to its end and closes it; more than `hoechstens`
+// bytes throw like a failed read.
+static QByteArray ausLesen(int fd, const QString& was, qint64 hoechstens)
 {
-    const QString was = QStringLiteral("Datei lässt sich nicht lesen: ") + pfad;
-    const QByteArray p = roh(aufloesen(pfad));
-    const int fd = p.isEmpty() ? -1 : ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fehler(was, p.isEmpty() ? ENOENT : errno);
     QByteArray inhalt;
     char puffer[65536];
     for (;;) {
@@ -450,10 +447,57 @@ QByteArray lesen(const QString& pfad)
         }
         if (n == 0)
             break;
+        if (inhalt.size() + n > hoechstens) {
+            ::close(fd);
+            fehler(was, EFBIG);
+        }
         inhalt.append(puffer, n);
     }
     ::close(fd);
     return inhalt;
+}
+
+QByteArray lesen(const QString& pfad)
+{
+    const QString was = QStringLiteral("Datei lässt sich nicht lesen: ") + pfad;
+    const QByteArray p = roh(aufloesen(pfad));
+    const int fd = p.isEmpty() ? -1 : ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fehler(was, p.isEmpty() ? ENOENT : errno);
+    return ausLesen(fd, was, std::numeric_limits<qint64>::max());
+}
+
+int regulaerOeffnen(const QByteArray& nativerPfad)
+{
+    if (nativerPfad.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = ::open(nativerPfad.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int e = S_ISREG(info.st_mode) ? errno : EINVAL;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+QByteArray regulaerLesen(const QString& pfad, qint64 hoechstens)
+{
+    const QString was = QStringLiteral("Datei lässt sich nicht lesen: ") + pfad;
+    const int fd = regulaerOeffnen(roh(aufloesen(pfad)));
+    if (fd < 0)
+        fehler(was, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size > hoechstens) {
+        ::close(fd);
+        fehler(was, EFBIG);
+    }
+    return ausLesen(fd, was, hoechstens); // a file grown meanwhile past the limit fails there
 }
 
 bool anlegen(const QString& pfad, const QByteArray& inhalt)

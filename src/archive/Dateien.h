@@ -13,6 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
+
 namespace Dateien {
 
 // A failed file operation: the whole text names the operation and the path,
@@ -80,6 +82,17 @@ qint64 resteAufraeumen(const QString& ordner);
 
 // The whole content of a file.
 QByteArray lesen(const QString& pfad);
+
+// Opens a file for reading only when it is a regular file (symbolic links
+// followed): opened without blocking and judged by what was opened, so a
+// device or a pipe is never waited on. The descriptor (close-on-exec), or -1
+// with errno set (EINVAL for anything but a regular file).
+int regulaerOeffnen(const QByteArray& nativerPfad);
+
+// The whole content of a regular file of at most `hoechstens` bytes, opened
+// with regulaerOeffnen. A device, pipe, folder or larger file throws like a
+// failed read and nothing is read from it.
+QByteArray regulaerLesen(const QString& pfad, qint64 hoechstens = std::numeric_limits<qint64>::max());
 
 // Creates a new file with the given content, exclusively: false, and nothing
 // written, when the place is taken. Other failures throw and leave no file.

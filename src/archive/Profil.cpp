@@ -1,5 +1,6 @@
 #include "archive/Profil.h"
 
+#include "archive/Dateien.h"
 #include "archive/Text.h"
 
 #include <QCryptographicHash>
@@ -655,13 +656,12 @@ bool altesBewahren(const QString& pfad, const QList<Profil>& neu)
 {
     if (!eintragDa(pfad))
         return true;
-    QFile alt(pfad);
-    if (!alt.open(QIODevice::ReadOnly))
+    QByteArray inhalt;
+    try {
+        inhalt = Dateien::regulaerLesen(pfad);
+    } catch (const Datenbank::Fehler&) {
         return false;
-    const QByteArray inhalt = alt.readAll();
-    if (alt.error() != QFileDevice::NoError)
-        return false;
-    alt.close();
+    }
     bool ganz = true;
     const QList<Profil> gespeichert = listeLesen(inhalt, &ganz);
     // A stored profile missing from the new list was never loaded (the file
@@ -709,13 +709,12 @@ QString ordner()
 
 QList<Profil> laden()
 {
-    QFile datei(listenDatei());
-    if (!datei.open(QIODevice::ReadOnly))
+    QByteArray inhalt;
+    try {
+        inhalt = Dateien::regulaerLesen(listenDatei());
+    } catch (const Datenbank::Fehler&) {
         return {};
-    const QByteArray inhalt = datei.readAll();
-    if (datei.error() != QFileDevice::NoError)
-        return {};
-    datei.close();
+    }
     bool ganz = true;
     bool ohneId = false;
     const QList<Profil> profile = listeLesen(inhalt, &ganz, &ohneId);

@@ -64,7 +64,7 @@ std::optional<QStringList> zeilenLesen(const QString& datei)
 {
     QByteArray roh;
     try {
-        roh = Dateien::lesen(datei);
+        roh = Dateien::regulaerLesen(datei);
     } catch (const Datenbank::Fehler&) {
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "archive/Sprache.h"
 
+#include "archive/Dateien.h"
 #include "archive/Profil.h"
 #include "archive/Ressourcen.h"
 #include "archive/Text.h"
@@ -35,11 +36,17 @@ const QString einstellungenName = QStringLiteral("Quillo");
 // file cannot be read, is no JSON object or has a member of another kind.
 std::optional<QJsonObject> textObjekt(const QString& pfad)
 {
-    QFile datei(pfad);
-    if (!datei.open(QIODevice::ReadOnly))
+    // A regular file of a few MiB at most: a link to a device or a pipe in
+    // a language folder must not hold up or break every start.
+    constexpr qint64 hoechstens = 4 * 1024 * 1024;
+    QByteArray inhalt;
+    try {
+        inhalt = Dateien::regulaerLesen(pfad, hoechstens);
+    } catch (const Datenbank::Fehler&) {
         return std::nullopt;
+    }
     QJsonParseError fehler;
-    const QJsonDocument dokument = QJsonDocument::fromJson(datei.readAll(), &fehler);
+    const QJsonDocument dokument = QJsonDocument::fromJson(inhalt, &fehler);
     if (fehler.error != QJsonParseError::NoError || !dokument.isObject())
         return std::nullopt;
     const QJsonObject objekt = dokument.object();

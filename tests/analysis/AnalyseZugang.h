@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMap>
+#include <QProcess>
 #include <QThread>
 
 class AnalyseTestZugang {
@@ -34,6 +36,19 @@ bool warten(Bedingung bedingung, int millisekunden = 20000)
 inline bool laufEnde(Analyse& a, int millisekunden = 20000)
 {
     return warten([&] { return !a.laeuft(); }, millisekunden);
+}
+
+// Starts this test binary as a child that runs one disabled test, with
+// these variables added to the environment and its output merged.
+inline void kindStarten(QProcess& kind, const QString& test, const QMap<QString, QString>& variablen)
+{
+    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
+    for (auto it = variablen.begin(); it != variablen.end(); ++it)
+        umgebung.insert(it.key(), it.value());
+    kind.setProcessEnvironment(umgebung);
+    kind.setProcessChannelMode(QProcess::MergedChannels);
+    kind.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
 }
 
 } // namespace testhilfe

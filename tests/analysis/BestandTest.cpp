@@ -334,18 +334,28 @@ TEST_F(Bestand, StapelSchreibtNachAnzahlUndNachAlter)
 // The hashing commits its results in batches while it runs: a watcher on
 // another connection sees the first batch (5,000 rows) while the stage is
 // held up at a file that is a named pipe (its reading waits for a writer).
-TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufe)
+namespace {
+std::atomic<bool> hashenFreigegeben{true};
+std::atomic<int> hashStapel{0};
+// Holds the hashing after its first commit until the test lets it go on.
+void hashenAufhalten(const QString& anweisung)
 {
+    if (anweisung.contains(QStringLiteral("SET sha256")) && hashStapel.fetch_add(1) == 0)
+        while (!hashenFreigegeben.load())
+            QThread::msleep(5);
+}
+} // namespace
+
+TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufeUndNurGanzeGroessen)
+{
+    // 3000 sizes of two files each; d05601 is a byte copy of d05600.
     constexpr int anzahl = 6000;
-    constexpr int rohr = 5600; // the pipe's place
     std::vector<Datenbank::Werte> zeilen;
     for (int i = 0; i < anzahl; ++i) {
         const QString pfad = quelle + QStringLiteral("/d%1.pdf").arg(i, 5, 10, QLatin1Char('0'));
-        if (i == rohr)
-            ASSERT_EQ(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0);
-        else
-            testhilfe::schreiben(pfad, QByteArray::number(i).rightJustified(10, '0'));
-        zeilen.push_back({pfad, 10});
+        const QByteArray inhalt = QByteArray::number(i == 5601 ? 5600 : i).rightJustified(10 + i / 2, '0');
+        testhilfe::schreiben(pfad, inhalt);
+        zeilen.push_back({pfad, inhalt.size()});
     }
     ASSERT_EQ(db->stapeln(QStringLiteral("INSERT INTO dokumente (pfad, groesse) VALUES (?,?)"), zeilen), 0);
 
@@ -354,21 +364,50 @@ TEST_F(Bestand, HashenSchreibtSchonWaehrendDerStufe)
         return zweite.abfragen(QStringLiteral("SELECT count(*) AS n FROM dokumente WHERE sha256 IS NOT NULL"))[0].ganz(
             QStringLiteral("n"));
     };
+    hashenFreigegeben = false;
+    hashStapel = 0;
+    Analysearbeit::fuerTestsNachSchreiben(hashenAufhalten);
+    Analysearbeit::fuerTestsStapelGrenze(1000); // batches of 1000 rows, or a little more to end a size
     std::atomic<qint64> dubletten{-1};
     std::unique_ptr<QThread> faden(QThread::create([&] { dubletten = Analysearbeit::hashen(*db); }));
     faden->start();
-    EXPECT_TRUE(testhilfe::warten([&] { return gehasht() >= 5000; }));
-    QThread::msleep(100);
+    EXPECT_TRUE(testhilfe::warten([&] { return hashStapel.load() > 0; }));
     const qint64 zwischendurch = gehasht();
-    EXPECT_GE(zwischendurch, 5000);
-    EXPECT_LT(zwischendurch, rohr); // the stage is still held up at the pipe
+    EXPECT_GT(zwischendurch, 0);
+    EXPECT_LT(zwischendurch, anzahl); // the stage is still held up
+    // Both files of a size are hashed, or neither.
+    EXPECT_EQ(zweite.abfragen("SELECT groesse FROM dokumente GROUP BY groesse HAVING count(sha256) = 1").size(), 0u);
 
-    {
-        QFile schreiber(quelle + QStringLiteral("/d%1.pdf").arg(rohr, 5, 10, QLatin1Char('0')));
-        ASSERT_TRUE(schreiber.open(QIODevice::WriteOnly));
-        schreiber.write("0000000001"); // the same bytes as d00001.pdf
-    }
+    hashenFreigegeben = true;
     ASSERT_TRUE(faden->wait(60000));
+    Analysearbeit::fuerTestsNachSchreiben(nullptr);
+    Analysearbeit::fuerTestsStapelGrenze(0);
     EXPECT_EQ(gehasht(), anzahl);
     EXPECT_EQ(dubletten.load(), 1);
+}
+
+TEST_F(Bestand, GeraeteUndRohreWerdenNieGelesen)
+{
+    const QString rohr = dir.filePath(QStringLiteral("rohr"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(rohr).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(quelle + QStringLiteral("/fifo.pdf")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), quelle + QStringLiteral("/null.pdf")));
+    ASSERT_TRUE(QFile::link(rohr, quelle + QStringLiteral("/rohr.pdf")));
+    datei(QStringLiteral("leer.pdf"), QByteArray());
+    datei(QStringLiteral("echt.pdf"));
+    ASSERT_TRUE(QFile::link(quelle + QStringLiteral("/echt.pdf"), quelle + QStringLiteral("/verweis.pdf")));
+
+    EXPECT_EQ(auflisten(), 3);
+    EXPECT_EQ(erfasst(), (QStringList{"echt.pdf", "leer.pdf", "verweis.pdf"}));
+
+    // Rows recorded before the files were replaced by a device and a pipe,
+    // of the empty file's size: the hashing passes over them.
+    db->ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad, groesse) VALUES (?, 0), (?, 0)"),
+                   {quelle + QStringLiteral("/null.pdf"), quelle + QStringLiteral("/rohr.pdf")});
+    std::unique_ptr<QThread> faden(QThread::create([&] { Analysearbeit::hashen(*db); }));
+    faden->start();
+    ASSERT_TRUE(faden->wait(20000)) << "the hashing reads a device or waits on a pipe";
+    EXPECT_FALSE(zeile(QStringLiteral("leer.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+    EXPECT_TRUE(zeile(QStringLiteral("null.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+    EXPECT_TRUE(zeile(QStringLiteral("rohr.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
 }

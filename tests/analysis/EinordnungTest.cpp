@@ -5,6 +5,8 @@
 #include "hilfe/FakeOllama.h"
 #include "hilfe/TestHilfe.h"
 
+#include "AnalyseZugang.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -367,6 +369,7 @@ protected:
 
     // Answers by the file name in the prompt; the owner question separately.
     QHash<QString, FakeOllama::Antwort> antworten;
+    double modellZeitgrenze = 0; // 0: the program's own
     FakeOllama::Antwort nachfrage = modellSagt({{"gegenueber", ""}});
     std::function<void(const QString& dateiname)> beimFragen; // on the server's thread
 
@@ -442,6 +445,11 @@ protected:
         server.anfragenLeeren();
         analyse = std::make_unique<Analyse>(db, profil);
         analyse->fuerTestsOllamaBasis(server.basis());
+        auto& lauf = AnalyseTestZugang::lauf(*analyse);
+        lauf.modellZeitgrenze = modellZeitgrenze;
+        // Classification alone: the documents are recorded and read already.
+        lauf.stufen[0] = [](Analyse::Lauf&) {};
+        lauf.stufen[1] = [](Analyse::Lauf&) {};
         Analyse* a = analyse.get();
         QObject::connect(a, &Analyse::stufeGeaendert, a, [this, a] { stufen.append(a->stufe()); });
         QObject::connect(a, &Analyse::meldungGeaendert, a, [this, a] { meldungen.append(a->meldung()); });
@@ -551,6 +559,25 @@ TEST_F(Stufen, OhneTextOderAntwortMisslingtOhneFolgen)
     // Never taken again.
     laufen();
     EXPECT_TRUE(server.anfragen().isEmpty());
+}
+
+// A server that sends a byte now and then, never falling silent for the
+// limit: the request still ends (at twice the limit) and the run goes on.
+TEST_F(Stufen, TroepfelnderServerHaeltDenLaufNichtAuf)
+{
+    const qint64 langsam = dokument(QStringLiteral("langsam.pdf"), QStringLiteral("Brief"));
+    const qint64 gut = dokument(QStringLiteral("gut.pdf"), QStringLiteral("Brief"));
+    antworten[QStringLiteral("langsam.pdf")] = FakeOllama::strom(QList<QByteArray>(300, " "), 100);
+    antworten[QStringLiteral("gut.pdf")] =
+        modellSagt(antwortAus("2024-03-09", "Allianz", "privat", "Versicherung", "Haus", 0.77, "Police 77"));
+    modellZeitgrenze = 0.5;
+    QElapsedTimer uhr;
+    uhr.start();
+    laufen();
+    EXPECT_LT(uhr.elapsed(), 15000); // the trickle alone lasts 30 s
+    EXPECT_EQ(zeile(langsam).text("fehler"), misslungen);
+    EXPECT_TRUE(zeile(gut).text("fehler").isEmpty());
+    EXPECT_EQ(zeile(gut).text("titel"), QStringLiteral("Police 77"));
 }
 
 TEST_F(Stufen, KorrekturenInIhrerReihenfolge)

@@ -180,7 +180,16 @@ TEST_F(OllamaTest, ZeitgrenzeIstDieLaengsteStille)
     FakeOllama::Antwort langsam = FakeOllama::strom(stuecke, 150);
     langsam.art = "application/json";
     server.setzen("POST", "/api/generate", langsam);
-    EXPECT_EQ(client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.5), QJsonObject({{"a", 1}}));
+    EXPECT_EQ(client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.8), QJsonObject({{"a", 1}}));
+
+    // But one byte now and then does not keep a request alive: it ends at
+    // twice the limit.
+    server.setzen("POST", "/api/generate", FakeOllama::strom(QList<QByteArray>(300, " "), 100));
+    uhr.restart();
+    EXPECT_EQ(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.5); }),
+              QStringLiteral("Zeitüberschreitung: der Modellserver antwortet nicht"));
+    EXPECT_GE(uhr.elapsed(), 900);
+    EXPECT_LT(uhr.elapsed(), 5000);
 }
 
 TEST_F(OllamaTest, KeineUmleitungZuAnderenAdressen)

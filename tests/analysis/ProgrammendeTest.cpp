@@ -48,16 +48,10 @@ TEST(Programmende, BeendetDasLaufendeHilfsprogrammUndWartetNichtAufEs)
     QTemporaryDir dir;
     const QString pidDatei = dir.filePath("pid");
     QProcess kind;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert("QUILLO_TEST_PIDDATEI", pidDatei);
-    umgebung.insert("QUILLO_TEST_DB", dir.filePath("a.db"));
-    kind.setProcessEnvironment(umgebung);
-    kind.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer uhr;
     uhr.start();
-    kind.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_also_run_disabled_tests",
-                "--gtest_filter=Programmende.DISABLED_KindBeendetSichWaehrendEinDokumentGelesenWird"});
+    testhilfe::kindStarten(kind, "Programmende.DISABLED_KindBeendetSichWaehrendEinDokumentGelesenWird",
+                           {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}});
     ASSERT_TRUE(kind.waitForFinished(60000)) << "the child hangs";
     const QByteArray ausgabe = kind.readAll();
     EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit) << ausgabe.toStdString();
@@ -99,14 +93,10 @@ TEST(Programmende, WartetNichtAufEineOffeneModellanfrage)
 {
     QTemporaryDir dir;
     QProcess kind;
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    umgebung.insert("QUILLO_TEST_DB", dir.filePath("a.db"));
-    kind.setProcessEnvironment(umgebung);
-    kind.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer uhr;
     uhr.start();
-    kind.start(QCoreApplication::applicationFilePath(),
-               {"--gtest_also_run_disabled_tests", "--gtest_filter=Programmende.DISABLED_KindEndetWaehrendDasModellRechnet"});
+    testhilfe::kindStarten(kind, "Programmende.DISABLED_KindEndetWaehrendDasModellRechnet",
+                           {{"QUILLO_TEST_DB", dir.filePath("a.db")}});
     ASSERT_TRUE(kind.waitForFinished(60000)) << "the child hangs";
     const QByteArray ausgabe = kind.readAll();
     EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit) << ausgabe.toStdString();

@@ -166,7 +166,8 @@ TEST_F(TextLesen, FortschrittNachDemErstenUndJedemFuenftenUndDemLetzten)
 TEST_F(TextLesen, OhneZuLesendeDokumenteKeineSuche)
 {
     const QString hash(64, QLatin1Char('a'));
-    db->ausfuehren("INSERT INTO dokumente (pfad, text_hash) VALUES ('/a.pdf', ?), ('/b.pdf', ?)", {hash, hash});
+    db->ausfuehren("INSERT INTO dokumente (pfad, text_hash, status) VALUES ('/a.pdf', ?, 'bereit'), ('/b.pdf', ?, 'bereit')",
+                   {hash, hash});
     auto a = analyse();
     QStringList stufen;
     QObject::connect(a.get(), &Analyse::stufeGeaendert, [&] { stufen << a->stufe(); });
@@ -174,6 +175,21 @@ TEST_F(TextLesen, OhneZuLesendeDokumenteKeineSuche)
     ASSERT_TRUE(testhilfe::laufEnde(*a));
     EXPECT_EQ(stufen, (QStringList{"Text lesen", ""}));
     EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 0u);
+}
+
+// Read new documents that an earlier run did not search (it ended after the
+// last read) are searched although nothing is left to read.
+TEST_F(TextLesen, GeleseneDokumenteOhneSucheWerdenGesucht)
+{
+    const QString hash(64, QLatin1Char('a'));
+    db->ausfuehren("INSERT INTO dokumente (pfad, text_hash) VALUES ('/a.pdf', ?), ('/b.pdf', ?)", {hash, hash});
+    auto a = analyse();
+    QStringList stufen;
+    QObject::connect(a.get(), &Analyse::stufeGeaendert, [&] { stufen << a->stufe(); });
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a));
+    EXPECT_EQ(stufen, (QStringList{"Text lesen", "Ähnliche Dokumente suchen", ""}));
+    EXPECT_EQ(db->abfragen("SELECT id FROM dokumente WHERE status='dublette'").size(), 1u);
 }
 
 TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)

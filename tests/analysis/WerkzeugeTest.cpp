@@ -175,7 +175,7 @@ TEST_F(WerkzeugeTest, ErkennungJederSeiteInReihenfolge)
     const QFileInfo praefix(ppm[8]);
     EXPECT_EQ(praefix.fileName(), QStringLiteral("s"));
     EXPECT_EQ(QDir::cleanPath(praefix.dir().absolutePath() + QStringLiteral("/..")), QDir::cleanPath(QDir::tempPath()));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ablage-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ablage-[0-9]+-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(praefix.dir().dirName())
                     .hasMatch())
         << praefix.dir().dirName().toStdString();
