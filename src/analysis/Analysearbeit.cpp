@@ -444,10 +444,10 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
     // read again, so it must not be left without its text.
     const QString lesen = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
     db.gemeinsam({{lesen,
-                  {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
-                   skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
-                 {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
-                  {id, textAnfang(gelesen.text, maxZeichen)}}});
+                   {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
+                    skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
+                  {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                   {id, textAnfang(gelesen.text, maxZeichen)}}});
     geschrieben(lesen);
     return true;
 }
