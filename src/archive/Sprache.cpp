@@ -108,8 +108,10 @@ void Sprache::ladenUnterSperre()
         for (auto it = objekt->begin(); it != objekt->end(); ++it) {
             const QString uebersetzung = it.value().toString();
             // An empty translation means "German"; it must not hide a
-            // non-empty one under a canonically equivalent key.
-            if (!uebersetzung.isEmpty())
+            // non-empty one under a canonically equivalent key. A
+            // translation whose placeholders differ from its key's would
+            // fill wrongly and counts as missing.
+            if (!uebersetzung.isEmpty() && Text::platzhalter(uebersetzung) == Text::platzhalter(it.key()))
                 tabelle.insert(Text::nfc(it.key()), uebersetzung);
         }
         eintraege = tabelle;

@@ -1,6 +1,7 @@
 // The delivered language files, as the build places them beside the program.
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
+#include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/TestHilfe.h"
 
@@ -33,16 +34,6 @@ QJsonObject lesenAls(const QString& name)
     return dokument.object();
 }
 
-// The placeholders of a text in their order ("%@", "%lld", "%.1f" ...).
-QStringList platzhalter(const QString& text)
-{
-    static const QRegularExpression muster(QStringLiteral("%(?:@|lld|\\.[0-9]+f)"));
-    QStringList liste;
-    for (auto it = muster.globalMatch(text); it.hasNext();)
-        liste.append(it.next().captured());
-    return liste;
-}
-
 TEST(Sprachdateien, EnglischUebersetztGenauDenKatalog)
 {
     const QJsonObject en = lesenAls(QStringLiteral("en.json"));
@@ -66,7 +57,7 @@ TEST(Sprachdateien, EnglischUebersetztGenauDenKatalog)
         const QString englisch = wert.toString();
         SCOPED_TRACE(deutsch.toStdString() + " -> " + englisch.toStdString());
         EXPECT_FALSE(englisch.trimmed().isEmpty());
-        EXPECT_EQ(platzhalter(englisch), platzhalter(deutsch));
+        EXPECT_EQ(Text::platzhalter(englisch), Text::platzhalter(deutsch));
         EXPECT_EQ(englisch.count(u'\n'), deutsch.count(u'\n'));
         // Texts that are joined to others keep their blanks at the edges.
         EXPECT_EQ(englisch.startsWith(u' '), deutsch.startsWith(u' '));

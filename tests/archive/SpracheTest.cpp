@@ -1,6 +1,7 @@
 #include "archive/Profil.h"
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
+#include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "archive/Vorlage.h"
 #include "hilfe/TestHilfe.h"
@@ -95,6 +96,40 @@ TEST_F(SpracheTest, NachschlagenMitRueckfall)
     Sprache::sitzung().neuEinlesen();
     EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("Nothing here yet"));
     EXPECT_EQ(tr_(T::ueberQuillo), T::ueberQuillo);
+}
+
+// A translation whose placeholders differ in kind or number from its German
+// text would fill wrongly (a lost version number, counts in the wrong place):
+// it counts as missing and the German text is shown.
+TEST_F(SpracheTest, UebersetzungMitAnderenPlatzhalternGiltAlsFehlend)
+{
+    struct Fall {
+        QString deutsch;
+        QString uebersetzung;
+        bool gilt;
+    };
+    const Fall faelle[] = {
+        {T::version, QStringLiteral("Version %@"), true},
+        {T::anzahlVonGelesen, QStringLiteral("%@ of %@ read"), true},
+        {T::nochRundStunden, QStringLiteral("about %.1f hours left"), true},
+        {T::versionIstAktuell, QStringLiteral("Version is current."), false},          // one fewer
+        {T::texteSprachen, QStringLiteral("%@ texts, %@ languages, %@"), false},     // one more
+        {T::nochRundMinuten, QStringLiteral("about %.1f minutes left"), false},      // other kind
+        {T::nochRundSekunden, QStringLiteral("about %lld seconds left"), false},     // other kind
+        {T::einrichtung, QStringLiteral("Setup %@"), false},                         // none in the key
+        {T::pdfDateienGefunden, QStringLiteral("PDF files found: %@"), true},
+    };
+    QJsonObject inhalt{{QStringLiteral("_sprache"), QStringLiteral("English")}};
+    for (const Fall& f : faelle)
+        inhalt.insert(f.deutsch, f.uebersetzung);
+    datei(eigen(), QStringLiteral("en.json"), inhalt);
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.uebersetzung.toStdString());
+        EXPECT_EQ(tr_(f.deutsch), f.gilt ? f.uebersetzung : f.deutsch);
+    }
+    EXPECT_EQ(Text::fuellen(tr_(T::version), {QStringLiteral("1.2")}), QStringLiteral("Version 1.2"));
 }
 
 TEST_F(SpracheTest, DeutschOhneUndMitDatei)
