@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSettings>
 #include <QThreadPool>
@@ -500,7 +501,14 @@ void Zustand::protokollDateiWaehlen()
     const std::shared_ptr<Waehler> waehler = waehlerAblage();
     if (!waehler)
         return;
-    const std::optional<QString> datei = waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen));
+    // Opens where the shown log lies, else in the profile's log folder.
+    QString start;
+    if (protokollDatei_)
+        start = QFileInfo(*protokollDatei_).absolutePath();
+    else if (const std::optional<Profil> profil = aktiv())
+        start = profil->protokollOrdner;
+    const std::optional<QString> datei =
+        waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen), start);
     if (datei && !datei->isEmpty())
         protokollWaehlen(*datei);
 }
@@ -622,12 +630,12 @@ void Zustand::modellLaden()
 // ---------------------------------------------------------------------------
 // Choosers
 
-std::optional<QString> Zustand::ordnerWaehlen(const QString& titel)
+std::optional<QString> Zustand::ordnerWaehlen(const QString& titel, const QString& start)
 {
     const std::shared_ptr<Waehler> waehler = waehlerAblage();
     if (!waehler)
         return std::nullopt;
-    std::optional<QString> ordner = waehler->ordner(titel, tr_(T::auswaehlen));
+    std::optional<QString> ordner = waehler->ordner(titel, tr_(T::auswaehlen), start);
     if (ordner && ordner->isEmpty())
         return std::nullopt;
     return ordner;

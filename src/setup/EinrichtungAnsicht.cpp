@@ -415,7 +415,10 @@ void EinrichtungAnsicht::ausnahmeHinzufuegen()
 
 void EinrichtungAnsicht::ordnerAlsAusnahme()
 {
-    const std::optional<QString> ordner = Zustand::ordnerWaehlen(tr_(T::ordnerWaehlenDerAusgelassen));
+    const std::optional<Profil> vorher = zustand_.aktiv();
+    // Excluded folders lie below the source: the chooser opens there.
+    const std::optional<QString> ordner =
+        Zustand::ordnerWaehlen(tr_(T::ordnerWaehlenDerAusgelassen), vorher ? vorher->quelle : QString());
     const std::optional<Profil> profil = zustand_.aktiv();
     if (!ordner || !profil)
         return;

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,10 +60,12 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
     inhalt->setMinimumSize(1080, 680);
     haupt_->setCentralWidget(inhalt);
     haupt_->installEventFilter(this);
+    qtTexteSetzen();
     menuesBauen();
     texteSetzen();
     // The about window's content follows the language itself (and keeps its
     // update check); only the window title is set here.
+    connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::qtTexteSetzen);
     connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::texteSetzen);
     // "Jetzt nachsehen" on the setup tab opens this about window.
     Infofenster::oeffnerSetzen([this] { infoZeigen(); });
@@ -69,6 +73,8 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
 
 QuilloApp::~QuilloApp()
 {
+    if (qtTexte_)
+        QCoreApplication::removeTranslator(qtTexte_.get());
     Infofenster::oeffnerSetzen({});
     delete info_.data();
     delete haupt_;
@@ -110,6 +116,21 @@ void QuilloApp::menuesBauen()
     ueber_ = befehl(this, QStringLiteral("ueberQuillo"), QKeySequence());
     connect(ueber_, &QAction::triggered, this, &QuilloApp::infoZeigen);
     hilfeMenue_->addAction(ueber_);
+}
+
+void QuilloApp::qtTexteSetzen()
+{
+    if (qtTexte_)
+        QCoreApplication::removeTranslator(qtTexte_.get());
+    qtTexte_.reset();
+    // Qt's texts are English already; the Debian package qt6-translations-l10n
+    // brings the others as qtbase_<code>.qm.
+    auto neu = std::make_unique<QTranslator>();
+    if (neu->load(QStringLiteral("qtbase_") + Sprache::wirksameKennung(),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(neu.get());
+        qtTexte_ = std::move(neu);
+    }
 }
 
 void QuilloApp::texteSetzen()
