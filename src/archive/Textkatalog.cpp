@@ -400,4 +400,15 @@ const QStringList& alle()
     return liste;
 }
 
+const QStringList& weitere()
+{
+    static const QStringList liste{
+        T::menueDatei,
+        T::menueAnsicht,
+        T::menueHilfe,
+        T::befehlBeenden,
+    };
+    return liste;
+}
+
 } // namespace Textkatalog

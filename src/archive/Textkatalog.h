@@ -402,9 +402,20 @@ inline const QString ladenFehlgeschlagen = QStringLiteral("Laden fehlgeschlagen:
 inline const QString auswaehlen = QStringLiteral("Auswählen");
 } // namespace T
 
+// Texts of this program beyond the catalogue: the delivered language files
+// translate them, the translation template does not offer them.
+namespace T {
+inline const QString menueDatei = QStringLiteral("Datei");
+inline const QString menueAnsicht = QStringLiteral("Ansicht");
+inline const QString menueHilfe = QStringLiteral("Hilfe");
+inline const QString befehlBeenden = QStringLiteral("Beenden");
+} // namespace T
+
 namespace Textkatalog {
 
-// Every text above, each once, in catalogue order.
+// Every text of the catalogue, each once, in catalogue order.
 const QStringList& alle();
+// The texts beyond the catalogue, each once.
+const QStringList& weitere();
 
 } // namespace Textkatalog

@@ -23,13 +23,6 @@
 
 namespace {
 
-// Menu texts the menu bar needs beyond the translated catalogue; they pass
-// through the lookup like every fixed text.
-const QString menueDatei = QStringLiteral("Datei");
-const QString menueAnsicht = QStringLiteral("Ansicht");
-const QString menueHilfe = QStringLiteral("Hilfe");
-const QString befehlBeenden = QStringLiteral("Beenden");
-
 // A menu text: "&" shown as itself, not as a mnemonic.
 QString menuetext(const QString& text)
 {
@@ -136,11 +129,11 @@ void QuilloApp::qtTexteSetzen()
 void QuilloApp::texteSetzen()
 {
     haupt_->setWindowTitle(tr_(T::quillo));
-    dateiMenue_->setTitle(menuetext(tr_(menueDatei)));
-    ansichtMenue_->setTitle(menuetext(tr_(menueAnsicht)));
-    hilfeMenue_->setTitle(menuetext(tr_(menueHilfe)));
+    dateiMenue_->setTitle(menuetext(tr_(T::menueDatei)));
+    ansichtMenue_->setTitle(menuetext(tr_(T::menueAnsicht)));
+    hilfeMenue_->setTitle(menuetext(tr_(T::menueHilfe)));
     neuesProfil_->setText(menuetext(tr_(T::neuesProfil)));
-    beendenAktion_->setText(menuetext(tr_(befehlBeenden)));
+    beendenAktion_->setText(menuetext(tr_(T::befehlBeenden)));
     for (qsizetype i = 0; i < reiterAktionen_.size(); ++i)
         reiterAktionen_[i]->setText(menuetext(titel(alleReiter[size_t(i)])));
     haelften_->setText(menuetext(tr_(T::haelftenGleichGross)));
