@@ -70,6 +70,18 @@ protected:
         return h;
     }
 
+    // The setup tab of a shown window with one active profile.
+    std::unique_ptr<Hauptfenster> einrichtungZeigen(Zustand& z)
+    {
+        Profil a = profil(QStringLiteral("A"));
+        Profilspeicher::sichern({a});
+        z.setAktiv(a);
+        auto h = zeigen(z);
+        z.setReiter(Reiter::einrichtung);
+        QCoreApplication::processEvents();
+        return h;
+    }
+
     template <class T>
     static T* finden(QWidget* w, const char* name)
     {
@@ -497,12 +509,8 @@ TEST_F(HauptfensterTest, SchriftgroesseBautNeuUndBehaeltZustand)
 // user was: its scroll position and the focused control.
 TEST_F(HauptfensterTest, UmbauBehaeltRollstellungUndFokus)
 {
-    Profil a = profil(QStringLiteral("A"));
-    Profilspeicher::sichern({a});
     Zustand z;
-    z.setAktiv(a);
-    auto h = zeigen(z);
-    z.setReiter(Reiter::einrichtung);
+    auto h = einrichtungZeigen(z);
     QApplication::setActiveWindow(h.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.get()));
     QCoreApplication::processEvents();
@@ -543,13 +551,8 @@ TEST_F(HauptfensterTest, NeuEinlesenZeigtGeaenderteTexte)
     const QString datei = QDir(Sprache::eigenerOrdner()).filePath(QStringLiteral("xx.json"));
     ASSERT_TRUE(testhilfe::schreiben(datei, QJsonDocument(QJsonObject{{T::pruefen, QStringLiteral("Check")}}).toJson()));
     Sprache::gewaehlteKennung(QStringLiteral("xx"));
-    Profil a = profil(QStringLiteral("A"));
-    Profilspeicher::sichern({a});
     Zustand z;
-    z.setAktiv(a);
-    auto h = zeigen(z);
-    z.setReiter(Reiter::einrichtung);
-    QCoreApplication::processEvents();
+    auto h = einrichtungZeigen(z);
     auto titel = [&] { return finden<Reiterleiste>(h.get(), "reiterleiste")->reiter(Reiter::pruefen)->titel(); };
     EXPECT_EQ(titel(), QStringLiteral("Check"));
 
