@@ -584,8 +584,10 @@ void Zustand::modellPruefenUndDann(std::function<void(Zustand&)> danach)
         [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell,
          danach = std::move(danach)] {
             const Modellstand stand = modellstand(basis, modell);
-            zurueck(selbst, [stand, danach](Zustand& z) {
-                z.modellstandSetzen(stand);
+            zurueck(selbst, [stand, danach, modell](Zustand& z) {
+                // A check of a name changed since is stale; the newer one follows.
+                if (!z.aktiv_ || z.aktiv_->modell == modell)
+                    z.modellstandSetzen(stand);
                 Q_EMIT z.modellGeprueft();
                 if (danach)
                     danach(z);

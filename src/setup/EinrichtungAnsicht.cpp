@@ -23,11 +23,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long the model name must rest before it is checked.
+constexpr int modellRuhezeit = 700;
 
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
@@ -71,6 +75,23 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     rollen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     aussen->addWidget(rollen_);
     connect(&zustand_, &Zustand::geaendert, this, &EinrichtungAnsicht::auffrischenVormerken);
+
+    // Not per keystroke: the server is asked once the name has rested.
+    modellNachpruefen_ = new QTimer(this);
+    modellNachpruefen_->setSingleShot(true);
+    modellNachpruefen_->setInterval(modellRuhezeit);
+    connect(modellNachpruefen_, &QTimer::timeout, this, [this] {
+        const std::optional<Profil> aktiv = zustand_.aktiv();
+        if (!aktiv || aktiv->modell == geprueftesModell_)
+            return;
+        geprueftesModell_ = aktiv->modell;
+        zustand_.modellPruefen();
+    });
+    connect(&zustand_, &Zustand::aktivGeaendert, this, [this] {
+        const std::optional<Profil> aktiv = zustand_.aktiv();
+        if (mitAbschnitten_ && aktiv && aktiv->modell != geprueftesModell_)
+            modellNachpruefen_->start();
+    });
     aufbauen();
 }
 
@@ -118,6 +139,7 @@ void EinrichtungAnsicht::aufbauen()
 
     if (mitAbschnitten_) {
         // The sections have come into view: check the model once for them.
+        geprueftesModell_ = zustand_.aktiv()->modell;
         zustand_.modellPruefen();
     }
 }

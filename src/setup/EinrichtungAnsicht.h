@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 struct Profil;
 class Wachsfeld;
@@ -62,6 +63,9 @@ private:
     QPointer<QWidget> inhalt_;
     bool mitAbschnitten_ = false;
     bool vorgemerkt_ = false;
+    // A changed model name is checked once the typing has settled.
+    QTimer* modellNachpruefen_;
+    QString geprueftesModell_;
 
     // View-local state: lives as long as this view.
     QString strukturMeldung_;

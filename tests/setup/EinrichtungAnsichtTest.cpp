@@ -495,6 +495,39 @@ TEST_F(EinrichtungAnsichtTest, ModellzeileUndHerunterladen)
     EXPECT_FALSE(knoepfe->isVisible());
 }
 
+// Another model name is checked once the typing has rested, not per
+// keystroke, and the row then tells that model's state.
+TEST_F(EinrichtungAnsichtTest, ModellzeileFolgtEinemNeuenModellnamen)
+{
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
+    ASSERT_EQ(zeile->text(), QStringLiteral("Sprachmodell qwen3:4b einsatzbereit"));
+    server.anfragenLeeren();
+
+    QSignalSpy pruefungen(z.get(), &Zustand::modellGeprueft);
+    tippen(finden(ansicht.get(), QStringLiteral("modell")), QStringLiteral("-gross"));
+    EXPECT_EQ(z->aktiv()->modell, QStringLiteral("qwen3:4b-gross"));
+    EXPECT_EQ(pruefungen.count(), 0); // not while typing
+    ASSERT_TRUE(warten([&] { return pruefungen.count() == 1; }));
+    fertig();
+    EXPECT_EQ(server.anfragen().size(), 2); // one check (reachability, list) for six keystrokes
+    EXPECT_FALSE(zeile->gut());
+    EXPECT_EQ(zeile->text(), QStringLiteral("Das Modell qwen3:4b-gross fehlt noch"));
+    EXPECT_TRUE(knoepfe->isVisible());
+    EXPECT_TRUE(finden<QPushButton>(knoepfe, QStringLiteral("erneutPruefen"))->isVisible());
+
+    // Back to the installed name: ready again.
+    auto* feld = finden<QLineEdit>(ansicht.get(), QStringLiteral("modell"));
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(feld, Qt::Key_Backspace);
+    ASSERT_TRUE(warten([&] { return pruefungen.count() == 2; }));
+    fertig();
+    EXPECT_TRUE(zeile->gut());
+    EXPECT_EQ(zeile->text(), QStringLiteral("Sprachmodell qwen3:4b einsatzbereit"));
+    EXPECT_FALSE(knoepfe->isVisible());
+}
+
 TEST_F(EinrichtungAnsichtTest, ModellLadenZeigtJedeFortschrittszeile)
 {
     server.setzen("GET", "/api/tags", FakeOllama::marken({}));
