@@ -407,6 +407,9 @@ const QStringList& weitere()
         T::menueAnsicht,
         T::menueHilfe,
         T::befehlBeenden,
+        T::herkunftUndZielGleich,
+        T::herkunftLiegtImZiel,
+        T::zielEnthaeltHerkunft,
     };
     return liste;
 }

@@ -409,6 +409,9 @@ inline const QString menueDatei = QStringLiteral("Datei");
 inline const QString menueAnsicht = QStringLiteral("Ansicht");
 inline const QString menueHilfe = QStringLiteral("Hilfe");
 inline const QString befehlBeenden = QStringLiteral("Beenden");
+inline const QString herkunftUndZielGleich = QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
+inline const QString herkunftLiegtImZiel = QStringLiteral("Der Herkunftsordner liegt im Zielordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
+inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enthält den Herkunftsordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
 } // namespace T
 
 namespace Textkatalog {

@@ -294,6 +294,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     quelle->setObjectName(QStringLiteral("quelle"));
     abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
     spalte->addWidget(quelle);
+    spalte->addWidget(ordnerWarnzeile(true, QStringLiteral("quelleMeldung")));
 
     auto* unterordner = new QCheckBox(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
@@ -487,6 +488,21 @@ QWidget* EinrichtungAnsicht::benennung()
     return w;
 }
 
+QWidget* EinrichtungAnsicht::ordnerWarnzeile(bool fuerHerkunft, const QString& name)
+{
+    auto* zeile = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                    QStringLiteral("exclamationmark.triangle"));
+    zeile->setObjectName(name);
+    zeile->hide();
+    abgleiche_.push_back([zeile, fuerHerkunft](const Profil& p) {
+        const Einrichtung::Ordnerwarnung warnung = Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel);
+        const QString& text = fuerHerkunft ? warnung.herkunft : warnung.ziel;
+        zeile->setzen(false, text);
+        zeile->setVisible(!text.isEmpty());
+    });
+    return zeile;
+}
+
 QWidget* EinrichtungAnsicht::ziel()
 {
     QVBoxLayout* spalte = nullptr;
@@ -505,6 +521,7 @@ QWidget* EinrichtungAnsicht::ziel()
     wurzel->setObjectName(QStringLiteral("zielWurzel"));
     abgleiche_.push_back([wurzel](const Profil&) { wurzel->auffrischen(); });
     spalte->addWidget(wurzel);
+    spalte->addWidget(ordnerWarnzeile(false, QStringLiteral("zielMeldung")));
 
     auto* struktur = new QWidget(w);
     QHBoxLayout* r = reihe(12, struktur);

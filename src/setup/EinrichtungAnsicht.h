@@ -48,6 +48,9 @@ private:
     QWidget* erkennung();
     QWidget* bausteinleiste(QString Profil::*vorlage, const QString& name);
     QLineEdit* textfeld(QString Profil::*feld, const QString& name);
+    // The source or the target row's warning about the two folders; shown
+    // only while there is one.
+    QWidget* ordnerWarnzeile(bool fuerHerkunft, const QString& name);
 
     // Reads the active profile fresh, changes it and writes it back whole.
     void aendern(const std::function<void(Profil&)>& aenderung);

@@ -6,6 +6,9 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace Einrichtung {
 
 namespace {
@@ -107,6 +110,30 @@ Vorlage::Werte beispielWerte()
         {Baustein::rubrik, tr_(T::steuerFinanzamt)},
         {Baustein::altname, QStringLiteral("Scan_0031")},
     };
+}
+
+namespace {
+
+// A folder path as it is reached: links resolved where it exists, NFC.
+QString aufgeloest(const QString& pfad)
+{
+    const QString echt = QFileInfo(pfad).canonicalFilePath();
+    return Text::nfc(echt.isEmpty() ? QDir::cleanPath(pfad) : echt);
+}
+
+} // namespace
+
+Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel)
+{
+    if (quelle.isEmpty() || zielWurzel.isEmpty())
+        return {};
+    const QString q = aufgeloest(quelle);
+    const QString z = aufgeloest(zielWurzel);
+    if (q == z)
+        return {tr_(T::herkunftUndZielGleich), tr_(T::herkunftUndZielGleich)};
+    if (q.startsWith(z.endsWith(u'/') ? z : z + u'/'))
+        return {tr_(T::herkunftLiegtImZiel), tr_(T::zielEnthaeltHerkunft)};
+    return {};
 }
 
 namespace {

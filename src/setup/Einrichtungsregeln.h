@@ -49,6 +49,15 @@ QString strukturText(const std::optional<Profil>& profil);
 // Number of categories over every branch and filing kind.
 qsizetype rubrikenAnzahl(const QList<Zweig>& zweige);
 
+// The warnings of the source and the target row (empty: none): the same
+// folder for both, or a source inside the target root, would read filed
+// documents again as new scans. Paths compare resolved where they exist.
+struct Ordnerwarnung {
+    QString herkunft;
+    QString ziel;
+};
+Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel);
+
 // The invented values the preview fills the templates with.
 Vorlage::Werte beispielWerte();
 // The file name and the folder below the target root (ending in "/") that

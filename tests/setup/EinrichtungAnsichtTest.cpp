@@ -614,6 +614,41 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     EXPECT_FALSE(meldung->gut());
 }
 
+// Choosing the target root as the source (or a folder below it) is said in
+// both rows at once, and the rows clear when the folders part again.
+TEST_F(EinrichtungAnsichtTest, HerkunftUndZielWarnenVoreinander)
+{
+    Profil p = neues(QStringLiteral("A"));
+    auto ansicht = ansichtMit({p});
+    auto* herkunft = finden<Zustandszeile>(ansicht.get(), QStringLiteral("quelleMeldung"));
+    auto* ziel = finden<Zustandszeile>(ansicht.get(), QStringLiteral("zielMeldung"));
+    EXPECT_FALSE(herkunft->isVisible());
+    EXPECT_FALSE(ziel->isVisible());
+    auto* quelleKnopf = finden(ansicht.get(), QStringLiteral("quelle"))->findChild<QPushButton*>(QStringLiteral("waehlen"));
+
+    waehler->antwort = p.zielWurzel;
+    klicken(quelleKnopf);
+    EXPECT_TRUE(herkunft->isVisible());
+    EXPECT_FALSE(herkunft->gut());
+    EXPECT_EQ(herkunft->text(), QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente "
+                                               "würden als neue Scans wieder eingelesen."));
+    EXPECT_EQ(ziel->text(), herkunft->text());
+    EXPECT_TRUE(ziel->isVisible());
+
+    const QString innen = QDir(p.zielWurzel).filePath(QStringLiteral("Scans"));
+    QDir().mkpath(innen);
+    waehler->antwort = innen;
+    klicken(quelleKnopf);
+    EXPECT_TRUE(herkunft->text().startsWith(QStringLiteral("Der Herkunftsordner liegt im Zielordner.")));
+    EXPECT_TRUE(ziel->text().startsWith(QStringLiteral("Der Zielordner enthält den Herkunftsordner.")));
+
+    waehler->antwort = p.quelle;
+    klicken(quelleKnopf);
+    EXPECT_FALSE(herkunft->isVisible());
+    EXPECT_FALSE(ziel->isVisible());
+    EXPECT_EQ(Profilspeicher::laden().value(0).quelle, p.quelle); // a warning, never a refusal
+}
+
 TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)
 {
     Profil p = neues(QStringLiteral("A"));
