@@ -528,6 +528,32 @@ TEST_F(EinrichtungAnsichtTest, ModellzeileFolgtEinemNeuenModellnamen)
     EXPECT_FALSE(knoepfe->isVisible());
 }
 
+// A download the server refuses shows its reason in the row, not "fehlt
+// noch"; the buttons stay.
+TEST_F(EinrichtungAnsichtTest, ModellLadenFehlgeschlagenNenntDenGrund)
+{
+    server.setzen("GET", "/api/tags", FakeOllama::marken({}));
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
+    server.setzen("POST", "/api/pull",
+                  FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n",
+                                     "{\"error\":\"pull model manifest: file does not exist\"}\n"}));
+    QSignalSpy geladen(z.get(), &Zustand::modellGeladen);
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("modellLaden")));
+    ASSERT_TRUE(warten([&] { return geladen.count() == 1; }));
+    fertig();
+    EXPECT_EQ(zeile->text(), QStringLiteral("Laden fehlgeschlagen: Modellserver: pull model manifest: file does not exist"));
+    EXPECT_FALSE(zeile->gut());
+    EXPECT_TRUE(knoepfe->isVisible());
+
+    server.setzen("POST", "/api/pull", FakeOllama::fehler(500, QStringLiteral("kein Platz auf dem Datenträger")));
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("modellLaden")));
+    ASSERT_TRUE(warten([&] { return geladen.count() == 2; }));
+    fertig();
+    EXPECT_EQ(zeile->text(), QStringLiteral("Laden fehlgeschlagen: Modellserver: kein Platz auf dem Datenträger"));
+}
+
 TEST_F(EinrichtungAnsichtTest, ModellLadenZeigtJedeFortschrittszeile)
 {
     server.setzen("GET", "/api/tags", FakeOllama::marken({}));
