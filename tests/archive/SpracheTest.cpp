@@ -132,6 +132,26 @@ TEST_F(SpracheTest, UebersetzungMitAnderenPlatzhalternGiltAlsFehlend)
     EXPECT_EQ(Text::fuellen(tr_(T::version), {QStringLiteral("1.2")}), QStringLiteral("Version 1.2"));
 }
 
+// The German file's wording stands in for a text another language lacks
+// (or translates badly, or whose file cannot be read), not the key itself.
+TEST_F(SpracheTest, FehlendeTexteFallenAufDieDeutscheDateiZurueck)
+{
+    const QString dateimanager = QStringLiteral("Diesen Ordner im Dateimanager zeigen");
+    datei(geliefert, QStringLiteral("de.json"),
+          {{QStringLiteral("_sprache"), QStringLiteral("Deutsch")}, {T::diesenOrdnerImFinder, dateimanager}});
+    datei(eigen(), QStringLiteral("xx.json"),
+          {{T::nochKeinProfil, QStringLiteral("Nix")}, {T::version, QStringLiteral("Fassung")}});
+    Sprache::gewaehlteKennung(QStringLiteral("xx"));
+    EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("Nix"));
+    EXPECT_EQ(tr_(T::diesenOrdnerImFinder), dateimanager);
+    EXPECT_EQ(tr_(T::version), T::version); // bad placeholders, no German wording: the key
+
+    ASSERT_TRUE(testhilfe::schreiben(QDir(eigen()).filePath(QStringLiteral("xx.json")), "{ kaputt"));
+    Sprache::sitzung().neuEinlesen();
+    EXPECT_EQ(tr_(T::nochKeinProfil), T::nochKeinProfil);
+    EXPECT_EQ(tr_(T::diesenOrdnerImFinder), dateimanager);
+}
+
 TEST_F(SpracheTest, DeutschOhneUndMitDatei)
 {
     Sprache::gewaehlteKennung(QStringLiteral("de"));
