@@ -512,9 +512,20 @@ void Hauptfenster::stelleWiederherstellen(const Stelle& stelle)
         }
         rollen->verticalScrollBar()->setValue(*wert);
     }
-    if (!stelle.fokusPfad.isEmpty())
-        if (QWidget* fokus = nachPfad(inhalt_, stelle.fokusPfad); fokus && fokus->isVisibleTo(inhalt_))
-            fokus->setFocus(Qt::OtherFocusReason);
+    if (stelle.fokusPfad.isEmpty())
+        return;
+    QWidget* fokus = nachPfad(inhalt_, stelle.fokusPfad);
+    if (!fokus || !fokus->isVisibleTo(inhalt_))
+        return;
+    fokus->setFocus(Qt::OtherFocusReason);
+    // Larger text moves the control down: it stays in view.
+    for (QWidget* w = fokus->parentWidget(); w && w != inhalt_; w = w->parentWidget())
+        if (auto* rollen = qobject_cast<QScrollArea*>(w)) {
+            const QRect ort(fokus->mapTo(rollen->viewport(), QPoint(0, 0)), fokus->size());
+            if (!rollen->viewport()->rect().contains(ort))
+                rollen->ensureWidgetVisible(fokus);
+            break;
+        }
 }
 
 void Hauptfenster::bauen()
@@ -543,8 +554,10 @@ void Hauptfenster::bauen()
     if (isVisible()) {
         spalte->show();
         setFocus(Qt::OtherFocusReason);
-        // The user stays where they were: same scroll position, same control.
+        // The user stays where they were: same scroll position, same control;
+        // once more when the new content's layouts have settled.
         stelleWiederherstellen(stelle);
+        QMetaObject::invokeMethod(this, [this, stelle] { stelleWiederherstellen(stelle); }, Qt::QueuedConnection);
     }
 }
 

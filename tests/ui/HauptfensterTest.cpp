@@ -526,18 +526,23 @@ TEST_F(HauptfensterTest, UmbauBehaeltRollstellungUndFokus)
 
     for (const auto& aendern : std::vector<std::function<void()>>{
              [] { Fenstereinstellungen::sitzung().setSchriftgroesse(15); },
+             [] { Fenstereinstellungen::sitzung().setSchriftgroesse(20); },
              [] { Fenstereinstellungen::sitzung().setSchriftgroesse(14); },
              [] { Sprache::sitzung().neuEinlesen(); }}) {
         QPointer<QWidget> alt = h->inhalt();
         aendern();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(alt.isNull());
         rollen = finden<QScrollArea>(h.get(), "einrichtungRollen");
         regler = finden<QSlider>(h.get(), "schriftgroesse");
         ASSERT_TRUE(rollen && regler);
-        EXPECT_NEAR(rollen->verticalScrollBar()->value(), stellung, 40);
+        EXPECT_GT(rollen->verticalScrollBar()->value(), stellung - 40);
         EXPECT_EQ(QApplication::focusWidget(), regler);
+        // Also where larger text moves it down, the control stays in view.
+        const QRect ort(regler->mapTo(rollen->viewport(), QPoint(0, 0)), regler->size());
+        EXPECT_TRUE(rollen->viewport()->rect().contains(ort)) << ort.y() << " in " << rollen->viewport()->height();
     }
     // The keys work on the control at once.
     QTest::keyClick(regler, Qt::Key_End);
