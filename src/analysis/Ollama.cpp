@@ -295,10 +295,19 @@ void Ollama::laden(const QString& modell, const std::function<void(const QString
     QNetworkReply& antwort = anfrage.antwort();
 
     QObject* ziel = QCoreApplication::instance();
+    // The server's own reason when it gives up: a line {"error": ...} that
+    // no further progress follows.
+    QString serverGrund;
     auto zeile = [&](const QByteArray& bytes) {
         const std::optional<QString> text = fortschritt(bytes);
-        if (!text)
+        if (!text) {
+            bool ok = false;
+            const QJsonValue grund = jsonObjekt(bytes, &ok).value(QStringLiteral("error"));
+            if (ok && grund.isString())
+                serverGrund = grund.toString();
             return;
+        }
+        serverGrund.clear();
         if (!ziel) {
             meldung(*text);
             return;
@@ -325,4 +334,11 @@ void Ollama::laden(const QString& modell, const std::function<void(const QString
         QCoreApplication::sendPostedEvents(ziel, QEvent::MetaCall);
     if (fehlgeschlagen)
         throw Datenbank::Fehler(fehlerText(antwort));
+    // A refusal is a failure with the server's reason, else its HTTP status;
+    // it must not end as if the download had run.
+    if (!serverGrund.isEmpty())
+        throw Datenbank::Fehler(QStringLiteral("Modellserver: ") + serverGrund);
+    const int status = antwort.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400)
+        throw Datenbank::Fehler(QStringLiteral("Modellserver: HTTP ") + QString::number(status));
 }

@@ -49,7 +49,9 @@ public:
     // in the order of the lines; lines that cannot be read are skipped. When
     // called on the main thread, the texts still queued are delivered before
     // laden returns or throws, so the outcome always comes after them.
-    // Throws Datenbank::Fehler on a transport error (3600 s of silence included).
+    // Throws Datenbank::Fehler on a transport error (3600 s of silence
+    // included), and when the server refuses: "Modellserver: " and its
+    // "error" member, else its HTTP status ("Modellserver: HTTP 500").
     void laden(const QString& modell, const std::function<void(const QString&)>& meldung) const;
 
     // The progress text of one streamed line, or none when the line is

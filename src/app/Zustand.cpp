@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QSettings>
 #include <QThreadPool>
@@ -530,7 +531,14 @@ void Zustand::protokollDateiWaehlen()
     const std::shared_ptr<Waehler> waehler = waehlerAblage();
     if (!waehler)
         return;
-    const std::optional<QString> datei = waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen));
+    // Opens where the shown log lies, else in the profile's log folder.
+    QString start;
+    if (protokollDatei_)
+        start = QFileInfo(*protokollDatei_).absolutePath();
+    else if (const std::optional<Profil> profil = aktiv())
+        start = profil->protokollOrdner;
+    const std::optional<QString> datei =
+        waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen), start);
     if (datei && !datei->isEmpty())
         protokollWaehlen(*datei);
 }
@@ -616,8 +624,10 @@ void Zustand::modellPruefenUndDann(std::function<void(Zustand&)> danach)
         [selbst = QPointer<Zustand>(this), basis = ollamaBasis(), modell = aktiv_->modell,
          danach = std::move(danach)] {
             const Modellstand stand = modellstand(basis, modell);
-            zurueck(selbst, [stand, danach](Zustand& z) {
-                z.modellstandSetzen(stand);
+            zurueck(selbst, [stand, danach, modell](Zustand& z) {
+                // A check of a name changed since is stale; the newer one follows.
+                if (!z.aktiv_ || z.aktiv_->modell == modell)
+                    z.modellstandSetzen(stand);
                 Q_EMIT z.modellGeprueft();
                 if (danach)
                     danach(z);
@@ -662,12 +672,12 @@ void Zustand::modellLaden()
 // ---------------------------------------------------------------------------
 // Choosers
 
-std::optional<QString> Zustand::ordnerWaehlen(const QString& titel)
+std::optional<QString> Zustand::ordnerWaehlen(const QString& titel, const QString& start)
 {
     const std::shared_ptr<Waehler> waehler = waehlerAblage();
     if (!waehler)
         return std::nullopt;
-    std::optional<QString> ordner = waehler->ordner(titel, tr_(T::auswaehlen));
+    std::optional<QString> ordner = waehler->ordner(titel, tr_(T::auswaehlen), start);
     if (ordner && ordner->isEmpty())
         return std::nullopt;
     return ordner;

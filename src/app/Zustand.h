@@ -32,16 +32,19 @@
 #include <type_traits>
 
 // The modal choosers, implemented by the window code (with QFileDialog) and
-// by tests. Both choose exactly one entry, set no start folder and return no
-// value when the user cancels.
+// by tests. Both choose exactly one entry, open at `start` (a folder; the
+// empty text or a missing folder: the home folder) and return no value when
+// the user cancels.
 class Waehler {
 public:
     virtual ~Waehler() = default;
     // Folders only. `nachricht` is the chooser's message, `knopf` the title
     // of its confirm button.
-    virtual std::optional<QString> ordner(const QString& nachricht, const QString& knopf) = 0;
+    virtual std::optional<QString> ordner(const QString& nachricht, const QString& knopf,
+                                          const QString& start) = 0;
     // Files only, of any type.
-    virtual std::optional<QString> datei(const QString& nachricht, const QString& knopf) = 0;
+    virtual std::optional<QString> datei(const QString& nachricht, const QString& knopf,
+                                         const QString& start) = 0;
 };
 
 class Zustand : public QObject {
@@ -177,7 +180,7 @@ public:
     void modellLaden();
 
     // The folder chooser; none when cancelled or no chooser is set.
-    static std::optional<QString> ordnerWaehlen(const QString& titel);
+    static std::optional<QString> ordnerWaehlen(const QString& titel, const QString& start = QString());
     // The process's choosers (the window code sets them once; tests a fake).
     static void waehlerSetzen(std::shared_ptr<Waehler> waehler);
 

@@ -105,23 +105,38 @@ QString Sprache::text(const QString& deutsch)
 void Sprache::ladenUnterSperre()
 {
     const QString kennung = wirksameKennung();
-    for (const Sprachsatz& satz : verfuegbare()) {
-        if (satz.kennung != kennung)
-            continue;
-        const std::optional<QJsonObject> objekt = textObjekt(satz.ort);
-        if (!objekt)
-            return; // stays as it is; tried again only after neuLaden()
-        QHash<QString, QString> tabelle;
-        for (auto it = objekt->begin(); it != objekt->end(); ++it) {
-            const QString uebersetzung = it.value().toString();
-            // An empty translation means "German"; it must not hide a
-            // non-empty one under a canonically equivalent key.
-            if (!uebersetzung.isEmpty())
-                tabelle.insert(Text::nfc(it.key()), uebersetzung);
+    const QList<Sprachsatz> saetze = verfuegbare();
+    // The entries of the language `k` over `tabelle`; false when its file
+    // cannot be read.
+    const auto einlesen = [&saetze](const QString& k, QHash<QString, QString>& tabelle) {
+        for (const Sprachsatz& satz : saetze) {
+            if (satz.kennung != k)
+                continue;
+            const std::optional<QJsonObject> objekt = textObjekt(satz.ort);
+            if (!objekt)
+                return false;
+            for (auto it = objekt->begin(); it != objekt->end(); ++it) {
+                const QString uebersetzung = it.value().toString();
+                // An empty translation means "German"; it must not hide a
+                // non-empty one under a canonically equivalent key. A
+                // translation whose placeholders differ from its key's would
+                // fill wrongly and counts as missing.
+                if (!uebersetzung.isEmpty() && Text::platzhalter(uebersetzung) == Text::platzhalter(it.key()))
+                    tabelle.insert(Text::nfc(it.key()), uebersetzung);
+            }
+            return true;
         }
-        eintraege = tabelle;
-        return;
-    }
+        return true;
+    };
+    // German is the wording of the German file where it has one, so a text
+    // another language lacks falls back to that wording, not to the key.
+    const QString deutsch = QStringLiteral("de");
+    QHash<QString, QString> grund;
+    einlesen(deutsch, grund);
+    QHash<QString, QString> tabelle = grund;
+    if (kennung != deutsch && !einlesen(kennung, tabelle))
+        tabelle = grund; // an unreadable file: German, tried again only after neuLaden()
+    eintraege = tabelle;
 }
 
 void Sprache::neuLaden()

@@ -143,6 +143,15 @@ QString fuellen(const QString& vorlage, const QStringList& werte)
     return ergebnis;
 }
 
+QStringList platzhalter(const QString& text)
+{
+    static const QRegularExpression muster(QStringLiteral("%(?:@|l{0,2}[di]|\\.[0-9]+f|f)"));
+    QStringList liste;
+    for (auto it = muster.globalMatch(text); it.hasNext();)
+        liste.append(it.next().captured());
+    return liste;
+}
+
 QString umlauteFalten(QString t)
 {
     t.replace(u'ä', u'a');

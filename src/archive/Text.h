@@ -50,6 +50,10 @@ QByteArray jsonMitSchraegstrich(const QJsonDocument& doc, QJsonDocument::JsonFor
 // every other "%" stays as it is. The only way looked-up texts get values.
 QString fuellen(const QString& vorlage, const QStringList& werte = {});
 
+// The printf-style placeholders of a text in their order ("%@", "%lld",
+// "%.1f" ...): a translation must carry the same as its German text.
+QStringList platzhalter(const QString& text);
+
 // Folds umlauts of a lower-case text: "ä" "ö" "ü" to "a" "o" "u", "ß" to
 // "ss", then "ae" "oe" "ue" to "a" "o" "u", each over the whole text.
 QString umlauteFalten(QString text);

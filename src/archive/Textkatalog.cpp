@@ -387,9 +387,6 @@ const QStringList& alle()
         T::gelernteZuordnungVerworfen,
         T::wirdZurueckgedreht,
         T::uebersprungen,
-        T::protokollFremderOrdner,
-        T::datenbankNichtZuOeffnen,
-        T::ordnernameBleibtNichtImZielordner,
         T::anzahlFehler,
         T::protokolldateiEinerFrueherenSitzung,
         T::oeffnen,
@@ -399,6 +396,23 @@ const QStringList& alle()
         T::modellWirdGeladen,
         T::ladenFehlgeschlagen,
         T::auswaehlen,
+    };
+    return liste;
+}
+
+const QStringList& weitere()
+{
+    static const QStringList liste{
+        T::menueDatei,
+        T::menueAnsicht,
+        T::menueHilfe,
+        T::befehlBeenden,
+        T::herkunftUndZielGleich,
+        T::herkunftLiegtImZiel,
+        T::zielEnthaeltHerkunft,
+        T::datenbankNichtZuOeffnen,
+        T::ordnernameBleibtNichtImZielordner,
+        T::protokollFremderOrdner,
     };
     return liste;
 }

@@ -391,9 +391,6 @@ inline const QString namensgleichungVerworfen = QStringLiteral("Namensgleichung 
 inline const QString gelernteZuordnungVerworfen = QStringLiteral("Gelernte Zuordnung verworfen");
 inline const QString wirdZurueckgedreht = QStringLiteral("Wird zurückgedreht");
 inline const QString uebersprungen = QStringLiteral("%@ übersprungen");
-inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
-inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
-inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
 inline const QString anzahlFehler = QStringLiteral("%@ Fehler");
 inline const QString protokolldateiEinerFrueherenSitzung = QStringLiteral("Protokolldatei einer früheren Sitzung wählen");
 inline const QString oeffnen = QStringLiteral("Öffnen");
@@ -405,9 +402,26 @@ inline const QString ladenFehlgeschlagen = QStringLiteral("Laden fehlgeschlagen:
 inline const QString auswaehlen = QStringLiteral("Auswählen");
 } // namespace T
 
+// Texts of this program beyond the catalogue: the delivered language files
+// translate them, the translation template does not offer them.
+namespace T {
+inline const QString menueDatei = QStringLiteral("Datei");
+inline const QString menueAnsicht = QStringLiteral("Ansicht");
+inline const QString menueHilfe = QStringLiteral("Hilfe");
+inline const QString befehlBeenden = QStringLiteral("Beenden");
+inline const QString herkunftUndZielGleich = QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
+inline const QString herkunftLiegtImZiel = QStringLiteral("Der Herkunftsordner liegt im Zielordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
+inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enthält den Herkunftsordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
+inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
+inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
+inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
+} // namespace T
+
 namespace Textkatalog {
 
-// Every text above, each once, in catalogue order.
+// Every text of the catalogue, each once, in catalogue order.
 const QStringList& alle();
+// The texts beyond the catalogue, each once.
+const QStringList& weitere();
 
 } // namespace Textkatalog

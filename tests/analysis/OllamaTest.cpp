@@ -134,17 +134,23 @@ TEST_F(OllamaTest, ObjektAusDerAntwort)
     }
 }
 
+// An HTTP 500 with a plain-text body and no JSON at all.
+FakeOllama::Antwort serverfehler500()
+{
+    FakeOllama::Antwort kaputt;
+    kaputt.status = 500;
+    kaputt.art = "text/plain";
+    kaputt.rumpf = "Internal Server Error";
+    return kaputt;
+}
+
 TEST_F(OllamaTest, FragenMitUnbrauchbarerServerantwort)
 {
     server.setzen("POST", "/api/generate", FakeOllama::fehler(404, QStringLiteral("model \"m\" not found, try pulling it first")));
     EXPECT_EQ(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 5); }),
               QStringLiteral("Modellserver: model \"m\" not found, try pulling it first"));
 
-    FakeOllama::Antwort kaputt;
-    kaputt.status = 500;
-    kaputt.art = "text/plain";
-    kaputt.rumpf = "Internal Server Error";
-    server.setzen("POST", "/api/generate", kaputt);
+    server.setzen("POST", "/api/generate", serverfehler500());
     QString fehler = fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 5); });
     EXPECT_NE(fehler, QStringLiteral("<kein Fehler>"));
 
@@ -348,13 +354,24 @@ TEST_F(OllamaTest, LadenMitAbgerissenemStrom)
     EXPECT_TRUE(texte.isEmpty());
 }
 
-TEST_F(OllamaTest, LadenMitFehlerzeileEndetNormal)
+// A refusal of the server fails with its reason: the "error" member of a
+// line, else the HTTP status; the progress before it still arrives.
+TEST_F(OllamaTest, LadenMitFehlerzeileNenntDenGrund)
 {
     server.setzen("POST", "/api/pull",
                   FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n", "{\"error\":\"pull model manifest: file does not exist\"}\n"}));
     QStringList texte;
-    client.laden(QStringLiteral("gibtsnicht:1b"), [&](const QString& t) { texte << t; });
+    EXPECT_EQ(fehlerVon([&] { client.laden(QStringLiteral("gibtsnicht:1b"), [&](const QString& t) { texte << t; }); }),
+              QStringLiteral("Modellserver: pull model manifest: file does not exist"));
     EXPECT_EQ(texte, QStringList{"pulling manifest"});
+
+    server.setzen("POST", "/api/pull", FakeOllama::fehler(404, QStringLiteral("model not found")));
+    EXPECT_EQ(fehlerVon([&] { client.laden(QStringLiteral("m"), [](const QString&) {}); }),
+              QStringLiteral("Modellserver: model not found"));
+
+    server.setzen("POST", "/api/pull", serverfehler500());
+    EXPECT_EQ(fehlerVon([&] { client.laden(QStringLiteral("m"), [](const QString&) {}); }),
+              QStringLiteral("Modellserver: HTTP 500"));
 }
 
 } // namespace

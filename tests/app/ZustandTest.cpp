@@ -1180,11 +1180,20 @@ TEST_F(ZustandTest, ModellLaden)
     EXPECT_GT(meldungen[3].size(), QStringLiteral("Laden fehlgeschlagen: ").size());
     EXPECT_TRUE(z.modellBereit()); // unchanged
 
-    // A stream that ends without the model: the check that follows decides.
+    // A stream the server ends with its reason: the reason is shown.
     meldungen.clear();
     server.setzen("POST", "/api/pull",
                   FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n", "{\"error\":\"file does not exist\"}\n"}));
     server.setzen("GET", "/api/tags", FakeOllama::marken({QStringLiteral("mistral:latest")}));
+    z.modellLaden();
+    ASSERT_TRUE(geladen.wait(10000));
+    EXPECT_EQ(meldungen, QStringList({QStringLiteral("Modell wird geladen"), QStringLiteral("pulling manifest"),
+                                      QStringLiteral("Laden fehlgeschlagen: Modellserver: file does not exist")}));
+
+    // A stream that ends without the model and without a reason: the check
+    // that follows decides.
+    meldungen.clear();
+    server.setzen("POST", "/api/pull", FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n"}));
     z.modellLaden();
     ASSERT_TRUE(geladen.wait(10000));
     EXPECT_EQ(meldungen, QStringList({QStringLiteral("Modell wird geladen"), QStringLiteral("pulling manifest"),

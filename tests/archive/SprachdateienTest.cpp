@@ -1,6 +1,7 @@
 // The delivered language files, as the build places them beside the program.
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
+#include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/TestHilfe.h"
 
@@ -33,58 +34,86 @@ QJsonObject lesenAls(const QString& name)
     return dokument.object();
 }
 
-// The placeholders of a text in their order ("%@", "%lld", "%.1f" ...).
-QStringList platzhalter(const QString& text)
+// The placeholders, line breaks and edge blanks a translation must keep.
+void passtZu(const QString& deutsch, const QString& uebersetzung)
 {
-    static const QRegularExpression muster(QStringLiteral("%(?:@|lld|\\.[0-9]+f)"));
-    QStringList liste;
-    for (auto it = muster.globalMatch(text); it.hasNext();)
-        liste.append(it.next().captured());
-    return liste;
+    SCOPED_TRACE(deutsch.toStdString() + " -> " + uebersetzung.toStdString());
+    EXPECT_FALSE(uebersetzung.trimmed().isEmpty());
+    EXPECT_EQ(Text::platzhalter(uebersetzung), Text::platzhalter(deutsch));
+    EXPECT_EQ(uebersetzung.count(u'\n'), deutsch.count(u'\n'));
+    // Texts that are joined to others keep their blanks at the edges.
+    EXPECT_EQ(uebersetzung.startsWith(u' '), deutsch.startsWith(u' '));
+    EXPECT_EQ(uebersetzung.endsWith(u' '), deutsch.endsWith(u' '));
+    EXPECT_EQ(uebersetzung.startsWith(u'\n'), deutsch.startsWith(u'\n'));
 }
 
-TEST(Sprachdateien, EnglischUebersetztGenauDenKatalog)
+TEST(Sprachdateien, EnglischUebersetztDenKatalogUndDieMenues)
 {
     const QJsonObject en = lesenAls(QStringLiteral("en.json"));
     EXPECT_EQ(en.value(QStringLiteral("_sprache")).toString(), QStringLiteral("English"));
 
     const QStringList& katalog = Textkatalog::alle();
-    const QSet<QString> erwartet(katalog.begin(), katalog.end());
+    const QStringList& weitere = Textkatalog::weitere();
+    QSet<QString> erwartet(katalog.begin(), katalog.end());
+    erwartet.unite(QSet<QString>(weitere.begin(), weitere.end()));
     QSet<QString> vorhanden;
     for (auto it = en.begin(); it != en.end(); ++it)
         if (it.key() != QLatin1String("_sprache"))
             vorhanden.insert(it.key());
-    EXPECT_EQ(vorhanden.size(), 394);
+    EXPECT_EQ(vorhanden.size(), 391 + weitere.size());
     for (const QString& text : erwartet - vorhanden)
         ADD_FAILURE() << "untranslated: " << text.toStdString();
     for (const QString& text : vorhanden - erwartet)
-        ADD_FAILURE() << "not in the catalogue: " << text.toStdString();
+        ADD_FAILURE() << "not a text of the program: " << text.toStdString();
 
-    for (const QString& deutsch : katalog) {
+    for (const QString& deutsch : erwartet) {
         const QJsonValue wert = en.value(deutsch);
         ASSERT_TRUE(wert.isString()) << deutsch.toStdString();
-        const QString englisch = wert.toString();
-        SCOPED_TRACE(deutsch.toStdString() + " -> " + englisch.toStdString());
-        EXPECT_FALSE(englisch.trimmed().isEmpty());
-        EXPECT_EQ(platzhalter(englisch), platzhalter(deutsch));
-        EXPECT_EQ(englisch.count(u'\n'), deutsch.count(u'\n'));
-        // Texts that are joined to others keep their blanks at the edges.
-        EXPECT_EQ(englisch.startsWith(u' '), deutsch.startsWith(u' '));
-        EXPECT_EQ(englisch.endsWith(u' '), deutsch.endsWith(u' '));
-        EXPECT_EQ(englisch.startsWith(u'\n'), deutsch.startsWith(u'\n'));
+        passtZu(deutsch, wert.toString());
     }
+    EXPECT_EQ(en.value(T::menueDatei).toString(), QStringLiteral("File"));
+    EXPECT_EQ(en.value(T::befehlBeenden).toString(), QStringLiteral("Quit"));
 }
 
-TEST(Sprachdateien, DeutschIstBenanntUndNenntNurKatalogtexte)
+TEST(Sprachdateien, DeutschIstBenanntUndNenntNurTexteDesProgramms)
 {
     const QJsonObject de = lesenAls(QStringLiteral("de.json"));
     EXPECT_EQ(de.value(QStringLiteral("_sprache")).toString(), QStringLiteral("Deutsch"));
     for (auto it = de.begin(); it != de.end(); ++it) {
-        EXPECT_TRUE(it.value().isString()) << it.key().toStdString();
-        if (it.key() != QLatin1String("_sprache")) {
-            EXPECT_TRUE(Textkatalog::alle().contains(it.key())) << it.key().toStdString();
-        }
+        ASSERT_TRUE(it.value().isString()) << it.key().toStdString();
+        if (it.key() == QLatin1String("_sprache"))
+            continue;
+        EXPECT_TRUE(Textkatalog::alle().contains(it.key()) || Textkatalog::weitere().contains(it.key()))
+            << it.key().toStdString();
+        passtZu(it.key(), it.value().toString());
     }
+}
+
+// Catalogue texts that name things of another desktop (its file browser, its
+// store, the application bundle, its menus, a restart for a new language) are
+// reworded for Linux in both delivered files.
+TEST(Sprachdateien, FremdeDesktopbegriffeSindInBeidenDateienUmformuliert)
+{
+    const QRegularExpression fremdDeutsch(
+        QStringLiteral("Finder|App Store|Programmbündel|\\bApp\\b|macOS|Ablage, Bearbeiten, Fenster|Neustart"));
+    const QRegularExpression fremdEnglisch(
+        QStringLiteral("Finder|App Store|(application|program) bundle|\\b[Aa]pp\\b|macOS|Edit, Window|restart"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QJsonObject de = lesenAls(QStringLiteral("de.json"));
+    const QJsonObject en = lesenAls(QStringLiteral("en.json"));
+    int betroffen = 0;
+    for (const QString& deutsch : Textkatalog::alle()) {
+        if (!fremdDeutsch.match(deutsch).hasMatch())
+            continue;
+        ++betroffen;
+        SCOPED_TRACE(deutsch.toStdString());
+        const QString linuxDeutsch = de.value(deutsch).toString();
+        EXPECT_FALSE(linuxDeutsch.isEmpty());
+        EXPECT_FALSE(fremdDeutsch.match(linuxDeutsch).hasMatch()) << linuxDeutsch.toStdString();
+        const QString englisch = en.value(deutsch).toString();
+        EXPECT_FALSE(fremdEnglisch.match(englisch).hasMatch()) << englisch.toStdString();
+    }
+    EXPECT_GE(betroffen, 11);
 }
 
 // The delivered folder as the program finds it: both languages are offered,

@@ -1,6 +1,7 @@
 #include "archive/Profil.h"
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
+#include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "archive/Vorlage.h"
 #include "hilfe/TestHilfe.h"
@@ -95,6 +96,60 @@ TEST_F(SpracheTest, NachschlagenMitRueckfall)
     Sprache::sitzung().neuEinlesen();
     EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("Nothing here yet"));
     EXPECT_EQ(tr_(T::ueberQuillo), T::ueberQuillo);
+}
+
+// A translation whose placeholders differ in kind or number from its German
+// text would fill wrongly (a lost version number, counts in the wrong place):
+// it counts as missing and the German text is shown.
+TEST_F(SpracheTest, UebersetzungMitAnderenPlatzhalternGiltAlsFehlend)
+{
+    struct Fall {
+        QString deutsch;
+        QString uebersetzung;
+        bool gilt;
+    };
+    const Fall faelle[] = {
+        {T::version, QStringLiteral("Version %@"), true},
+        {T::anzahlVonGelesen, QStringLiteral("%@ of %@ read"), true},
+        {T::nochRundStunden, QStringLiteral("about %.1f hours left"), true},
+        {T::versionIstAktuell, QStringLiteral("Version is current."), false},          // one fewer
+        {T::texteSprachen, QStringLiteral("%@ texts, %@ languages, %@"), false},     // one more
+        {T::nochRundMinuten, QStringLiteral("about %.1f minutes left"), false},      // other kind
+        {T::nochRundSekunden, QStringLiteral("about %lld seconds left"), false},     // other kind
+        {T::einrichtung, QStringLiteral("Setup %@"), false},                         // none in the key
+        {T::pdfDateienGefunden, QStringLiteral("PDF files found: %@"), true},
+    };
+    QJsonObject inhalt{{QStringLiteral("_sprache"), QStringLiteral("English")}};
+    for (const Fall& f : faelle)
+        inhalt.insert(f.deutsch, f.uebersetzung);
+    datei(eigen(), QStringLiteral("en.json"), inhalt);
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.uebersetzung.toStdString());
+        EXPECT_EQ(tr_(f.deutsch), f.gilt ? f.uebersetzung : f.deutsch);
+    }
+    EXPECT_EQ(Text::fuellen(tr_(T::version), {QStringLiteral("1.2")}), QStringLiteral("Version 1.2"));
+}
+
+// The German file's wording stands in for a text another language lacks
+// (or translates badly, or whose file cannot be read), not the key itself.
+TEST_F(SpracheTest, FehlendeTexteFallenAufDieDeutscheDateiZurueck)
+{
+    const QString dateimanager = QStringLiteral("Diesen Ordner im Dateimanager zeigen");
+    datei(geliefert, QStringLiteral("de.json"),
+          {{QStringLiteral("_sprache"), QStringLiteral("Deutsch")}, {T::diesenOrdnerImFinder, dateimanager}});
+    datei(eigen(), QStringLiteral("xx.json"),
+          {{T::nochKeinProfil, QStringLiteral("Nix")}, {T::version, QStringLiteral("Fassung")}});
+    Sprache::gewaehlteKennung(QStringLiteral("xx"));
+    EXPECT_EQ(tr_(T::nochKeinProfil), QStringLiteral("Nix"));
+    EXPECT_EQ(tr_(T::diesenOrdnerImFinder), dateimanager);
+    EXPECT_EQ(tr_(T::version), T::version); // bad placeholders, no German wording: the key
+
+    ASSERT_TRUE(testhilfe::schreiben(QDir(eigen()).filePath(QStringLiteral("xx.json")), "{ kaputt"));
+    Sprache::sitzung().neuEinlesen();
+    EXPECT_EQ(tr_(T::nochKeinProfil), T::nochKeinProfil);
+    EXPECT_EQ(tr_(T::diesenOrdnerImFinder), dateimanager);
 }
 
 TEST_F(SpracheTest, DeutschOhneUndMitDatei)
@@ -206,7 +261,7 @@ TEST_F(SpracheTest, VorbereitenSchreibtVorlage)
 
     const QByteArray roh = testhilfe::lesen(vorlagePfad);
     const QJsonObject vorlage = QJsonDocument::fromJson(roh).object();
-    EXPECT_EQ(vorlage.size(), 395);
+    EXPECT_EQ(vorlage.size(), 392);
     EXPECT_EQ(vorlage.value(QStringLiteral("_sprache")).toString(), QStringLiteral("Name dieser Sprache"));
     EXPECT_FALSE(vorlage.contains(QStringLiteral("alt")));
     for (const QString& text : Textkatalog::alle()) {

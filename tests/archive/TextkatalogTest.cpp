@@ -11,9 +11,9 @@ namespace {
 TEST(Textkatalog, HatDreihunderteinundneunzigVerschiedeneTexteInNfc)
 {
     const QStringList& alle = Textkatalog::alle();
-    EXPECT_EQ(alle.size(), 394);
+    EXPECT_EQ(alle.size(), 391);
     const QSet<QString> verschieden(alle.begin(), alle.end());
-    EXPECT_EQ(verschieden.size(), 394);
+    EXPECT_EQ(verschieden.size(), 391);
     for (const QString& text : alle) {
         EXPECT_FALSE(text.isEmpty());
         EXPECT_EQ(text, text.normalized(QString::NormalizationForm_C)) << text.toStdString();

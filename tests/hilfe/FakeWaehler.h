@@ -21,19 +21,20 @@ public:
         QString art; // "ordner" or "datei"
         QString nachricht;
         QString knopf;
+        QString start;
     };
 
     std::optional<QString> antwort; // what the user confirms; none: cancelled
     QList<Frage> fragen;
 
-    std::optional<QString> ordner(const QString& nachricht, const QString& knopf) override
+    std::optional<QString> ordner(const QString& nachricht, const QString& knopf, const QString& start) override
     {
-        fragen.push_back({QStringLiteral("ordner"), nachricht, knopf});
+        fragen.push_back({QStringLiteral("ordner"), nachricht, knopf, start});
         return antwort;
     }
-    std::optional<QString> datei(const QString& nachricht, const QString& knopf) override
+    std::optional<QString> datei(const QString& nachricht, const QString& knopf, const QString& start) override
     {
-        fragen.push_back({QStringLiteral("datei"), nachricht, knopf});
+        fragen.push_back({QStringLiteral("datei"), nachricht, knopf, start});
         return antwort;
     }
 };

@@ -1,13 +1,18 @@
 #include "ui/basis/Dateiwaehler.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
-std::optional<QString> fragen(QFileDialog::FileMode art, const QString& nachricht, const QString& knopf)
+std::optional<QString> fragen(QFileDialog::FileMode art, const QString& nachricht, const QString& knopf,
+                              const QString& start)
 {
-    QFileDialog dialog(QApplication::activeWindow(), nachricht);
+    // Never the program's working folder, which means nothing to the user.
+    const QString ort = !start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath();
+    QFileDialog dialog(QApplication::activeWindow(), nachricht, ort);
     dialog.setFileMode(art);
     if (art == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -23,12 +28,12 @@ std::optional<QString> fragen(QFileDialog::FileMode art, const QString& nachrich
 
 } // namespace
 
-std::optional<QString> Dateiwaehler::ordner(const QString& nachricht, const QString& knopf)
+std::optional<QString> Dateiwaehler::ordner(const QString& nachricht, const QString& knopf, const QString& start)
 {
-    return fragen(QFileDialog::Directory, nachricht, knopf);
+    return fragen(QFileDialog::Directory, nachricht, knopf, start);
 }
 
-std::optional<QString> Dateiwaehler::datei(const QString& nachricht, const QString& knopf)
+std::optional<QString> Dateiwaehler::datei(const QString& nachricht, const QString& knopf, const QString& start)
 {
-    return fragen(QFileDialog::ExistingFile, nachricht, knopf);
+    return fragen(QFileDialog::ExistingFile, nachricht, knopf, start);
 }

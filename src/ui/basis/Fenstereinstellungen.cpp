@@ -35,6 +35,7 @@ Fenstereinstellungen& Fenstereinstellungen::sitzung()
 Fenstereinstellungen::Fenstereinstellungen()
 {
     connect(&Sprache::sitzung(), &Sprache::geaendert, this, [this] {
+        ++texteStand_;
         Q_EMIT spracheGeaendert();
         Q_EMIT geaendert();
     });
@@ -75,5 +76,8 @@ QString Fenstereinstellungen::sprache() { return lesen(schluesselSprache).toStri
 
 QString Fenstereinstellungen::identitaet()
 {
-    return QString::number(schriftgroesse(), 'f', 1) + QLatin1Char('-') + sprache();
+    QString kennung = QString::number(schriftgroesse(), 'f', 1) + QLatin1Char('-') + sprache();
+    if (texteStand_ > 0)
+        kennung += QLatin1Char('-') + QString::number(texteStand_);
+    return kennung;
 }

@@ -26,7 +26,9 @@ public:
     static QString sprache();
 
     // The main window's content identity: the font size with one decimal,
-    // "-", the stored language ("14.0-", "16.5-en").
+    // "-", the stored language ("14.0-", "16.5-en"), and after each reload of
+    // the language files "-" and their count ("14.0-en-2"): an edited file
+    // shows wherever the window is built anew.
     static QString identitaet();
 
 Q_SIGNALS:
@@ -39,4 +41,5 @@ Q_SIGNALS:
 
 private:
     Fenstereinstellungen();
+    static inline int texteStand_ = 0;
 };

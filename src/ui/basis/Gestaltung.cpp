@@ -1029,7 +1029,7 @@ void Ordnerzeile::auffrischen()
 
 void Ordnerzeile::waehlen()
 {
-    const std::optional<QString> ordner = Zustand::ordnerWaehlen(fensterTitel_);
+    const std::optional<QString> ordner = Zustand::ordnerWaehlen(fensterTitel_, lesen_ ? lesen_() : QString());
     if (!ordner)
         return;
     if (schreiben_)

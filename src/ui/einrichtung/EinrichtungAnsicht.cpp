@@ -24,11 +24,15 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long the model name must rest before it is checked.
+constexpr int modellRuhezeit = 700;
 
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
@@ -72,6 +76,23 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     rollen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     aussen->addWidget(rollen_);
     connect(&zustand_, &Zustand::geaendert, this, &EinrichtungAnsicht::auffrischenVormerken);
+
+    // Not per keystroke: the server is asked once the name has rested.
+    modellNachpruefen_ = new QTimer(this);
+    modellNachpruefen_->setSingleShot(true);
+    modellNachpruefen_->setInterval(modellRuhezeit);
+    connect(modellNachpruefen_, &QTimer::timeout, this, [this] {
+        const std::optional<Profil> aktiv = zustand_.aktiv();
+        if (!aktiv || aktiv->modell == geprueftesModell_)
+            return;
+        geprueftesModell_ = aktiv->modell;
+        zustand_.modellPruefen();
+    });
+    connect(&zustand_, &Zustand::aktivGeaendert, this, [this] {
+        const std::optional<Profil> aktiv = zustand_.aktiv();
+        if (mitAbschnitten_ && aktiv && aktiv->modell != geprueftesModell_)
+            modellNachpruefen_->start();
+    });
     aufbauen();
 }
 
@@ -119,6 +140,7 @@ void EinrichtungAnsicht::aufbauen()
 
     if (mitAbschnitten_) {
         // The sections have come into view: check the model once for them.
+        geprueftesModell_ = zustand_.aktiv()->modell;
         zustand_.modellPruefen();
     }
 }
@@ -272,6 +294,7 @@ QWidget* EinrichtungAnsicht::herkunft()
     quelle->setObjectName(QStringLiteral("quelle"));
     abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
     spalte->addWidget(quelle);
+    spalte->addWidget(ordnerWarnzeile(true, QStringLiteral("quelleMeldung")));
 
     auto* unterordner = new Umbruchkasten(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
@@ -415,7 +438,10 @@ void EinrichtungAnsicht::ausnahmeHinzufuegen()
 
 void EinrichtungAnsicht::ordnerAlsAusnahme()
 {
-    const std::optional<QString> ordner = Zustand::ordnerWaehlen(tr_(T::ordnerWaehlenDerAusgelassen));
+    const std::optional<Profil> vorher = zustand_.aktiv();
+    // Excluded folders lie below the source: the chooser opens there.
+    const std::optional<QString> ordner =
+        Zustand::ordnerWaehlen(tr_(T::ordnerWaehlenDerAusgelassen), vorher ? vorher->quelle : QString());
     const std::optional<Profil> profil = zustand_.aktiv();
     if (!ordner || !profil)
         return;
@@ -462,6 +488,21 @@ QWidget* EinrichtungAnsicht::benennung()
     return w;
 }
 
+QWidget* EinrichtungAnsicht::ordnerWarnzeile(bool fuerHerkunft, const QString& name)
+{
+    auto* zeile = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                    QStringLiteral("exclamationmark.triangle"));
+    zeile->setObjectName(name);
+    zeile->hide();
+    abgleiche_.push_back([zeile, fuerHerkunft](const Profil& p) {
+        const Einrichtung::Ordnerwarnung warnung = Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel);
+        const QString& text = fuerHerkunft ? warnung.herkunft : warnung.ziel;
+        zeile->setzen(false, text);
+        zeile->setVisible(!text.isEmpty());
+    });
+    return zeile;
+}
+
 QWidget* EinrichtungAnsicht::ziel()
 {
     QVBoxLayout* spalte = nullptr;
@@ -480,6 +521,7 @@ QWidget* EinrichtungAnsicht::ziel()
     wurzel->setObjectName(QStringLiteral("zielWurzel"));
     abgleiche_.push_back([wurzel](const Profil&) { wurzel->auffrischen(); });
     spalte->addWidget(wurzel);
+    spalte->addWidget(ordnerWarnzeile(false, QStringLiteral("zielMeldung")));
 
     auto* struktur = new QWidget(w);
     auto* r = new Fliesslayout(struktur, 12);

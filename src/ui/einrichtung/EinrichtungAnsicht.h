@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 struct Profil;
 class Wachsfeld;
@@ -47,6 +48,9 @@ private:
     QWidget* erkennung();
     QWidget* bausteinleiste(QString Profil::*vorlage, const QString& name);
     QLineEdit* textfeld(QString Profil::*feld, const QString& name);
+    // The source or the target row's warning about the two folders; shown
+    // only while there is one.
+    QWidget* ordnerWarnzeile(bool fuerHerkunft, const QString& name);
 
     // Reads the active profile fresh, changes it and writes it back whole.
     void aendern(const std::function<void(Profil&)>& aenderung);
@@ -62,6 +66,9 @@ private:
     QPointer<QWidget> inhalt_;
     bool mitAbschnitten_ = false;
     bool vorgemerkt_ = false;
+    // A changed model name is checked once the typing has settled.
+    QTimer* modellNachpruefen_;
+    QString geprueftesModell_;
 
     // View-local state: lives as long as this view.
     QString strukturMeldung_;

@@ -157,10 +157,9 @@ void EinrichtungVorschau::auffrischen()
     // Without an active profile the defaults stand in.
     const Profil profil = zustand_.aktiv().value_or(Profil());
 
-    const QString name = Vorlage::fuellen(beispiel_, profil.namensVorlage) + QStringLiteral(".pdf");
-    dateiname_->setText(name);
-    const QString ziel = Vorlage::fuellen(beispiel_, profil.pfadVorlage) + u'/';
-    pfad_->setText(ziel);
+    // Name and folder as filing would make them.
+    dateiname_->setText(Einrichtung::beispielName(profil, beispiel_));
+    pfad_->setText(Einrichtung::beispielOrdner(profil, beispiel_));
 
     struktur_->erklaerung()->setText(profil.zweige.isEmpty() ? tr_(T::nochNichtsEingelesenWaehle)
                                                              : tr_(T::ausDeinenVorhandenenOrdnern));

@@ -1,9 +1,13 @@
 #include "ui/einrichtung/Einrichtungsregeln.h"
 
 #include "archive/Ausnahme.h"
+#include "archive/Dokument.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace Einrichtung {
 
@@ -106,6 +110,74 @@ Vorlage::Werte beispielWerte()
         {Baustein::rubrik, tr_(T::steuerFinanzamt)},
         {Baustein::altname, QStringLiteral("Scan_0031")},
     };
+}
+
+namespace {
+
+// A folder path as it is reached: links resolved where it exists, NFC.
+QString aufgeloest(const QString& pfad)
+{
+    const QString echt = QFileInfo(pfad).canonicalFilePath();
+    return Text::nfc(echt.isEmpty() ? QDir::cleanPath(pfad) : echt);
+}
+
+} // namespace
+
+Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel)
+{
+    if (quelle.isEmpty() || zielWurzel.isEmpty())
+        return {};
+    const QString q = aufgeloest(quelle);
+    const QString z = aufgeloest(zielWurzel);
+    if (q == z)
+        return {tr_(T::herkunftUndZielGleich), tr_(T::herkunftUndZielGleich)};
+    if (q.startsWith(z.endsWith(u'/') ? z : z + u'/'))
+        return {tr_(T::herkunftLiegtImZiel), tr_(T::zielEnthaeltHerkunft)};
+    return {};
+}
+
+namespace {
+
+// A recorded document carrying the example values.
+Dokument beispielDokument(const Vorlage::Werte& werte)
+{
+    Datenbank::Zeile zeile;
+    const auto setzen = [&](const char* spalte, Baustein b) {
+        zeile.felder.insert(QString::fromLatin1(spalte), Datenbank::Wert::text(werte.value(b)));
+    };
+    setzen("datum", Baustein::datum);
+    setzen("jahr", Baustein::jahr);
+    setzen("gegenueber", Baustein::gegenueber);
+    setzen("titel", Baustein::titel);
+    setzen("zweig", Baustein::zweig);
+    setzen("ablage", Baustein::ablage);
+    setzen("rubrik", Baustein::rubrik);
+    zeile.felder.insert(QStringLiteral("dateiname"),
+                        Datenbank::Wert::text(werte.value(Baustein::altname) + QStringLiteral(".pdf")));
+    return Dokument(zeile);
+}
+
+} // namespace
+
+QString beispielName(const Profil& profil, const Vorlage::Werte& werte)
+{
+    return Ablagewerk(nullptr, profil).dateiname(beispielDokument(werte));
+}
+
+QString beispielOrdner(const Profil& profil, const Vorlage::Werte& werte)
+{
+    // Filing below a stand-in root, with the example's place in the tree.
+    const QString wurzel = QStringLiteral("/");
+    Profil p = profil;
+    p.zielWurzel = wurzel;
+    const QString zweig = werte.value(Baustein::zweig);
+    const QString ablage = werte.value(Baustein::ablage);
+    if (!p.ablageart(zweig, ablage))
+        p.zweige.append(Zweig{zweig, {Ablageart{ablage, true, {werte.value(Baustein::rubrik)}}}});
+    QString ordner = Ablagewerk(nullptr, p).zielordner(zweig, ablage, werte.value(Baustein::rubrik),
+                                                       werte.value(Baustein::jahr));
+    ordner.remove(0, wurzel.size());
+    return ordner + u'/';
 }
 
 Treffer trefferZaehlen(const QStringList& ausnahmen, Datenbank* db)

@@ -49,8 +49,24 @@ QString strukturText(const std::optional<Profil>& profil);
 // Number of categories over every branch and filing kind.
 qsizetype rubrikenAnzahl(const QList<Zweig>& zweige);
 
+// The warnings of the source and the target row (empty: none): the same
+// folder for both, or a source inside the target root, would read filed
+// documents again as new scans. Paths compare resolved where they exist.
+struct Ordnerwarnung {
+    QString herkunft;
+    QString ziel;
+};
+Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel);
+
 // The invented values the preview fills the templates with.
 Vorlage::Werte beispielWerte();
+// The file name and the folder below the target root (ending in "/") that
+// filing would give a document with these values under the profile's
+// templates, computed by the filing engine itself (a "/" in a name, a path
+// that climbs out to the catch-all folder ...). The example's branch and
+// filing kind count as part of the structure.
+QString beispielName(const Profil& profil, const Vorlage::Werte& werte);
+QString beispielOrdner(const Profil& profil, const Vorlage::Werte& werte);
 
 // Hits of the exclusion rules over the recorded, not finished documents:
 // per rule (keyed by the rule's trimmed NFC text, every entry of the list

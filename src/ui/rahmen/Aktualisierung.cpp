@@ -118,6 +118,12 @@ void Aktualisierung::pruefen()
     anfrage.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     // Caches on the way must not answer for the site either.
     anfrage.setRawHeader("Cache-Control", "no-cache");
+    // Nothing about the user: no language from the system locale (Qt adds
+    // one otherwise), and a user agent of product and version only.
+    anfrage.setRawHeader("Accept-Language", "*");
+    const QString version = QCoreApplication::applicationVersion();
+    anfrage.setHeader(QNetworkRequest::UserAgentHeader,
+                      version.isEmpty() ? QStringLiteral("Quillo") : QStringLiteral("Quillo/") + version);
     anfrage.setTransferTimeout(0); // the deadline below covers the whole exchange
 
     rumpf_.clear();

@@ -9,12 +9,15 @@
 #include "ui/basis/Gestaltung.h"
 #include "ui/basis/Sammelruf.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -481,10 +484,104 @@ Hauptfenster::Hauptfenster(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(z)
             &Hauptfenster::einstellungGeaendert);
 }
 
+namespace {
+
+// One step of a widget's path below `wurzel`: its object name and its
+// position among the siblings of the same class and name.
+QString schritt(const QWidget* w)
+{
+    int position = 0;
+    if (const QObject* eltern = w->parent()) {
+        for (const QObject* geschwister : eltern->children()) {
+            if (geschwister == w)
+                break;
+            if (geschwister->isWidgetType() && geschwister->objectName() == w->objectName() &&
+                geschwister->metaObject() == w->metaObject())
+                ++position;
+        }
+    }
+    return QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName() + u'#' +
+           QString::number(position);
+}
+
+QWidget* nachPfad(QWidget* wurzel, const QStringList& pfad)
+{
+    QWidget* w = wurzel;
+    for (const QString& teil : pfad) {
+        QWidget* gefunden = nullptr;
+        for (QObject* kind : w->children()) {
+            auto* k = qobject_cast<QWidget*>(kind);
+            if (k && schritt(k) == teil) {
+                gefunden = k;
+                break;
+            }
+        }
+        if (!gefunden)
+            return nullptr;
+        w = gefunden;
+    }
+    return w;
+}
+
+} // namespace
+
+Hauptfenster::Stelle Hauptfenster::stelleMerken() const
+{
+    Stelle stelle;
+    if (!inhalt_)
+        return stelle;
+    for (const QScrollArea* rollen : inhalt_->findChildren<QScrollArea*>())
+        if (!rollen->objectName().isEmpty())
+            stelle.rollwerte.insert(rollen->objectName(), rollen->verticalScrollBar()->value());
+    for (QWidget* w = QApplication::focusWidget(); w && w != inhalt_; w = w->parentWidget()) {
+        if (!w->parentWidget()) {
+            stelle.fokusPfad.clear(); // outside the content
+            break;
+        }
+        stelle.fokusPfad.prepend(schritt(w));
+    }
+    return stelle;
+}
+
+void Hauptfenster::stelleWiederherstellen(const Stelle& stelle)
+{
+    if (!inhalt_)
+        return;
+    // The new content's sizes are known once its layouts have run.
+    layout()->activate();
+    for (QScrollArea* rollen : inhalt_->findChildren<QScrollArea*>()) {
+        const auto wert = stelle.rollwerte.constFind(rollen->objectName());
+        if (wert == stelle.rollwerte.constEnd())
+            continue;
+        if (QWidget* innen = rollen->widget()) {
+            if (QLayout* l = innen->layout())
+                l->activate();
+            innen->resize(rollen->viewport()->width(), std::max(innen->heightForWidth(rollen->viewport()->width()),
+                                                                 innen->sizeHint().height()));
+        }
+        rollen->verticalScrollBar()->setValue(*wert);
+    }
+    if (stelle.fokusPfad.isEmpty())
+        return;
+    QWidget* fokus = nachPfad(inhalt_, stelle.fokusPfad);
+    if (!fokus || !fokus->isVisibleTo(inhalt_))
+        return;
+    fokus->setFocus(Qt::OtherFocusReason);
+    // Larger text moves the control down: it stays in view.
+    for (QWidget* w = fokus->parentWidget(); w && w != inhalt_; w = w->parentWidget())
+        if (auto* rollen = qobject_cast<QScrollArea*>(w)) {
+            const QRect ort(fokus->mapTo(rollen->viewport(), QPoint(0, 0)), fokus->size());
+            if (!rollen->viewport()->rect().contains(ort))
+                rollen->ensureWidgetVisible(fokus);
+            break;
+        }
+}
+
 void Hauptfenster::bauen()
 {
     umbauVorgemerkt_ = false;
     identitaet_ = Fenstereinstellungen::identitaet();
+    const Stelle stelle = stelleMerken();
     if (inhalt_) {
         inhalt_->hide();
         inhalt_->setParent(nullptr);
@@ -506,6 +603,10 @@ void Hauptfenster::bauen()
     if (isVisible()) {
         spalte->show();
         setFocus(Qt::OtherFocusReason);
+        // The user stays where they were: same scroll position, same control;
+        // once more when the new content's layouts have settled.
+        stelleWiederherstellen(stelle);
+        QMetaObject::invokeMethod(this, [this, stelle] { stelleWiederherstellen(stelle); }, Qt::QueuedConnection);
     }
 }
 

@@ -7,7 +7,9 @@
 
 #include <QComboBox>
 #include <QMap>
+#include <QHash>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -179,6 +181,16 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Where the user was in the content: the named scroll areas' positions
+    // and the focused control, found again in the rebuilt content by the
+    // path of object names and positions among equal siblings.
+    struct Stelle {
+        QHash<QString, int> rollwerte;
+        QStringList fokusPfad;
+    };
+    Stelle stelleMerken() const;
+    void stelleWiederherstellen(const Stelle& stelle);
+
     void bauen();
     void erscheinen();
     void einstellungGeaendert();

@@ -14,19 +14,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 namespace {
-
-// Menu texts the menu bar needs beyond the translated catalogue; they pass
-// through the lookup like every fixed text.
-const QString menueDatei = QStringLiteral("Datei");
-const QString menueAnsicht = QStringLiteral("Ansicht");
-const QString menueHilfe = QStringLiteral("Hilfe");
-const QString befehlBeenden = QStringLiteral("Beenden");
 
 // A menu text: "&" shown as itself, not as a mnemonic.
 QString menuetext(const QString& text)
@@ -58,10 +53,12 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
     inhalt->setMinimumSize(1080, 680);
     haupt_->setCentralWidget(inhalt);
     haupt_->installEventFilter(this);
+    qtTexteSetzen();
     menuesBauen();
     texteSetzen();
     // The about window's content follows the language itself (and keeps its
     // update check); only the window title is set here.
+    connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::qtTexteSetzen);
     connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::texteSetzen);
     // "Jetzt nachsehen" on the setup tab opens this about window.
     Infofenster::oeffnerSetzen([this] { infoZeigen(); });
@@ -69,6 +66,8 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
 
 QuilloApp::~QuilloApp()
 {
+    if (qtTexte_)
+        QCoreApplication::removeTranslator(qtTexte_.get());
     Infofenster::oeffnerSetzen({});
     delete info_.data();
     delete haupt_;
@@ -112,14 +111,29 @@ void QuilloApp::menuesBauen()
     hilfeMenue_->addAction(ueber_);
 }
 
+void QuilloApp::qtTexteSetzen()
+{
+    if (qtTexte_)
+        QCoreApplication::removeTranslator(qtTexte_.get());
+    qtTexte_.reset();
+    // Qt's texts are English already; the Debian package qt6-translations-l10n
+    // brings the others as qtbase_<code>.qm.
+    auto neu = std::make_unique<QTranslator>();
+    if (neu->load(QStringLiteral("qtbase_") + Sprache::wirksameKennung(),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(neu.get());
+        qtTexte_ = std::move(neu);
+    }
+}
+
 void QuilloApp::texteSetzen()
 {
     haupt_->setWindowTitle(tr_(T::quillo));
-    dateiMenue_->setTitle(menuetext(tr_(menueDatei)));
-    ansichtMenue_->setTitle(menuetext(tr_(menueAnsicht)));
-    hilfeMenue_->setTitle(menuetext(tr_(menueHilfe)));
+    dateiMenue_->setTitle(menuetext(tr_(T::menueDatei)));
+    ansichtMenue_->setTitle(menuetext(tr_(T::menueAnsicht)));
+    hilfeMenue_->setTitle(menuetext(tr_(T::menueHilfe)));
     neuesProfil_->setText(menuetext(tr_(T::neuesProfil)));
-    beendenAktion_->setText(menuetext(tr_(befehlBeenden)));
+    beendenAktion_->setText(menuetext(tr_(T::befehlBeenden)));
     for (qsizetype i = 0; i < reiterAktionen_.size(); ++i)
         reiterAktionen_[i]->setText(menuetext(titel(alleReiter[size_t(i)])));
     haelften_->setText(menuetext(tr_(T::haelftenGleichGross)));

@@ -11,6 +11,7 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QTranslator;
 class QWidget;
 class Hauptfenster;
 class Zustand;
@@ -43,11 +44,15 @@ protected:
 private:
     void menuesBauen();
     void texteSetzen();
+    // Qt's own texts (choosers, context menus, standard buttons) in the
+    // language in effect; none for a language Qt has no translation of.
+    void qtTexteSetzen();
     void infoInhaltSetzen();
 
     std::unique_ptr<Zustand> zustand_;
     QMainWindow* haupt_;
     QPointer<QWidget> info_;
+    std::unique_ptr<QTranslator> qtTexte_;
     QMenu* dateiMenue_;
     QMenu* ansichtMenue_;
     QMenu* hilfeMenue_;

@@ -195,6 +195,11 @@ TEST_F(OrdnerzeileTest, LeerWaehlenUndZeigen)
     EXPECT_EQ(z->pfadfeld()->parentWidget()->toolTip(), Qt::convertFromPlainText(ordner, Qt::WhiteSpaceNormal));
     EXPECT_TRUE(z->zeigenKnopf()->isVisible());
     EXPECT_EQ(z->zeigenKnopf()->property("symbol").toString(), QStringLiteral("arrow.up.forward.app"));
+    // The chooser opens at the folder the field holds.
+    z->waehlenKnopf()->click();
+    ASSERT_EQ(waehler->fragen.size(), 3);
+    EXPECT_EQ(waehler->fragen[0].start, QString());
+    EXPECT_EQ(waehler->fragen[2].start, ordner);
     EXPECT_EQ(z->zeigenKnopf()->toolTip(), T::diesenOrdnerImFinder);
     // A long path keeps its end.
     EXPECT_TRUE(z->pfadfeld()->angezeigt().endsWith(QStringLiteral("am Ende")));

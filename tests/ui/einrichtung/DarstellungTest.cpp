@@ -216,7 +216,7 @@ TEST_F(DarstellungTest, ZaehlzeileUndEigeneDateien)
     auto* zaehlung = finden<Zustandszeile>(abschnitt.get(), "sprachzaehlung");
     ASSERT_TRUE(zaehlung);
     EXPECT_TRUE(zaehlung->gut());
-    EXPECT_EQ(zaehlung->text(), QStringLiteral("394 Texte, 2 Sprachen"));
+    EXPECT_EQ(zaehlung->text(), QStringLiteral("391 Texte, 2 Sprachen"));
 
     // An own file with a delivered code counts once; a new code counts.
     const QString eigen = Sprache::eigenerOrdner();
@@ -224,11 +224,11 @@ TEST_F(DarstellungTest, ZaehlzeileUndEigeneDateien)
                                      R"({"_sprache":"English, eigen"})"));
     z->aktualisieren();
     warten();
-    EXPECT_EQ(zaehlung->text(), QStringLiteral("394 Texte, 2 Sprachen"));
+    EXPECT_EQ(zaehlung->text(), QStringLiteral("391 Texte, 2 Sprachen"));
     ASSERT_TRUE(testhilfe::schreiben(QDir(eigen).filePath(QStringLiteral("fr.json")), R"({"_sprache":"Français"})"));
     z->aktualisieren();
     warten();
-    EXPECT_EQ(zaehlung->text(), QStringLiteral("394 Texte, 3 Sprachen"));
+    EXPECT_EQ(zaehlung->text(), QStringLiteral("391 Texte, 3 Sprachen"));
     auto* wahl = finden<QComboBox>(abschnitt.get(), "anzeigesprache");
     EXPECT_NE(wahl->findData(QStringLiteral("fr")), -1);
 

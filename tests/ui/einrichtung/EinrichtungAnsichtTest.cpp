@@ -521,6 +521,65 @@ TEST_F(EinrichtungAnsichtTest, ModellzeileUndHerunterladen)
     EXPECT_FALSE(knoepfe->isVisible());
 }
 
+// Another model name is checked once the typing has rested, not per
+// keystroke, and the row then tells that model's state.
+TEST_F(EinrichtungAnsichtTest, ModellzeileFolgtEinemNeuenModellnamen)
+{
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
+    ASSERT_EQ(zeile->text(), QStringLiteral("Sprachmodell qwen3:4b einsatzbereit"));
+    server.anfragenLeeren();
+
+    QSignalSpy pruefungen(z.get(), &Zustand::modellGeprueft);
+    tippen(finden(ansicht.get(), QStringLiteral("modell")), QStringLiteral("-gross"));
+    EXPECT_EQ(z->aktiv()->modell, QStringLiteral("qwen3:4b-gross"));
+    EXPECT_EQ(pruefungen.count(), 0); // not while typing
+    ASSERT_TRUE(warten([&] { return pruefungen.count() == 1; }));
+    fertig();
+    EXPECT_EQ(server.anfragen().size(), 2); // one check (reachability, list) for six keystrokes
+    EXPECT_FALSE(zeile->gut());
+    EXPECT_EQ(zeile->text(), QStringLiteral("Das Modell qwen3:4b-gross fehlt noch"));
+    EXPECT_TRUE(knoepfe->isVisible());
+    EXPECT_TRUE(finden<QPushButton>(knoepfe, QStringLiteral("erneutPruefen"))->isVisible());
+
+    // Back to the installed name: ready again.
+    auto* feld = finden<QLineEdit>(ansicht.get(), QStringLiteral("modell"));
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(feld, Qt::Key_Backspace);
+    ASSERT_TRUE(warten([&] { return pruefungen.count() == 2; }));
+    fertig();
+    EXPECT_TRUE(zeile->gut());
+    EXPECT_EQ(zeile->text(), QStringLiteral("Sprachmodell qwen3:4b einsatzbereit"));
+    EXPECT_FALSE(knoepfe->isVisible());
+}
+
+// A download the server refuses shows its reason in the row, not "fehlt
+// noch"; the buttons stay.
+TEST_F(EinrichtungAnsichtTest, ModellLadenFehlgeschlagenNenntDenGrund)
+{
+    server.setzen("GET", "/api/tags", FakeOllama::marken({}));
+    auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
+    auto* zeile = finden<Zustandszeile>(ansicht.get(), QStringLiteral("modellZeile"));
+    auto* knoepfe = finden(ansicht.get(), QStringLiteral("modellKnoepfe"));
+    server.setzen("POST", "/api/pull",
+                  FakeOllama::strom({"{\"status\":\"pulling manifest\"}\n",
+                                     "{\"error\":\"pull model manifest: file does not exist\"}\n"}));
+    QSignalSpy geladen(z.get(), &Zustand::modellGeladen);
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("modellLaden")));
+    ASSERT_TRUE(warten([&] { return geladen.count() == 1; }));
+    fertig();
+    EXPECT_EQ(zeile->text(), QStringLiteral("Laden fehlgeschlagen: Modellserver: pull model manifest: file does not exist"));
+    EXPECT_FALSE(zeile->gut());
+    EXPECT_TRUE(knoepfe->isVisible());
+
+    server.setzen("POST", "/api/pull", FakeOllama::fehler(500, QStringLiteral("kein Platz auf dem Datenträger")));
+    klicken(finden<QPushButton>(knoepfe, QStringLiteral("modellLaden")));
+    ASSERT_TRUE(warten([&] { return geladen.count() == 2; }));
+    fertig();
+    EXPECT_EQ(zeile->text(), QStringLiteral("Laden fehlgeschlagen: Modellserver: kein Platz auf dem Datenträger"));
+}
+
 TEST_F(EinrichtungAnsichtTest, ModellLadenZeigtJedeFortschrittszeile)
 {
     server.setzen("GET", "/api/tags", FakeOllama::marken({}));
@@ -605,6 +664,41 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     EXPECT_EQ(meldung->text(),
               QStringLiteral("Im Zielordner wurde keine Struktur gefunden. Lege die Ordner an oder wähle einen anderen Ort."));
     EXPECT_FALSE(meldung->gut());
+}
+
+// Choosing the target root as the source (or a folder below it) is said in
+// both rows at once, and the rows clear when the folders part again.
+TEST_F(EinrichtungAnsichtTest, HerkunftUndZielWarnenVoreinander)
+{
+    Profil p = neues(QStringLiteral("A"));
+    auto ansicht = ansichtMit({p});
+    auto* herkunft = finden<Zustandszeile>(ansicht.get(), QStringLiteral("quelleMeldung"));
+    auto* ziel = finden<Zustandszeile>(ansicht.get(), QStringLiteral("zielMeldung"));
+    EXPECT_FALSE(herkunft->isVisible());
+    EXPECT_FALSE(ziel->isVisible());
+    auto* quelleKnopf = finden(ansicht.get(), QStringLiteral("quelle"))->findChild<QPushButton*>(QStringLiteral("waehlen"));
+
+    waehler->antwort = p.zielWurzel;
+    klicken(quelleKnopf);
+    EXPECT_TRUE(herkunft->isVisible());
+    EXPECT_FALSE(herkunft->gut());
+    EXPECT_EQ(herkunft->text(), QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente "
+                                               "würden als neue Scans wieder eingelesen."));
+    EXPECT_EQ(ziel->text(), herkunft->text());
+    EXPECT_TRUE(ziel->isVisible());
+
+    const QString innen = QDir(p.zielWurzel).filePath(QStringLiteral("Scans"));
+    QDir().mkpath(innen);
+    waehler->antwort = innen;
+    klicken(quelleKnopf);
+    EXPECT_TRUE(herkunft->text().startsWith(QStringLiteral("Der Herkunftsordner liegt im Zielordner.")));
+    EXPECT_TRUE(ziel->text().startsWith(QStringLiteral("Der Zielordner enthält den Herkunftsordner.")));
+
+    waehler->antwort = p.quelle;
+    klicken(quelleKnopf);
+    EXPECT_FALSE(herkunft->isVisible());
+    EXPECT_FALSE(ziel->isVisible());
+    EXPECT_EQ(Profilspeicher::laden().value(0).quelle, p.quelle); // a warning, never a refusal
 }
 
 TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)

@@ -62,9 +62,14 @@ TEST_F(EinrichtungVorschauTest, BeispielAusDenVorlagen)
         const char* dateiname;
         const char* ziel;
     } faelle[] = {
-        {"", "", ".pdf", "/"},
+        {"", "", "unbenannt.pdf", "/"},
         {"{altname}", "{zweig}", "Scan_0031.pdf", "Fotograf/"},
         {"{jahr}-{monat}", "<{rubrik}>", "2024-11.pdf", "<Steuer & Finanzamt>/"},
+        // As filing does it: a "/" in a name is a blank, a path that climbs
+        // out of the archive goes to the catch-all folder of the branch.
+        {"{jahr}/{monat}", "{zweig}/../{rubrik}", "2024 11.pdf", "Fotograf/prüfen/"},
+        {"/{titel}/", "{zweig}/../../{jahr}", "Steuerbescheid EkSt 2023.pdf", "Fotograf/prüfen/"},
+        {"{titel}", "{zweig}//{jahr}/", "Steuerbescheid EkSt 2023.pdf", "Fotograf/2024/"},
     };
     Profil p = neues(QStringLiteral("A"));
     z = std::make_unique<Zustand>();

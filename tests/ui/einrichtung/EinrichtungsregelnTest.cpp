@@ -1,10 +1,13 @@
 #include "ui/einrichtung/Einrichtungsregeln.h"
 
 #include "archive/Text.h"
+#include "archive/Textkatalog.h"
 #include "hilfe/TestHilfe.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -86,6 +89,43 @@ TEST(Anschriften, TextUndListe)
     EXPECT_EQ(Einrichtung::anschriftenText({}), QString());
     // A line break typed at the end does not survive the round trip.
     EXPECT_EQ(Einrichtung::anschriftenText(Einrichtung::anschriftenAusText(QStringLiteral("A\n"))), QStringLiteral("A"));
+}
+
+// The source and target rows warn where filing would feed the source again.
+TEST(Ordnerwarnung, GleicherOrdnerUndHerkunftImZiel)
+{
+    QTemporaryDir dir;
+    const QString ablage = dir.filePath(QStringLiteral("Ablage"));
+    const QString eingang = dir.filePath(QStringLiteral("Ablage/Eingang"));
+    const QString daneben = dir.filePath(QStringLiteral("Ablage-Scans"));
+    const QString verweis = dir.filePath(QStringLiteral("Verweis"));
+    for (const QString& o : {eingang, daneben})
+        ASSERT_TRUE(QDir().mkpath(o));
+    ASSERT_TRUE(QFile::link(ablage, verweis));
+
+    const QString gleich = T::herkunftUndZielGleich;
+    struct Fall {
+        const char* name;
+        QString quelle, ziel, herkunft, zielText;
+    } faelle[] = {
+        {"getrennt", daneben, ablage, {}, {}},
+        {"Name beginnt gleich", daneben, ablage + QStringLiteral("/"), {}, {}},
+        {"derselbe Ordner", ablage, ablage, gleich, gleich},
+        {"derselbe mit Schrägstrich", ablage + QStringLiteral("/"), ablage, gleich, gleich},
+        {"derselbe über einen Link", verweis, ablage, gleich, gleich},
+        {"Herkunft im Ziel", eingang, ablage, T::herkunftLiegtImZiel, T::zielEnthaeltHerkunft},
+        {"Herkunft im Ziel, noch nicht angelegt", ablage + QStringLiteral("/neu/x"), ablage, T::herkunftLiegtImZiel,
+         T::zielEnthaeltHerkunft},
+        {"Ziel in der Herkunft", ablage, eingang, {}, {}},
+        {"Ziel fehlt", ablage, {}, {}, {}},
+        {"Herkunft fehlt", {}, ablage, {}, {}},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const Einrichtung::Ordnerwarnung w = Einrichtung::ordnerWarnung(f.quelle, f.ziel);
+        EXPECT_EQ(w.herkunft, f.herkunft);
+        EXPECT_EQ(w.ziel, f.zielText);
+    }
 }
 
 TEST(Struktur, ZusammenfassungZaehltRubrikenJeAblageart)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
@@ -238,6 +241,28 @@ TEST_F(AktualisierungTest, EinCheckerDerWaehrendDesLaufsEndetMeldetNichts)
     delete a;
     QTest::qWait(50);
     EXPECT_TRUE(log().isEmpty());
+}
+
+// The request tells the site nothing about the user: a neutral language,
+// whatever the system's, and a user agent of product and version only.
+TEST_F(AktualisierungTest, AnfrageVerraetNichtsUeberDenNutzer)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
+    server.setzen({200, R"({"version":"1.4.2"})"});
+    Aktualisierung a;
+    pruefen(a);
+
+    QMap<QByteArray, QByteArray> kopf;
+    const QList<QByteArray> zeilen = server.letzteAnfrage().split('\n');
+    for (const QByteArray& zeile : zeilen.mid(1)) {
+        const qsizetype doppelpunkt = zeile.indexOf(':');
+        if (doppelpunkt > 0)
+            kopf.insert(zeile.left(doppelpunkt).trimmed().toLower(), zeile.mid(doppelpunkt + 1).trimmed());
+    }
+    // Qt would send the system locale's languages here.
+    EXPECT_EQ(kopf.value("accept-language"), QByteArray("*"));
+    EXPECT_EQ(kopf.value("user-agent"), QByteArray("Quillo/1.4.2"));
+    EXPECT_FALSE(kopf.contains("cookie"));
 }
 
 TEST(AktualisierungAdressen, SindHttps)

@@ -4,6 +4,7 @@
 #include "analysis/AnalyseZugang.h"
 #include "analysis/Werkzeuge.h"
 #include "app/Zustand.h"
+#include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWerkzeuge.h"
@@ -15,9 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +35,7 @@
 #include <QToolButton>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -56,6 +66,18 @@ protected:
         h->resize(groesse);
         h->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(h.get()));
+        QCoreApplication::processEvents();
+        return h;
+    }
+
+    // The setup tab of a shown window with one active profile.
+    std::unique_ptr<Hauptfenster> einrichtungZeigen(Zustand& z)
+    {
+        Profil a = profil(QStringLiteral("A"));
+        Profilspeicher::sichern({a});
+        z.setAktiv(a);
+        auto h = zeigen(z);
+        z.setReiter(Reiter::einrichtung);
         QCoreApplication::processEvents();
         return h;
     }
@@ -484,6 +506,75 @@ TEST_F(HauptfensterTest, SchriftgroesseBautNeuUndBehaeltZustand)
     Fenstereinstellungen::sitzung().setSchriftgroesse(18);
     QCoreApplication::processEvents();
     EXPECT_EQ(h->inhalt(), neu.data());
+}
+
+// A rebuild for a new font size or language keeps the setup page where the
+// user was: its scroll position and the focused control.
+TEST_F(HauptfensterTest, UmbauBehaeltRollstellungUndFokus)
+{
+    Zustand z;
+    auto h = einrichtungZeigen(z);
+    QApplication::setActiveWindow(h.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h.get()));
+    QCoreApplication::processEvents();
+
+    auto* rollen = finden<QScrollArea>(h.get(), "einrichtungRollen");
+    ASSERT_TRUE(rollen);
+    auto* regler = finden<QSlider>(h.get(), "schriftgroesse");
+    ASSERT_TRUE(regler);
+    rollen->ensureWidgetVisible(regler);
+    const int stellung = rollen->verticalScrollBar()->value();
+    ASSERT_GT(stellung, 200);
+    regler->setFocus(Qt::TabFocusReason);
+
+    for (const auto& aendern : std::vector<std::function<void()>>{
+             [] { Fenstereinstellungen::sitzung().setSchriftgroesse(15); },
+             [] { Fenstereinstellungen::sitzung().setSchriftgroesse(20); },
+             [] { Fenstereinstellungen::sitzung().setSchriftgroesse(14); },
+             [] { Sprache::sitzung().neuEinlesen(); }}) {
+        QPointer<QWidget> alt = h->inhalt();
+        aendern();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(alt.isNull());
+        rollen = finden<QScrollArea>(h.get(), "einrichtungRollen");
+        regler = finden<QSlider>(h.get(), "schriftgroesse");
+        ASSERT_TRUE(rollen && regler);
+        EXPECT_GT(rollen->verticalScrollBar()->value(), stellung - 40);
+        EXPECT_EQ(QApplication::focusWidget(), regler);
+        // Also where larger text moves it down, the control stays in view.
+        const QRect ort(regler->mapTo(rollen->viewport(), QPoint(0, 0)), regler->size());
+        EXPECT_TRUE(rollen->viewport()->rect().contains(ort)) << ort.y() << " in " << rollen->viewport()->height();
+    }
+    // The keys work on the control at once.
+    QTest::keyClick(regler, Qt::Key_End);
+    EXPECT_EQ(regler->value(), regler->maximum());
+}
+
+// "Neu einlesen" shows an edited language file at once: the window is built
+// anew as for a new language.
+TEST_F(HauptfensterTest, NeuEinlesenZeigtGeaenderteTexte)
+{
+    const QString datei = QDir(Sprache::eigenerOrdner()).filePath(QStringLiteral("xx.json"));
+    ASSERT_TRUE(testhilfe::schreiben(datei, QJsonDocument(QJsonObject{{T::pruefen, QStringLiteral("Check")}}).toJson()));
+    Sprache::gewaehlteKennung(QStringLiteral("xx"));
+    Zustand z;
+    auto h = einrichtungZeigen(z);
+    auto titel = [&] { return finden<Reiterleiste>(h.get(), "reiterleiste")->reiter(Reiter::pruefen)->titel(); };
+    EXPECT_EQ(titel(), QStringLiteral("Check"));
+
+    ASSERT_TRUE(testhilfe::schreiben(datei, QJsonDocument(QJsonObject{{T::pruefen, QStringLiteral("Review")}}).toJson()));
+    auto* einlesen = finden<QPushButton>(h.get(), "neuEinlesen");
+    ASSERT_TRUE(einlesen);
+    einlesen->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(titel(), QStringLiteral("Review"));
+    EXPECT_EQ(z.reiter(), Reiter::einrichtung);
+
+    Sprache::gewaehlteKennung(QString());
+    QFile::remove(datei);
 }
 
 TEST_F(HauptfensterTest, KeinSteuerelementNimmtSichDenFokus)

@@ -218,4 +218,25 @@ TEST_F(QuilloAppTest, TexteFolgenDerSprache)
     EXPECT_EQ(leiste->reiter(Reiter::pruefen)->titel(), QStringLiteral("Check"));
 }
 
+// The texts Qt draws itself (choosers, context menus) follow the interface
+// language and switch with it.
+TEST_F(QuilloAppTest, QtEigeneTexteInDerSprache)
+{
+    const auto qtText = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    Sprache::gewaehlteKennung(QStringLiteral("de"));
+    {
+        QuilloApp app;
+        EXPECT_EQ(qtText(), QStringLiteral("Suchen in:"));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+
+        ASSERT_TRUE(testhilfe::schreiben(QDir(Sprache::eigenerOrdner()).filePath(QStringLiteral("xx.json")),
+                                         QJsonDocument(QJsonObject{{T::quillo, QStringLiteral("Kwillo")}}).toJson()));
+        Sprache::gewaehlteKennung(QStringLiteral("xx")); // a language Qt has no texts for
+        EXPECT_EQ(qtText(), QStringLiteral("Look in:"));
+        Sprache::gewaehlteKennung(QStringLiteral("de"));
+        EXPECT_EQ(qtText(), QStringLiteral("Suchen in:"));
+    }
+    EXPECT_EQ(qtText(), QStringLiteral("Look in:")); // gone with the application
+}
+
 } // namespace
