@@ -134,8 +134,13 @@ public:
     // Recounts; brings in the lowest waiting document when the one under
     // review is no longer "bereit" (or there is none).
     void aktualisieren();
-    // Applies the active profile's exclusion rules to every document.
+    // Applies the active profile's exclusion rules to every document, in the
+    // background and one application after the other; the counts, the notice
+    // and the document under review follow when it is done. A document under
+    // review that the rules now hold back gives way to the next waiting one.
     void ausnahmenAnwenden();
+    // Whether an application of the rules is still running.
+    bool ausnahmenLaufen() const { return ausnahmenOffen_ > 0; }
     // Lists the active profile's protocol files in the background.
     void protokolleListen();
     // Hands the active profile to the analysis and starts a run (ignored
@@ -228,6 +233,8 @@ private:
     // thread once its result is written (at once without an active profile).
     void modellPruefenUndDann(std::function<void(Zustand&)> danach);
     void rueckbauFertig(const Protokollbuch::Bilanz& bilanz);
+    void ausnahmenFertig(quint64 nummer, const std::shared_ptr<Datenbank>& db, const Ablagewerk::Ausnahmebilanz& bilanz,
+                         qint64 ruhend);
     void analyseErsetzen(Analyse* neu);
 
     std::shared_ptr<Protokollbuch> buchBereitstellen();
@@ -267,5 +274,8 @@ private:
 
     // Counts the listings: a late result of an older one is dropped.
     quint64 listung_ = 0;
+    // The same for the applications of the exclusion rules.
+    quint64 ausnahmeLauf_ = 0;
+    int ausnahmenOffen_ = 0;
     std::optional<QUrl> testBasis_;
 };

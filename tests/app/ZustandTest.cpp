@@ -432,7 +432,8 @@ TEST_F(ZustandTest, AusnahmenUndIhreHinweise)
     zeile(db, 6, "bereit", 0, QStringLiteral("Rest"));
     p.ausnahmen = {QStringLiteral("Privat")};
     Zustand z;
-    z.setAktiv(p); // the opening applies the rules
+    z.setAktiv(p); // the opening applies the rules, in the background
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 aus der Warteschlange genommen, 2 zurückgeholt"));
     EXPECT_EQ(z.ausgenommen(), 3);
     EXPECT_EQ(z.zaehlwerk().bereit, 3);
@@ -440,28 +441,43 @@ TEST_F(ZustandTest, AusnahmenUndIhreHinweise)
 
     // Nothing changes: the old notice stays.
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 aus der Warteschlange genommen, 2 zurückgeholt"));
 
     // Only released.
     p.ausnahmen.clear();
     z.setAktiv(p);
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 zurückgeholt"));
     EXPECT_EQ(z.ausgenommen(), 0);
     EXPECT_EQ(z.zaehlwerk().bereit, 6);
     EXPECT_EQ(aktuelleId(z), 4); // still waiting: stays under review
 
-    // The document under review is held back: it stays while "bereit"; the
-    // next one is never an excluded one.
+    // The document under review is held back: the next waiting one after it
+    // takes its place; the next one is never an excluded one.
     p.ausnahmen = {QStringLiteral("Alt")};
     z.setAktiv(p);
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("2 aus der Warteschlange genommen"));
-    EXPECT_EQ(aktuelleId(z), 4);
-    z.weiter(QStringLiteral("weiter"));
+    EXPECT_EQ(z.ausgenommen(), 2);
     EXPECT_EQ(aktuelleId(z), 6);
     z.weiter(QStringLiteral("weiter"));
     EXPECT_EQ(aktuelleId(z), 1);
+    z.weiter(QStringLiteral("weiter"));
+    EXPECT_EQ(aktuelleId(z), 2);
+
+    // Two applications in a row: the later rules hold, whatever finishes when.
+    p.ausnahmen = {QStringLiteral("Rest")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    p.ausnahmen = {QStringLiteral("Privat")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    EXPECT_EQ(z.ausgenommen(), 3);
+    EXPECT_EQ(aktuelleId(z), 4); // 2 was held back: the next waiting one
 }
 
 // ---------------------------------------------------------------------------
@@ -773,6 +789,7 @@ TEST_F(ZustandTest, DublettenAusraeumen)
     scan(db, p, 16, QStringLiteral("e.pdf"), "bereit");
     Zustand z;
     z.setAktiv(p);
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     ASSERT_EQ(z.ausgenommen(), 1);
     z.dublettenAusraeumen();
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 Dubletten nach _Dubletten verschoben"));
