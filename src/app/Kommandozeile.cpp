@@ -170,13 +170,18 @@ void bestand(const Ablagewerk& werk)
 
 void bericht(const std::shared_ptr<Datenbank>& db, const Ablagewerk& werk)
 {
-    // The columns the counts and the file-name rule read, one row at a time.
+    // The columns the counts and the file-name rule read, one row at a time
+    // into the same document (a column read as Zeile::text reads it).
     qint64 n = 0, datum = 0, gegenueber = 0, titel = 0, umsortierung = 0;
     QSet<QString> namen;
+    Dokument dok{Datenbank::Zeile()};
     db->durchlaufen(QStringLiteral("SELECT dateiname, datum, gegenueber, titel, zweig, ablage, rubrik, jahr, "
                                    "ort_quelle FROM dokumente WHERE status='bereit'"),
                     {}, {}, [&](const Datenbank::Leser& zeile) {
-                        const Dokument dok(zeile.zeile());
+                        QString* felder[] = {&dok.dateiname, &dok.datum,  &dok.gegenueber, &dok.titel,    &dok.zweig,
+                                             &dok.ablage,    &dok.rubrik, &dok.jahr,       &dok.ortQuelle};
+                        for (int i = 0; i < 9; ++i)
+                            *felder[i] = QString::fromUtf8(zeile.text(i));
                         ++n;
                         if (Analyse::istDatum(dok.datum))
                             ++datum;

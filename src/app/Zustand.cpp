@@ -515,13 +515,30 @@ void Zustand::protokollWaehlen(const std::optional<QString>& datei)
     schreiben(protokollDatei_, datei, &Zustand::protokollDateiGeaendert);
     rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, QString(), &Zustand::rueckbauMeldungGeaendert);
-    if (datei) {
-        schreiben(protokollKopf_, Protokollbuch::kopf(*datei), &Zustand::protokollKopfGeaendert);
-        schreiben(protokollZeilen_, Protokollbuch::lesen(*datei), &Zustand::protokollZeilenGeaendert);
-    } else {
+    const bool andere = protokollGelesen_ != datei;
+    protokollGelesen_ = datei;
+    const quint64 nummer = ++protokollLesung_;
+    if (andere || !datei) {
         schreiben(protokollZeilen_, QList<Protokollzeile>(), &Zustand::protokollZeilenGeaendert);
         schreiben(protokollKopf_, std::optional<Protokollkopf>(), &Zustand::protokollKopfGeaendert);
     }
+    if (!datei)
+        return;
+    ++protokollOffen_;
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), nummer, datei = *datei] {
+            std::optional<Protokollkopf> kopf = Protokollbuch::kopf(datei);
+            QList<Protokollzeile> zeilen = Protokollbuch::lesen(datei);
+            zurueck(selbst, [nummer, kopf = std::move(kopf), zeilen = std::move(zeilen)](Zustand& z) {
+                --z.protokollOffen_;
+                // Only the latest choice shows.
+                if (nummer != z.protokollLesung_)
+                    return;
+                z.schreiben(z.protokollKopf_, kopf, &Zustand::protokollKopfGeaendert);
+                z.schreiben(z.protokollZeilen_, zeilen, &Zustand::protokollZeilenGeaendert);
+            });
+        },
+        vorrangListe);
 }
 
 void Zustand::protokollDateiWaehlen()

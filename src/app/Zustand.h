@@ -161,8 +161,12 @@ public:
 
     // ---- Protocol sessions, model server, choosers ------------------------
 
-    // Chooses a protocol file for viewing (none clears the choice).
+    // Chooses a protocol file for viewing (none clears the choice). Header
+    // and movements are read in the background and follow; another file's
+    // are cleared at once.
     void protokollWaehlen(const std::optional<QString>& datei);
+    // Whether a chosen protocol file is still being read.
+    bool protokollLaedt() const { return protokollOffen_ > 0; }
     // The file chooser, then protokollWaehlen with the chosen file.
     void protokollDateiWaehlen();
     // Rolls the chosen session back in the background; rueckbauBeendet()
@@ -276,6 +280,9 @@ private:
     quint64 listung_ = 0;
     // The same for the applications of the exclusion rules.
     quint64 ausnahmeLauf_ = 0;
+    quint64 protokollLesung_ = 0;
+    int protokollOffen_ = 0;
+    std::optional<QString> protokollGelesen_; // the file whose contents are shown or coming
     int ausnahmenOffen_ = 0;
     std::optional<QUrl> testBasis_;
 };

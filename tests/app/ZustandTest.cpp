@@ -293,6 +293,7 @@ TEST_F(ZustandTest, ScheiterndeOeffnungLaesstNichtsDesVorigenProfilsStehen)
 
     // Nor does a session rollback: its files would move without their rows.
     z.protokollWaehlen(sitzungA);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     ASSERT_EQ(z.protokollZeilen().size(), 1);
     z.protokollZurueckdrehen();
     EXPECT_FALSE(z.rueckbauLaeuft());
@@ -880,6 +881,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     const QString datei = sitzung(z, p, 2);
     QSignalSpy dateiSpy(&z, &Zustand::protokollDateiGeaendert);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
     ASSERT_TRUE(z.protokollKopf());
     EXPECT_EQ(z.protokollKopf()->profil, QStringLiteral("A"));
@@ -893,6 +895,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     const QString fremd = dir.filePath(QStringLiteral("notiz.txt"));
     ASSERT_TRUE(testhilfe::schreiben(fremd, "Einkaufsliste\n"));
     z.protokollWaehlen(fremd);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(fremd));
     EXPECT_FALSE(z.protokollKopf());
     EXPECT_TRUE(z.protokollZeilen().isEmpty());
@@ -901,6 +904,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     // Clearing the choice.
     z.protokollWaehlen(datei);
     z.protokollWaehlen(std::nullopt);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_FALSE(z.protokollDatei());
     EXPECT_FALSE(z.protokollKopf());
     EXPECT_TRUE(z.protokollZeilen().isEmpty());
@@ -917,6 +921,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     waehler->antwort = datei;
     z.protokollDateiWaehlen();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollZeilen().size(), 2);
 }
 
@@ -937,6 +942,7 @@ TEST_F(ZustandSitzungTest, SitzungZurueckdrehen)
     z.rueckgaengig();                       // the newest movement (document 5) undone one step
     ASSERT_TRUE(QFile::remove(zeilen[0].nach)); // document 1's filed file is gone
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
 
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
@@ -960,6 +966,7 @@ TEST_F(ZustandSitzungTest, SitzungZurueckdrehen)
 
     // Choosing a file clears the message.
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.rueckbauMeldung(), QString());
 }
 
@@ -972,6 +979,7 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     ASSERT_TRUE(QDir(p.quelle + QStringLiteral("/Sub")).removeRecursively());
     ASSERT_TRUE(testhilfe::schreiben(p.quelle + QStringLiteral("/Sub"), "kein Ordner"));
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
     ASSERT_TRUE(ende.wait(10000));
@@ -985,6 +993,7 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     ASSERT_TRUE(ende.wait(10000));
     EXPECT_TRUE(z.rueckbauFehler());
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_FALSE(z.rueckbauFehler());
 }
 

@@ -226,6 +226,7 @@ TEST_F(ProtokollAnsichtTest, LaufendeSitzungZeigenUndAnsehen)
 
     kind<QPushButton>(&v, "ansehen")->click();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollZeilen().size(), 1);
 }
 
@@ -308,12 +309,14 @@ TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
     const QString leer = dir.filePath(QStringLiteral("leer.jsonl"));
     schreiben(leer, std::nullopt, {});
     z.protokollWaehlen(leer);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_EQ(teil(), QStringList{"rueckbauKnoepfe"});
     EXPECT_FALSE(kind<QPushButton>(&v, "zurueckdrehen")->isEnabled());
     EXPECT_TRUE(kind<QPushButton>(&v, "letzterSchritt")->isEnabled());
 
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_TRUE(kind<QPushButton>(&v, "zurueckdrehen")->isEnabled());
     kind<QPushButton>(&v, "zurueckdrehen")->click();
@@ -356,6 +359,7 @@ TEST_F(ProtokollAnsichtTest, ErgebnissymbolFolgtDenFehlern)
     ASSERT_TRUE(testhilfe::schreiben(p.quelle + QStringLiteral("/Sub"), "kein Ordner"));
     ProtokollAnsicht v(z);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
     ASSERT_TRUE(ende.wait(10000));
@@ -366,6 +370,7 @@ TEST_F(ProtokollAnsichtTest, ErgebnissymbolFolgtDenFehlern)
 
     // Choosing the file again clears the result.
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(ergebnis, &v));
 }
@@ -391,6 +396,7 @@ TEST_F(ProtokollAnsichtTest, HinweisZeileMitWarnsymbol)
     const QString leer = dir.filePath(QStringLiteral("leer.jsonl"));
     schreiben(leer, std::nullopt, {});
     z.protokollWaehlen(leer);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     kind<QPushButton>(&v, "letzterSchritt")->click();
     zeichnen();
@@ -430,6 +436,7 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     const QString datei = dir.filePath(QStringLiteral("Protokoll 2026-03-01 095900.jsonl"));
     schreiben(datei, kopf, zeilen);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(leer, &v));
     EXPECT_TRUE(zu_sehen(kind<Abschnitt>(&v, "sitzung"), &v));
@@ -476,12 +483,14 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     kopf.kopieren = false;
     schreiben(datei, kopf, {});
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_EQ(v.findChild<QTextEdit*>(QStringLiteral("kopf4"))->toPlainText(), QStringLiteral("Verschieben"));
     EXPECT_EQ(kind<Abschnitt>(&v, "bewegungen")->erklaerung()->text(), QStringLiteral("0 Einträge, älteste zuerst."));
     EXPECT_EQ(liste->model()->rowCount(), 0);
     schreiben(datei, std::nullopt, {bewegung(1, false)});
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(kind<Abschnitt>(&v, "sitzung"), &v));
     EXPECT_EQ(liste->model()->rowCount(), 1);
@@ -502,6 +511,7 @@ TEST_F(ProtokollAnsichtTest, VorschauBautJeZeileKeineWidgets)
         const QString datei = dir.filePath(QStringLiteral("Protokoll %1.jsonl").arg(anzahl));
         schreiben(datei, std::nullopt, zeilen);
         z.protokollWaehlen(datei);
+        EXPECT_TRUE(warten([&] { return !z.protokollLaedt(); }));
         zeichnen();
         EXPECT_EQ(kind<QListView>(&v, "bewegungsliste")->model()->rowCount(), anzahl);
         return v.findChildren<QWidget*>().size();
