@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     const Profil p = bestand::anlegen(heim, n);
     {
         auto db = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db")));
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=0"));
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=0 WHERE ausgenommen<>0; "
+                                      "PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     const double vorher = speicher("VmHWM:");
 

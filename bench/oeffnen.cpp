@@ -61,7 +61,8 @@ int main(int argc, char** argv)
                 qPrintable(heim));
     {
         auto db = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db")));
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=0"));
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=0 WHERE ausgenommen<>0; "
+                                      "PRAGMA wal_checkpoint(TRUNCATE)"));
     }
     const struct {
         const char* name;
