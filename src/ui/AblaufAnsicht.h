@@ -22,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class Bewegungsmodell;
 class QVBoxLayout;
 class Sammelruf;
 class Umbruchtext;
@@ -118,4 +119,5 @@ private:
     QVBoxLayout* gleichungenSpalte_;
     Abschnitt* letzteKarte_;
     QVBoxLayout* letzteSpalte_;
+    Bewegungsmodell* letzteModell_;
 };

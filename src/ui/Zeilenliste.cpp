@@ -111,6 +111,7 @@ namespace {
 
 constexpr int kRand = 6;    // above and below the three lines
 constexpr int kAbstand = 2; // between the lines
+constexpr int kZwischen = 8; // between the rows of a short list
 
 QString einzeilig(QString text)
 {
@@ -120,7 +121,10 @@ QString einzeilig(QString text)
 
 } // namespace
 
-Bewegungsdelegat::Bewegungsdelegat(QListView* liste) : QStyledItemDelegate(liste), liste_(liste) {}
+Bewegungsdelegat::Bewegungsdelegat(QListView* liste, bool knapp)
+    : QStyledItemDelegate(liste), liste_(liste), knapp_(knapp)
+{
+}
 
 QSize Bewegungsdelegat::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
@@ -128,6 +132,10 @@ QSize Bewegungsdelegat::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     const int text = QFontMetrics(Schrift::text()).height();
     const int klein = QFontMetrics(Schrift::klein()).height();
     const int art = int(std::ceil(umbruchtext(index.data(Bewegungsmodell::art).toString(), Schrift::klein(), breite)));
+    if (knapp_) {
+        const bool letzte = index.row() + 1 >= index.model()->rowCount();
+        return QSize(breite, text + kAbstand + art + (letzte ? 0 : kZwischen));
+    }
     return QSize(breite, kRand + text + kAbstand + art + kAbstand + klein + kRand + 1);
 }
 
@@ -137,7 +145,7 @@ void Bewegungsdelegat::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QRect r = option.rect;
     const QFontMetrics text(Schrift::text());
     const QFontMetrics klein(Schrift::klein());
-    int y = r.top() + kRand;
+    int y = r.top() + (knapp_ ? 0 : kRand);
 
     p->setFont(Schrift::text());
     p->setPen(Farbe::primaer(liste_));
@@ -151,6 +159,10 @@ void Bewegungsdelegat::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const int art = int(std::ceil(umbruchtext(index.data(Bewegungsmodell::art).toString(), Schrift::klein(), r.width(), p)));
     p->translate(-r.left(), -y);
     y += art + kAbstand;
+    if (knapp_) {
+        p->restore();
+        return;
+    }
     p->drawText(QRect(r.left(), y, r.width(), klein.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 klein.elidedText(einzeilig(index.data(Bewegungsmodell::aus).toString()), Qt::ElideMiddle, r.width()));
     p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Farbe::quartaer(liste_));

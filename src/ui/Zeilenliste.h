@@ -54,15 +54,16 @@ private:
 
 // Draws a movement as three lines (name in the body font, primary; kind
 // wrapping and old name in the small font, tertiary) with 6 above and below
-// and a divider line under it.
+// and a divider line under it; `knapp`: only name and kind, 8 between rows.
 class Bewegungsdelegat : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit Bewegungsdelegat(QListView* liste);
+    explicit Bewegungsdelegat(QListView* liste, bool knapp = false);
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
     QListView* liste_;
+    bool knapp_;
 };
