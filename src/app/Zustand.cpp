@@ -186,9 +186,15 @@ void Zustand::setPartnerZeigen(bool ja) { schreiben(partnerZeigen_, ja, &Zustand
 
 void Zustand::setReiter(Reiter reiter) { schreiben(reiter_, reiter, &Zustand::reiterGeaendert); }
 
-void Zustand::setTeilung(double wert)
+void Zustand::setTeilung(double wert, bool sichern)
 {
     schreiben(teilung_, wert, &Zustand::teilungGeaendert);
+    if (sichern)
+        teilungSichern();
+}
+
+void Zustand::teilungSichern()
+{
     QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
     einstellungen.setValue(teilungSchluessel, teilung_);
 }

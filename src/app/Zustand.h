@@ -90,7 +90,10 @@ public:
     // The left half's share of the main window's width; every write is also
     // stored in the user setting "teilung".
     double teilung() const { return teilung_; }
-    void setTeilung(double wert);
+    // The divider's share; stored in the settings unless `sichern` is false
+    // (a drag stores it once, at its end, through teilungSichern()).
+    void setTeilung(double wert, bool sichern = true);
+    void teilungSichern();
 
     // The running session's protocol book; not published (no signal).
     const std::shared_ptr<Protokollbuch>& laufendesBuch() const { return laufendesBuch_; }
