@@ -1077,3 +1077,8 @@ Leerflaeche::Leerflaeche(const QString& symbol, const QString& titel, const QStr
     spalte->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
+
+double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p)
+{
+    return umbrechen(text, schrift, breite, Qt::AlignLeft, p);
+}

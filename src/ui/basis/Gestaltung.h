@@ -445,3 +445,10 @@ private:
     QLabel* titel_;
     Umbruchtext* text_ = nullptr;
 };
+
+class QPainter;
+
+// Lays out `text` as Umbruchtext does in `breite` and returns the height of
+// its lines; draws it at the painter's origin when a painter is given (for
+// delegates drawing list rows).
+double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p = nullptr);

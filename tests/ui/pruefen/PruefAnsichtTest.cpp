@@ -742,3 +742,43 @@ TEST_F(PruefAnsichtTest, ZurueckgestellteKommenAmEndeWieder)
 }
 
 } // namespace
+
+namespace {
+
+// A rule that now holds back the document under review takes it off the
+// screen: the next waiting one is shown, and Return files that one.
+TEST_F(PruefAnsichtTest, ZurueckgehaltenesDokumentWeichtDemNaechsten)
+{
+    Profil p = pruefprofil();
+    {
+        const auto db = dbVon(p);
+        vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"), QStringLiteral("alt_ordner='Privat'"));
+        vorschlag(db, p, 3, QStringLiteral("drei.pdf"));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    zeigen(a);
+    QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
+    laufen();
+    ASSERT_EQ(aktuelleId(z), 2);
+    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("zwei.pdf"));
+
+    p.ausnahmen = {QStringLiteral("Privat")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    laufen();
+    EXPECT_EQ(z.ausgenommen(), 1);
+    EXPECT_EQ(aktuelleId(z), 3);
+    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("drei.pdf"));
+
+    QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
+    laufen();
+    EXPECT_EQ(status(z.db(), 3), QStringLiteral("erledigt"));
+    EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit"));
+    EXPECT_FALSE(z.aktuelles()); // the held-back one does not come back
+}
+
+} // namespace
