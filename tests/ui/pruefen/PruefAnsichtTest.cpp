@@ -763,7 +763,7 @@ TEST_F(PruefAnsichtTest, ZurueckgehaltenesDokumentWeichtDemNaechsten)
     QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
     laufen();
     ASSERT_EQ(aktuelleId(z), 2);
-    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("zwei.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("zwei.pdf"));
 
     p.ausnahmen = {QStringLiteral("Privat")};
     z.setAktiv(p);
@@ -772,7 +772,7 @@ TEST_F(PruefAnsichtTest, ZurueckgehaltenesDokumentWeichtDemNaechsten)
     laufen();
     EXPECT_EQ(z.ausgenommen(), 1);
     EXPECT_EQ(aktuelleId(z), 3);
-    EXPECT_EQ(kind<Umbruchtext>(a, "bisherName")->text(), QStringLiteral("drei.pdf"));
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("drei.pdf"));
 
     QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
     laufen();
