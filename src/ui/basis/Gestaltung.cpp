@@ -624,7 +624,7 @@ Kopiertext::Kopiertext(QWidget* eltern) : QTextEdit(eltern)
     politik.setHeightForWidth(true);
     setSizePolicy(politik);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+            [this] { hoeheAnpassen(); });
     // The whole text is always shown: a selection dragged past the edge or a
     // moment between two layouts never leaves the first line scrolled away.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int wert) {
@@ -640,6 +640,17 @@ void Kopiertext::setText(const QString& text)
     if (toPlainText() == text)
         return;
     setPlainText(text);
+    hoeheAnpassen();
+}
+
+// Not every layout on the way up asks for the height at the given width (a
+// scroll area's page does not): the minimum height carries it, at the width
+// the text has now, after each change of text or width.
+void Kopiertext::hoeheAnpassen()
+{
+    const int hoehe = heightForWidth(width() > 0 ? width() : 120);
+    if (minimumHeight() != hoehe)
+        setMinimumHeight(hoehe);
     updateGeometry();
 }
 
@@ -665,8 +676,8 @@ QSize Kopiertext::minimumSizeHint() const { return QSize(20, fontMetrics().heigh
 void Kopiertext::resizeEvent(QResizeEvent* ereignis)
 {
     QTextEdit::resizeEvent(ereignis);
-    if (heightForWidth(width()) != height())
-        updateGeometry();
+    if (ereignis->size().width() != ereignis->oldSize().width() || heightForWidth(width()) != height())
+        hoeheAnpassen();
 }
 
 void Kopiertext::wheelEvent(QWheelEvent* ereignis)

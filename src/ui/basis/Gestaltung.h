@@ -261,6 +261,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* ereignis) override;
     void wheelEvent(QWheelEvent* ereignis) override;
+
+private:
+    void hoeheAnpassen();
 };
 
 // A layout that lays its items out in a row and wraps onto further lines

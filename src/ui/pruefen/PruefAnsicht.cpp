@@ -55,17 +55,6 @@ Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QW
     return t;
 }
 
-// A selectable name as tall as its text now: a shorter name after a longer
-// one leaves no gap below it.
-void nameSetzen(Kopiertext* feld, const QString& text)
-{
-    if (feld->text() == text)
-        return;
-    feld->setText(text);
-    if (feld->width() > 0)
-        feld->setMinimumHeight(feld->heightForWidth(feld->width()));
-}
-
 // A text from the document shows from its beginning, however long it is.
 void textSetzen(QLineEdit* feld, const QString& text)
 {
@@ -511,7 +500,7 @@ void PruefAnsicht::auffrischen()
     const Profil p = profil();
     const std::optional<Ablagewerk> werk = z_.werk();
 
-    nameSetzen(bisherName_, dok.dateiname);
+    bisherName_->setText(dok.dateiname);
     bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
 
     // Hints, from the current document.
@@ -547,7 +536,7 @@ void PruefAnsicht::auffrischen()
             pfad = Pruefregeln::zielpfadText(
                 werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr), p.zielWurzel);
     }
-    nameSetzen(neuerName_, name);
+    neuerName_->setText(name);
     zielpfad_->setText(pfad);
 
     formularAuffrischen(p);

@@ -413,7 +413,7 @@ TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
         EXPECT_EQ(rollen->value(), 0) << vorher;
         // The new name is as tall as its own text, after a longer one too.
         auto* name = kind<Kopiertext>(a, "neuerName");
-        EXPECT_EQ(name->minimumHeight(), name->heightForWidth(name->width())) << vorher;
+        EXPECT_EQ(name->height(), name->heightForWidth(name->width())) << vorher;
         if (aktuelleId(z) == 2)
             for (const char* name : {"gegenueber", "titel"}) {
                 auto* feld = kind<QLineEdit>(a, name);
