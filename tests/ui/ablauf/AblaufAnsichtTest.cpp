@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -430,19 +431,51 @@ TEST_F(AblaufAnsichtTest, ZaehlerUndSumme)
     EXPECT_EQ(kind<QLabel>(&ohne, "zahlGesamt")->text(), QStringLiteral("21"));
 }
 
+void lernen(const std::shared_ptr<Datenbank>& db, const char* schluessel, const char* anzeige, const char* zweig,
+            const char* ablage, const char* rubrik, int anzahl)
+{
+    db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
+                                  "VALUES (?,?,?,?,?,?,'2026-01-01T00:00:00Z')"),
+                   {QString::fromUtf8(schluessel), QString::fromUtf8(anzeige), QString::fromUtf8(zweig),
+                    QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
+}
+
+// Pictures of the learned memory at the large font, in the usual and the
+// narrowest half (only when pictures are asked for).
+TEST_F(AblaufAnsichtTest, GelerntesBilderGrosseSchrift)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLO_BILDER"))
+        GTEST_SKIP() << "QUILLO_BILDER not set";
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    lernen(db, "finanzamt", "Finanzamt Meißen mit einem recht langen Namen der nicht passt", "Privat",
+           "Jahresablage", "Steuerbescheide und Vorauszahlungen", 12);
+    lernen(db, "sparkasse", "Sparkasse", "Privat", "", "", 2);
+    db->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl) VALUES ('fa meissen', 'Finanzamt Meißen', 2)"));
+    for (const double groesse : {14.0, 20.0}) {
+        {
+            QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+            s.setValue(QStringLiteral("schriftgroesse"), groesse);
+        }
+        Zustand z;
+        z.setAktiv(a);
+        AblaufVorschau v(z);
+        for (const int breite : {460, 420}) {
+            v.resize(breite, 900);
+            v.show();
+            zeichnen();
+            bild(&v, QStringLiteral("ablauf-vorschau-gelerntes-%1-%2").arg(groesse).arg(breite));
+        }
+    }
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
+}
+
 TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
 {
     Profil a = profil(QStringLiteral("A"));
     Profil b = profil(QStringLiteral("B"));
     const auto dbA = dbVon(a);
     const auto dbB = dbVon(b);
-    auto lernen = [](const std::shared_ptr<Datenbank>& db, const char* schluessel, const char* anzeige,
-                     const char* zweig, const char* ablage, const char* rubrik, int anzahl) {
-        db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
-                                      "VALUES (?,?,?,?,?,?,'2026-01-01T00:00:00Z')"),
-                       {QString::fromUtf8(schluessel), QString::fromUtf8(anzeige), QString::fromUtf8(zweig),
-                        QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
-    };
     lernen(dbA, "finanzamt", "Finanzamt Meißen", "Privat", "Jahresablage", "", 3);
     lernen(dbA, "sparkasse", "Sparkasse", "Privat", "", "", 2);
     lernen(dbA, "stadtwerke", "Stadtwerke", "Haus", "Verträge", "Strom", 1);

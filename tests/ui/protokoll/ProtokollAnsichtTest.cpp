@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -276,6 +277,41 @@ TEST_F(ProtokollAnsichtTest, ListeMitGewaehlterSitzung)
     zeichnen();
     for (QAbstractButton* r : sichtbare<QAbstractButton>(&v, "sitzung"))
         EXPECT_EQ(symbolVon(kind<QLabel>(r, "wahl")), QStringLiteral("circle"));
+}
+
+// Pictures of the session list at both fonts, in the usual and the narrowest
+// half (only when pictures are asked for).
+TEST_F(ProtokollAnsichtTest, SitzungenBilderGrosseSchrift)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLO_BILDER"))
+        GTEST_SKIP() << "QUILLO_BILDER not set";
+    Profil p = profil(QStringLiteral("A"));
+    p.protokollOrdner = dir.filePath(QStringLiteral("Protokolle"));
+    for (int tag = 1; tag <= 3; ++tag)
+        schreiben(p.protokollOrdner + QStringLiteral("/Protokoll 2026-01-0%1 100000%2.jsonl")
+                                          .arg(tag)
+                                          .arg(tag == 2 ? QStringLiteral(" mit einem sehr langen Zusatz im Namen")
+                                                        : QString()),
+                  std::nullopt, {bewegung(tag, false)});
+    for (const double groesse : {14.0, 20.0}) {
+        {
+            QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+            s.setValue(QStringLiteral("schriftgroesse"), groesse);
+        }
+        Zustand z;
+        z.setAktiv(p);
+        ProtokollAnsicht v(z);
+        ASSERT_TRUE(gelistet(z, 3));
+        z.protokollWaehlen(z.protokollDateien()[1]);
+        ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+        for (const int breite : {560, 420}) {
+            v.resize(breite, 1000);
+            v.show();
+            zeichnen();
+            bild(&v, QStringLiteral("protokoll-sitzungen-%1-%2").arg(groesse).arg(breite));
+        }
+    }
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
 }
 
 TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
