@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fensterbank {
 
@@ -38,6 +42,26 @@ inline void namenSetzen()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+}
+
+// The CPU time of the process so far (all threads, user and system).
+inline double cpuSekunden()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs events until nothing is pending and no background task runs for 300 ms.
+inline void bisRuhig()
+{
+    QElapsedTimer ruhe;
+    ruhe.start();
+    while (ruhe.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            ruhe.restart();
+    }
 }
 
 } // namespace fensterbank
