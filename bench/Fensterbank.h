@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,6 +43,15 @@ inline void namenSetzen()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+}
+
+// The numbers given on the command line, else `vorgabe`.
+inline QList<int> laengen(int argc, char** argv, const QList<int>& vorgabe)
+{
+    QList<int> liste;
+    for (int i = 1; i < argc; ++i)
+        liste << QString::fromLatin1(argv[i]).toInt();
+    return liste.isEmpty() ? vorgabe : liste;
 }
 
 // The CPU time of the process so far (all threads, user and system).

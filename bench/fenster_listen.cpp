@@ -73,11 +73,7 @@ int main(int argc, char** argv)
     fensterbank::heimBeziehen(heim);
     QApplication app(argc, argv);
     fensterbank::namenSetzen();
-    QList<int> laengen;
-    for (int i = 1; i < argc; ++i)
-        laengen << QString::fromLatin1(argv[i]).toInt();
-    if (laengen.isEmpty())
-        laengen = {500, 2000, 10000};
+    const QList<int> laengen = fensterbank::laengen(argc, argv, {500, 2000, 10000});
 
     Profil p;
     p.name = QStringLiteral("Archiv");

@@ -22,6 +22,34 @@ using fensterbank::cpuSekunden;
 
 namespace {
 
+QString sitzungSchreiben(const QString& ordner, int m)
+{
+    const QString datei = QDir(ordner).filePath(QStringLiteral("Protokoll 2026-03-01 %1.jsonl").arg(m));
+    Protokollkopf kopf;
+    kopf.zeit = QStringLiteral("2026-03-01T09:59:00Z");
+    kopf.profil = QStringLiteral("Archiv");
+    kopf.quelle = QStringLiteral("/home/erika/Scans");
+    kopf.ziel = QStringLiteral("/home/erika/Archiv");
+    kopf.namensVorlage = QStringLiteral("{datum} {gegenueber} {titel}");
+    kopf.pfadVorlage = QStringLiteral("{zweig}/{ablage}/{jahr}/{rubrik}");
+    QByteArray inhalt = QJsonDocument(kopf.json()).toJson(QJsonDocument::Compact) + '\n';
+    for (int i = 1; i <= m; ++i) {
+        Protokollzeile z;
+        z.zeit = QStringLiteral("2026-03-01T10:%1:%2Z").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        z.aktion = i % 3 == 0 ? QStringLiteral("kopiert") : QStringLiteral("umbenannt");
+        z.dokument = i;
+        z.von = QStringLiteral("/home/erika/Scans/Eingang/scan_%1.pdf").arg(i);
+        z.nach = QStringLiteral("/home/erika/Archiv/Privat/Steuer/2026-03-01 Finanzamt Musterstadt Bescheid %1.pdf").arg(i);
+        z.altStatus = QStringLiteral("bereit");
+        z.kopiert = i % 3 == 0;
+        inhalt += QJsonDocument(z.json()).toJson(QJsonDocument::Compact) + '\n';
+    }
+    QFile f(datei);
+    if (!f.open(QIODevice::WriteOnly) || f.write(inhalt) != inhalt.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(datei));
+    return datei;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,11 +58,7 @@ int main(int argc, char** argv)
     fensterbank::heimBeziehen(heim);
     QApplication app(argc, argv);
     fensterbank::namenSetzen();
-    QList<int> laengen;
-    for (int i = 1; i < argc; ++i)
-        laengen << QString::fromLatin1(argv[i]).toInt();
-    if (laengen.isEmpty())
-        laengen = {500, 2000, 10000};
+    const QList<int> laengen = fensterbank::laengen(argc, argv, {500, 2000, 10000});
 
     Zustand z;
     ProtokollVorschau vorschau(z);
