@@ -1,7 +1,8 @@
 // Benchmark of the long lists of the run and protocol tabs (offscreen
 // platform): the run-tab preview reads N learned filing places and N name
 // equations (its 3-second reload), and the protocol tab lists a folder of N
-// protocol files; the events run until the view is idle. Prints the CPU time
+// protocol files; the events run until the view is idle (for the preview
+// also its reload of the unchanged lists). Prints the CPU time
 // of the process (all threads) and the wall time until then, for each N.
 //
 //   bench_fenster_listen [N ...]      (default: 500 2000 10000)
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
         for (const int n : laengen) {
             gedaechtnisFuellen(*z.db(), n);
             messen("run-tab preview, learned places + name equations", n, [&] { vorschau.neuLesen(); });
+            messen("the same read again, unchanged (the 3-second reload)", n, [&] { vorschau.neuLesen(); });
         }
     }
     {
