@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -156,6 +157,23 @@ void Zeilenliste::keyPressEvent(QKeyEvent* e)
         return;
     }
     QListView::keyPressEvent(e);
+}
+
+void Zeilenliste::currentChanged(const QModelIndex& aktuell, const QModelIndex& vorher)
+{
+    QListView::currentChanged(aktuell, vorher);
+    if (!aktuell.isValid())
+        return;
+    // The page scrolls, not the list: the page brings the keyboard's row into view.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* bereich = qobject_cast<QScrollArea*>(w);
+        if (!bereich || !bereich->widget() || !bereich->widget()->isAncestorOf(this))
+            continue;
+        const QRect zeile = visualRect(aktuell);
+        const QPoint mitte = viewport()->mapTo(bereich->widget(), zeile.center());
+        bereich->ensureVisible(mitte.x(), mitte.y(), zeile.width() / 2, zeile.height() / 2 + 1);
+        return;
+    }
 }
 
 QRect Zeilendelegat::aktionsflaeche(const QRect& zeile, const QModelIndex&) const

@@ -49,6 +49,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void currentChanged(const QModelIndex& aktuell, const QModelIndex& vorher) override;
 
 private:
     // The row whose action area holds `punkt` (viewport coordinates).

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -575,6 +576,41 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     EXPECT_TRUE(gleichungen().isEmpty());
     EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Meißen"));
+}
+
+// The keyboard moves through a long list: the page scrolls so that the
+// current row stays in view (the list itself never scrolls).
+TEST_F(AblaufAnsichtTest, GedaechtnisZeileDerTastaturBleibtSichtbar)
+{
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    for (int i = 0; i < 40; ++i)
+        lernen(db, "schluessel " + QByteArray::number(i), "Gegenseite " + QByteArray::number(i), "Privat", "", "", 1);
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    v.resize(460, 500);
+    v.show();
+    zeichnen();
+    auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
+    ASSERT_EQ(liste->model()->rowCount(), 40);
+    ASSERT_TRUE(warten([&] { return liste->height() == liste->visualRect(liste->model()->index(39, 0)).bottom() + 1; }));
+    auto* bereich = v.findChild<QScrollArea*>();
+    ASSERT_NE(bereich, nullptr);
+    const auto zuSehen = [&](int zeile) {
+        const QRect r = liste->visualRect(liste->model()->index(zeile, 0));
+        const QRect imFenster(liste->viewport()->mapTo(bereich->viewport(), r.topLeft()), r.size());
+        return bereich->viewport()->rect().contains(imFenster);
+    };
+    EXPECT_FALSE(zuSehen(39));
+    liste->setCurrentIndex(liste->model()->index(39, 0));
+    zeichnen();
+    EXPECT_TRUE(zuSehen(39));
+    QTest::keyClick(liste, Qt::Key_Home);
+    zeichnen();
+    EXPECT_EQ(liste->currentIndex().row(), 0);
+    EXPECT_TRUE(zuSehen(0));
+    EXPECT_FALSE(zuSehen(39));
 }
 
 // However large the learned memory, the preview holds the same widgets: its
