@@ -3,13 +3,18 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QByteArray>
 #include <QDir>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fensterbank {
 
@@ -38,6 +43,35 @@ inline void namenSetzen()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+}
+
+// The numbers given on the command line, else `vorgabe`.
+inline QList<int> laengen(int argc, char** argv, const QList<int>& vorgabe)
+{
+    QList<int> liste;
+    for (int i = 1; i < argc; ++i)
+        liste << QString::fromLatin1(argv[i]).toInt();
+    return liste.isEmpty() ? vorgabe : liste;
+}
+
+// The CPU time of the process so far (all threads, user and system).
+inline double cpuSekunden()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs events until nothing is pending and no background task runs for 300 ms.
+inline void bisRuhig()
+{
+    QElapsedTimer ruhe;
+    ruhe.start();
+    while (ruhe.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+            ruhe.restart();
+    }
 }
 
 } // namespace fensterbank

@@ -16,16 +16,11 @@
 #include <QThreadPool>
 
 #include <cstdio>
-#include <sys/resource.h>
+
+using fensterbank::bisRuhig;
+using fensterbank::cpuSekunden;
 
 namespace {
-
-double cpuSekunden()
-{
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
-}
 
 QString sitzungSchreiben(const QString& ordner, int m)
 {
@@ -55,18 +50,6 @@ QString sitzungSchreiben(const QString& ordner, int m)
     return datei;
 }
 
-// Runs events until nothing is pending and no background task runs for 300 ms.
-void bisRuhig()
-{
-    QElapsedTimer ruhe;
-    ruhe.start();
-    while (ruhe.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (QThreadPool::globalInstance()->activeThreadCount() > 0)
-            ruhe.restart();
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,11 +58,7 @@ int main(int argc, char** argv)
     fensterbank::heimBeziehen(heim);
     QApplication app(argc, argv);
     fensterbank::namenSetzen();
-    QList<int> laengen;
-    for (int i = 1; i < argc; ++i)
-        laengen << QString::fromLatin1(argv[i]).toInt();
-    if (laengen.isEmpty())
-        laengen = {500, 2000, 10000};
+    const QList<int> laengen = fensterbank::laengen(argc, argv, {500, 2000, 10000});
 
     Zustand z;
     ProtokollVorschau vorschau(z);

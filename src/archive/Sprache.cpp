@@ -7,6 +7,7 @@
 #include "archive/Textkatalog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMap>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QSettings>
@@ -68,6 +70,51 @@ QFileInfoList dateienIn(const QString& ordner)
         return Text::vergleichen(a.fileName(), b.fileName()) < 0;
     });
     return dateien;
+}
+
+} // namespace
+
+namespace {
+
+// The language list last read, with the state of the language folders it was
+// read from: the names, sizes and modification times of their files. Listing
+// the folders is cheap; reading and parsing every file is not, so the files
+// are read again only when that state differs (or after vergessen()).
+struct Sprachliste {
+    QMutex sperre;
+    bool gueltig = false;
+    QStringList stand;
+    QList<Sprachsatz> saetze;
+
+    void vergessen()
+    {
+        QMutexLocker sperrhalter(&sperre);
+        gueltig = false;
+    }
+};
+
+Sprachliste& sprachliste()
+{
+    static Sprachliste* const liste = new Sprachliste; // never destroyed, like the session
+    return *liste;
+}
+
+struct Sprachordner {
+    QString pfad;
+    bool eigen;
+    QFileInfoList dateien;
+};
+
+QStringList standVon(const QList<Sprachordner>& ordner)
+{
+    QStringList stand;
+    for (const Sprachordner& o : ordner) {
+        stand << o.pfad;
+        for (const QFileInfo& datei : o.dateien)
+            stand << datei.fileName() + u'|' + QString::number(datei.size()) + u'|' +
+                         QString::number(datei.lastModified().toMSecsSinceEpoch()) + u'|' + datei.symLinkTarget();
+    }
+    return stand;
 }
 
 } // namespace
@@ -141,6 +188,7 @@ void Sprache::ladenUnterSperre()
 
 void Sprache::neuLaden()
 {
+    sprachliste().vergessen();
     {
         QMutexLocker sperrhalter(&sperre);
         geladen = false;
@@ -151,12 +199,22 @@ void Sprache::neuLaden()
 
 QList<Sprachsatz> Sprache::verfuegbare()
 {
-    struct Ordner { QString pfad; bool eigen; };
-    const Ordner ordner[] = {{mitgelieferterOrdner(), false}, {eigenerOrdner(), true}};
+    const QList<Sprachordner> ordner = {{mitgelieferterOrdner(), false, {}}, {eigenerOrdner(), true, {}}};
+    QList<Sprachordner> gelistet = ordner;
+    for (Sprachordner& o : gelistet)
+        o.dateien = dateienIn(o.pfad);
+    const QStringList stand = standVon(gelistet);
+
+    Sprachliste& gemerkt = sprachliste();
+    {
+        QMutexLocker sperrhalter(&gemerkt.sperre);
+        if (gemerkt.gueltig && gemerkt.stand == stand)
+            return gemerkt.saetze;
+    }
 
     QMap<QString, Sprachsatz> nachKennung;
-    for (const Ordner& o : ordner) {
-        for (const QFileInfo& datei : dateienIn(o.pfad)) {
+    for (const Sprachordner& o : gelistet) {
+        for (const QFileInfo& datei : o.dateien) {
             if (datei.suffix().toLower() != QLatin1String("json"))
                 continue;
             const QString kennung = Text::nfc(datei.completeBaseName()).toLower();
@@ -177,6 +235,10 @@ QList<Sprachsatz> Sprache::verfuegbare()
     std::stable_sort(liste.begin(), liste.end(), [](const Sprachsatz& a, const Sprachsatz& b) {
         return QString::localeAwareCompare(a.name, b.name) < 0;
     });
+    QMutexLocker sperrhalter(&gemerkt.sperre);
+    gemerkt.gueltig = true;
+    gemerkt.stand = stand;
+    gemerkt.saetze = liste;
     return liste;
 }
 
@@ -234,6 +296,7 @@ QString Sprache::mitgelieferterOrdner()
 
 void Sprache::vorbereiten()
 {
+    sprachliste().vergessen();
     const QString eigener = eigenerOrdner();
 
     // The single translation file of earlier versions becomes the language

@@ -33,12 +33,15 @@ public:
     // itself when there is no (or an empty) translation. Any thread.
     QString text(const QString& deutsch);
 
-    // Forgets the loaded table; the next lookup loads again. Emits geaendert().
+    // Forgets the loaded table and the language list; the next lookup loads
+    // again. Emits geaendert().
     void neuLaden();
     // The setup tab's re-read button: the same as neuLaden().
     void neuEinlesen() { neuLaden(); }
 
-    // The available languages, sorted by display name.
+    // The available languages, sorted by display name. Kept in memory: the
+    // files are read again when the language folders' files changed (names,
+    // sizes, times) and after neuLaden(). Any thread.
     static QList<Sprachsatz> verfuegbare();
     // The language code in effect: the stored choice, else the first preferred
     // system language with a file, else "de".

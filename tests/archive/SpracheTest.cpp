@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,6 +191,36 @@ TEST_F(SpracheTest, VerfuegbareSprachen)
     // The file of code "fr" is found although written in capitals.
     Sprache::gewaehlteKennung(QStringLiteral("fr"));
     EXPECT_EQ(tr_(T::abbrechen), QStringLiteral("Annuler"));
+}
+
+// The list is kept in memory: a file rewritten with the same size and time is
+// not read again until the re-read; a file changed, added or removed is seen
+// at the next call.
+TEST_F(SpracheTest, ListeBleibtBisZurAenderungImSpeicher)
+{
+    const QString pfad = QDir(geliefert).filePath(QStringLiteral("en.json"));
+    datei(geliefert, QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("English")}});
+    const QDateTime zeit = QFileInfo(pfad).lastModified();
+    ASSERT_EQ(Sprache::verfuegbare().value(0).name, QStringLiteral("English"));
+
+    const auto gleichGross = [&](const char* name) {
+        datei(geliefert, QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QString::fromLatin1(name)}});
+        QFile f(pfad);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(zeit, QFileDevice::FileModificationTime));
+    };
+    gleichGross("Englisx");
+    EXPECT_EQ(Sprache::verfuegbare().value(0).name, QStringLiteral("English"));
+    Sprache::sitzung().neuEinlesen();
+    EXPECT_EQ(Sprache::verfuegbare().value(0).name, QStringLiteral("Englisx"));
+
+    datei(geliefert, QStringLiteral("en.json"), {{QStringLiteral("_sprache"), QStringLiteral("Englisch")}});
+    EXPECT_EQ(Sprache::verfuegbare().value(0).name, QStringLiteral("Englisch"));
+    datei(eigen(), QStringLiteral("fr.json"), {{QStringLiteral("_sprache"), QStringLiteral("Français")}});
+    EXPECT_EQ(Sprache::verfuegbare().size(), 2);
+    ASSERT_TRUE(QFile::remove(pfad));
+    ASSERT_EQ(Sprache::verfuegbare().size(), 1);
+    EXPECT_EQ(Sprache::verfuegbare()[0].name, QStringLiteral("Français"));
 }
 
 TEST_F(SpracheTest, GleicheKennungInEinemOrdnerNachDateinamen)

@@ -265,41 +265,6 @@ void AblaufAnsicht::auffrischen()
 // ===========================================================================
 // The side preview
 
-namespace {
-
-// The confirmation count "3×" in a box 34 wide, aligned to its trailing edge.
-QLabel* anzahlFeld(qint64 anzahl, QWidget* eltern)
-{
-    QLabel* l = klartext(Schrift::text(), Farbe::sekundaer(eltern), eltern);
-    l->setObjectName(QStringLiteral("anzahl"));
-    l->setText(QString::number(anzahl) + QStringLiteral("×"));
-    l->setFixedWidth(34);
-    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    return l;
-}
-
-// One row of the learned memory: count, two lines, the forget button.
-QWidget* gedaechtniszeile(qint64 anzahl, QWidget* oben, QWidget* unten, QWidget* knopf, QWidget* eltern)
-{
-    auto* w = new QWidget(eltern);
-    QHBoxLayout* z = zeile(w, 8);
-    z->setContentsMargins(0, 6, 0, 6);
-    z->setAlignment(Qt::AlignTop);
-    z->addWidget(anzahlFeld(anzahl, w), 0, Qt::AlignTop);
-    auto* texte = new QWidget(w);
-    QVBoxLayout* s = spalte(texte, 2);
-    oben->setParent(texte);
-    unten->setParent(texte);
-    s->addWidget(oben);
-    s->addWidget(unten);
-    z->addWidget(texte, 1);
-    knopf->setParent(w);
-    z->addWidget(knopf, 0, Qt::AlignTop);
-    return w;
-}
-
-} // namespace
-
 AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
     : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); })),
       takt_(new QTimer(this))
@@ -342,6 +307,10 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
     };
     gelerntKarte_ = liste(tr_(T::gelernteZuordnungen), "gelernt", 0, &gelerntSpalte_);
     gleichungenKarte_ = liste(tr_(T::vereinheitlichteNamen), "gleichungen", 0, &gleichungenSpalte_);
+    gelerntModell_ = gedaechtnisBauen(gelerntSpalte_, "gelerntListe", tr_(T::dieseGelernteZuordnungVerwerfen),
+                                      Qt::ElideLeft, &AblaufVorschau::gelerntVergessen);
+    gleichungenModell_ = gedaechtnisBauen(gleichungenSpalte_, "gleichungenListe", tr_(T::dieseGleichungVerwerfenBereits),
+                                          Qt::ElideRight, &AblaufVorschau::gleichungVergessen);
     letzteKarte_ = liste(tr_(T::zuletztBewegt), "letzte", 8, &letzteSpalte_);
     auto* letzteListe = new Zeilenliste(letzteSpalte_->parentWidget());
     letzteListe->setObjectName(QStringLiteral("bewegungsliste"));
@@ -353,8 +322,8 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
 
     takt_->setInterval(3000);
     connect(takt_, &QTimer::timeout, this, &AblaufVorschau::neuLesen);
-    // Another profile's database: its lists at once, so that no forget button
-    // of the previous profile's rows stays.
+    // Another profile's database: its lists at once, so that no row of the
+    // previous profile's lists stays.
     connect(&z_, &Zustand::dbGeaendert, this, [this] {
         if (isVisible())
             neuLesen();
@@ -468,35 +437,52 @@ void AblaufVorschau::gleichungenLesen()
     gleichungenZeigen();
 }
 
+Gedaechtnismodell* AblaufVorschau::gedaechtnisBauen(QVBoxLayout* spalte, const char* name,
+                                                   const QString& vergessenHilfe, Qt::TextElideMode untenKuerzen,
+                                                   void (AblaufVorschau::*vergessen)(const QString& schluessel))
+{
+    auto* liste = new Zeilenliste(spalte->parentWidget());
+    liste->setObjectName(QString::fromLatin1(name));
+    liste->setAktivierbar(true);
+    auto* modell = new Gedaechtnismodell(vergessenHilfe, liste);
+    liste->setModel(modell);
+    liste->setItemDelegate(new Gedaechtnisdelegat(liste, untenKuerzen));
+    connect(liste, &Zeilenliste::ausgeloest, this, [this, modell, vergessen](const QModelIndex& index) {
+        if (index.isValid() && index.model() == modell)
+            (this->*vergessen)(index.data(Gedaechtnismodell::schluessel).toString());
+    });
+    spalte->addWidget(liste);
+    return modell;
+}
+
+void AblaufVorschau::gelerntVergessen(const QString& schluessel)
+{
+    // A row read from another database than the open one forgets nothing.
+    if (gelerntAus_ && gelerntAus_ == z_.db())
+        z_.gelerntVergessen(schluessel);
+    gelerntLesen();
+}
+
+void AblaufVorschau::gleichungVergessen(const QString& von)
+{
+    if (gleichungenAus_ && gleichungenAus_ == z_.db())
+        z_.gleichungVergessen(von);
+    gleichungenLesen();
+}
+
 void AblaufVorschau::gelerntZeigen()
 {
     gelerntKarte_->erklaerung()->setText(
         gelernt_.isEmpty() ? tr_(T::nochNichtsGelerntSobald)
                            : Text::fuellen(tr_(T::gegenseitenDieZahlSagt), {QString::number(gelernt_.size())}));
-    leeren(gelerntSpalte_);
-    QWidget* eltern = gelerntSpalte_->parentWidget();
     // An empty list leaves no gap below the explanation.
-    eltern->setVisible(!gelernt_.isEmpty());
-    for (const Lernspeicher::Eintrag& e : gelernt_) {
-        QToolButton* vergessen =
-            symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseGelernteZuordnungVerwerfen), eltern);
-        vergessen->setObjectName(QStringLiteral("vergessen"));
-        connect(vergessen, &QToolButton::clicked, this, [this, db = gelerntAus_, schluessel = e.schluessel] {
-            // A row read from another database than the open one forgets nothing.
-            if (db && db == z_.db())
-                z_.gelerntVergessen(schluessel);
-            gelerntLesen();
-        });
-        QWidget* reihe = gedaechtniszeile(
-            e.anzahl, kurz(e.anzeige, Qt::ElideRight, Schrift::text(), Farbe::primaer(this), "anzeige", nullptr),
-            kurz(e.ziel(), Qt::ElideLeft, Schrift::klein(), Farbe::tertiaer(this), "ziel", nullptr), vergessen,
-            eltern);
-        reihe->setObjectName(QStringLiteral("eintrag"));
-        reihe->setProperty("schluessel", e.schluessel);
-        datenHilfe(reihe, Text::fuellen(tr_(T::bestaetigteEinordnungFuer), {e.anzeige}));
-        gelerntSpalte_->addWidget(reihe);
-        gelerntSpalte_->addWidget(trennlinie(eltern));
-    }
+    gelerntSpalte_->parentWidget()->setVisible(!gelernt_.isEmpty());
+    QList<Gedaechtniszeile> zeilen;
+    zeilen.reserve(gelernt_.size());
+    for (const Lernspeicher::Eintrag& e : gelernt_)
+        zeilen.append({e.anzahl, e.anzeige, e.ziel(), e.schluessel,
+                       Text::fuellen(tr_(T::bestaetigteEinordnungFuer), {e.anzeige})});
+    gelerntModell_->setzen(zeilen);
 }
 
 void AblaufVorschau::gleichungenZeigen()
@@ -505,28 +491,13 @@ void AblaufVorschau::gleichungenZeigen()
         gleichungen_.isEmpty()
             ? tr_(T::nochKeineAenderstDu)
             : Text::fuellen(tr_(T::gleichungenGiltAuchDann), {QString::number(gleichungen_.size())}));
-    leeren(gleichungenSpalte_);
-    QWidget* eltern = gleichungenSpalte_->parentWidget();
     // An empty list leaves no gap below the explanation.
-    eltern->setVisible(!gleichungen_.isEmpty());
-    for (const Lernspeicher::Gleichung& g : gleichungen_) {
-        QToolButton* vergessen =
-            symbolknopf(QStringLiteral("minus.circle"), tr_(T::dieseGleichungVerwerfenBereits), eltern);
-        vergessen->setObjectName(QStringLiteral("vergessen"));
-        connect(vergessen, &QToolButton::clicked, this, [this, db = gleichungenAus_, von = g.von] {
-            if (db && db == z_.db())
-                z_.gleichungVergessen(von);
-            gleichungenLesen();
-        });
-        QWidget* reihe = gedaechtniszeile(
-            g.anzahl, kurz(g.nach, Qt::ElideRight, Schrift::text(), Farbe::primaer(this), "nach", nullptr),
-            kurz(tr_(T::statt) + g.von, Qt::ElideRight, Schrift::klein(), Farbe::tertiaer(this), "von", nullptr),
-            vergessen, eltern);
-        reihe->setObjectName(QStringLiteral("gleichung"));
-        reihe->setProperty("von", g.von);
-        gleichungenSpalte_->addWidget(reihe);
-        gleichungenSpalte_->addWidget(trennlinie(eltern));
-    }
+    gleichungenSpalte_->parentWidget()->setVisible(!gleichungen_.isEmpty());
+    QList<Gedaechtniszeile> zeilen;
+    zeilen.reserve(gleichungen_.size());
+    for (const Lernspeicher::Gleichung& g : gleichungen_)
+        zeilen.append({g.anzahl, g.nach, tr_(T::statt) + g.von, g.von, QString()});
+    gleichungenModell_->setzen(zeilen);
 }
 
 void AblaufVorschau::letzteZeigen()

@@ -23,6 +23,8 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class Bewegungsmodell;
+class Gedaechtnismodell;
+class Zeilenliste;
 class QVBoxLayout;
 class Sammelruf;
 class Umbruchtext;
@@ -95,14 +97,20 @@ private:
     void gleichungenLesen();
     void gelerntZeigen();
     void gleichungenZeigen();
+    // A list of the learned memory, its rows' forget action calling `vergessen`.
+    Gedaechtnismodell* gedaechtnisBauen(QVBoxLayout* spalte, const char* name, const QString& vergessenHilfe,
+                                        Qt::TextElideMode untenKuerzen,
+                                        void (AblaufVorschau::*vergessen)(const QString& schluessel));
+    void gelerntVergessen(const QString& schluessel);
+    void gleichungVergessen(const QString& von);
     void letzteZeigen();
     QWidget* zahlenBauen();
 
     Zustand& z_;
     Sammelruf* auffrischung_;
     QTimer* takt_;
-    // The databases the two memory lists were read from: a forget button
-    // acts only while its list's database is the open one.
+    // The databases the two memory lists were read from: a row's forget
+    // action acts only while its list's database is the open one.
     std::shared_ptr<Datenbank> gelerntAus_;
     std::shared_ptr<Datenbank> gleichungenAus_;
     QList<Protokollzeile> letzte_;
@@ -117,8 +125,10 @@ private:
     QLabel* zahlen_[7];
     Abschnitt* gelerntKarte_;
     QVBoxLayout* gelerntSpalte_;
+    Gedaechtnismodell* gelerntModell_;
     Abschnitt* gleichungenKarte_;
     QVBoxLayout* gleichungenSpalte_;
+    Gedaechtnismodell* gleichungenModell_;
     Abschnitt* letzteKarte_;
     QVBoxLayout* letzteSpalte_;
     Bewegungsmodell* letzteModell_;

@@ -10,7 +10,6 @@
 #include "ui/basis/Sammelruf.h"
 #include "ui/basis/Zeilenliste.h"
 
-#include <QAbstractButton>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,58 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace teile;
-
-namespace {
-
-// One earlier session in the list: a plain text row whose whole area is
-// clickable; the symbol and the colour of the name show whether it is the
-// chosen one.
-class Sitzungszeile : public QAbstractButton {
-public:
-    Sitzungszeile(const QString& datei, QWidget* eltern) : QAbstractButton(eltern), datei_(datei)
-    {
-        setObjectName(QStringLiteral("sitzung"));
-        setProperty("datei", datei);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setToolTip(tr_(T::zeigtDieseSitzungRechts));
-        QHBoxLayout* z = zeile(this, 8);
-        wahl_ = new QLabel(this);
-        wahl_->setObjectName(QStringLiteral("wahl"));
-        z->addWidget(wahl_);
-        name_ = kurz(QFileInfo(datei).completeBaseName(), Qt::ElideMiddle, Schrift::text(), Farbe::sekundaer(eltern),
-                     "name", this);
-        z->addWidget(name_, 1);
-        gewaehlt_ = true;
-        setGewaehlt(false);
-    }
-
-    const QString& datei() const { return datei_; }
-
-    void setGewaehlt(bool ja)
-    {
-        if (ja == gewaehlt_)
-            return;
-        gewaehlt_ = ja;
-        Symbol::setzen(wahl_, ja ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"),
-                       ja ? Farbe::gruen() : Farbe::sekundaer(this), Symbol::groesseFuer(Schrift::text()));
-        name_->setFarbe(ja ? Farbe::primaer(this) : Farbe::sekundaer(this));
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {}
-
-private:
-    QString datei_;
-    QLabel* wahl_;
-    Kurzzeile* name_;
-    bool gewaehlt_;
-};
-
-} // namespace
 
 ProtokollAnsicht::ProtokollAnsicht(Zustand& z, QWidget* eltern)
     : QWidget(eltern), z_(z), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
@@ -183,8 +130,16 @@ QWidget* ProtokollAnsicht::auswahlBauen()
 {
     auto* w = new QWidget;
     QVBoxLayout* s = spalte(w, 6);
-    auto* liste = new QWidget(w);
-    sitzungen_ = spalte(liste, 6);
+    auto* liste = new Zeilenliste(w);
+    liste->setObjectName(QStringLiteral("sitzungen"));
+    liste->setAktivierbar(true);
+    sitzungen_ = new Sitzungsmodell(this, liste);
+    liste->setModel(sitzungen_);
+    liste->setItemDelegate(new Sitzungsdelegat(liste));
+    connect(liste, &Zeilenliste::ausgeloest, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.model() == sitzungen_)
+            z_.protokollWaehlen(index.data(Sitzungsmodell::datei).toString());
+    });
     s->addWidget(liste);
 
     auto* knoepfe = new QWidget(w);
@@ -291,17 +246,8 @@ void ProtokollAnsicht::ordnerZuruecksetzen()
 
 void ProtokollAnsicht::sitzungenZeigen()
 {
-    const QStringList& dateien = z_.protokollDateien();
-    if (dateien == gezeigteDateien_ && sitzungen_->count() == dateien.size())
-        return;
-    gezeigteDateien_ = dateien;
-    leeren(sitzungen_);
-    QWidget* eltern = sitzungen_->parentWidget();
-    for (const QString& datei : dateien) {
-        auto* reihe = new Sitzungszeile(datei, eltern);
-        connect(reihe, &QAbstractButton::clicked, this, [this, datei] { z_.protokollWaehlen(datei); });
-        sitzungen_->addWidget(reihe);
-    }
+    sitzungen_->setzen(z_.protokollDateien());
+    sitzungen_->waehlen(z_.protokollDatei());
 }
 
 void ProtokollAnsicht::auffrischen()
@@ -343,9 +289,6 @@ void ProtokollAnsicht::auffrischen()
                                           : tr_(T::imProtokollordnerLiegtNoch));
     sitzungenZeigen();
     const std::optional<QString>& gewaehlt = z_.protokollDatei();
-    for (int i = 0; i < sitzungen_->count(); ++i)
-        if (auto* reihe = dynamic_cast<Sitzungszeile*>(sitzungen_->itemAt(i)->widget()))
-            reihe->setGewaehlt(gewaehlt && *gewaehlt == reihe->datei());
 
     // Rollback: exactly one control part.
     const bool keine = !gewaehlt;

@@ -13,6 +13,7 @@
 
 class Abschnitt;
 class Bewegungsmodell;
+class Sitzungsmodell;
 class Leerflaeche;
 class Ordnerzeile;
 class QLabel;
@@ -48,7 +49,6 @@ private:
     bool sicherheitsfrage_ = false;
     // Whether the with-profile content was shown at the last redraw.
     bool mitProfil_ = false;
-    QStringList gezeigteDateien_;
 
     Leerflaeche* leer_;
     QWidget* karten_;
@@ -59,7 +59,7 @@ private:
     QWidget* laufendZeile_;
     Zustandszeile* laufendDatei_;
     Abschnitt* auswahl_;
-    QVBoxLayout* sitzungen_;
+    Sitzungsmodell* sitzungen_;
     Zustandszeile* keineWahl_;
     QWidget* rueckbauLaeuft_;
     Umbruchtext* rueckbauText_;

@@ -4,6 +4,8 @@
 #include "analysis/Werkzeuge.h"
 #include "app/Zustand.h"
 #include "archive/Lernen.h"
+#include "archive/Sprache.h"
+#include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWerkzeuge.h"
 #include "hilfe/TestHilfe.h"
@@ -25,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -430,19 +434,51 @@ TEST_F(AblaufAnsichtTest, ZaehlerUndSumme)
     EXPECT_EQ(kind<QLabel>(&ohne, "zahlGesamt")->text(), QStringLiteral("21"));
 }
 
+void lernen(const std::shared_ptr<Datenbank>& db, const QByteArray& schluessel, const QByteArray& anzeige, const char* zweig,
+            const char* ablage, const char* rubrik, int anzahl)
+{
+    db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
+                                  "VALUES (?,?,?,?,?,?,'2026-01-01T00:00:00Z')"),
+                   {QString::fromUtf8(schluessel), QString::fromUtf8(anzeige), QString::fromUtf8(zweig),
+                    QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
+}
+
+// Pictures of the learned memory at the large font, in the usual and the
+// narrowest half (only when pictures are asked for).
+TEST_F(AblaufAnsichtTest, GelerntesBilderGrosseSchrift)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLO_BILDER"))
+        GTEST_SKIP() << "QUILLO_BILDER not set";
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    lernen(db, "finanzamt", "Finanzamt Meißen mit einem recht langen Namen der nicht passt", "Privat",
+           "Jahresablage", "Steuerbescheide und Vorauszahlungen", 12);
+    lernen(db, "sparkasse", "Sparkasse", "Privat", "", "", 2);
+    db->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl) VALUES ('fa meissen', 'Finanzamt Meißen', 2)"));
+    for (const double groesse : {14.0, 20.0}) {
+        {
+            QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+            s.setValue(QStringLiteral("schriftgroesse"), groesse);
+        }
+        Zustand z;
+        z.setAktiv(a);
+        AblaufVorschau v(z);
+        for (const int breite : {460, 420}) {
+            v.resize(breite, 900);
+            v.show();
+            zeichnen();
+            bild(&v, QStringLiteral("ablauf-vorschau-gelerntes-%1-%2").arg(groesse).arg(breite));
+        }
+    }
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
+}
+
 TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
 {
     Profil a = profil(QStringLiteral("A"));
     Profil b = profil(QStringLiteral("B"));
     const auto dbA = dbVon(a);
     const auto dbB = dbVon(b);
-    auto lernen = [](const std::shared_ptr<Datenbank>& db, const char* schluessel, const char* anzeige,
-                     const char* zweig, const char* ablage, const char* rubrik, int anzahl) {
-        db->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
-                                      "VALUES (?,?,?,?,?,?,'2026-01-01T00:00:00Z')"),
-                       {QString::fromUtf8(schluessel), QString::fromUtf8(anzeige), QString::fromUtf8(zweig),
-                        QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
-    };
     lernen(dbA, "finanzamt", "Finanzamt Meißen", "Privat", "Jahresablage", "", 3);
     lernen(dbA, "sparkasse", "Sparkasse", "Privat", "", "", 2);
     lernen(dbA, "stadtwerke", "Stadtwerke", "Haus", "Verträge", "Strom", 1);
@@ -458,60 +494,154 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     v.show();
     zeichnen();
     bild(&v, QStringLiteral("ablauf-vorschau-gelerntes"));
-    auto eintraege = [&v] { return sichtbare<QWidget>(&v, "eintrag"); };
+    auto* gelernt = kind<Zeilenliste>(&v, "gelerntListe");
+    auto* gleichungenListe = kind<Zeilenliste>(&v, "gleichungenListe");
+    const auto zeilen = [&v](Zeilenliste* liste) {
+        QList<QModelIndex> da;
+        if (liste->isVisibleTo(&v))
+            for (int i = 0; i < liste->model()->rowCount(); ++i)
+                da << liste->model()->index(i, 0);
+        return da;
+    };
+    auto eintraege = [&] { return zeilen(gelernt); };
+    const auto text = [](const QModelIndex& i, int rolle) { return i.data(rolle).toString(); };
     auto schluessel = [&] {
         QStringList s;
-        for (QWidget* e : eintraege())
-            s << e->property("schluessel").toString();
+        for (const QModelIndex& e : eintraege())
+            s << text(e, Gedaechtnismodell::schluessel);
         return s;
+    };
+    // A click on the row's forget symbol, where the user clicks.
+    const auto vergessen = [](Zeilenliste* liste, const QModelIndex& i) {
+        auto* delegat = qobject_cast<Zeilendelegat*>(liste->itemDelegate());
+        ASSERT_NE(delegat, nullptr);
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {},
+                          delegat->aktionsflaeche(liste->visualRect(i), i).center());
     };
     ASSERT_EQ(eintraege().size(), 3);
     EXPECT_EQ(schluessel(), (QStringList{"finanzamt", "sparkasse", "stadtwerke"}));
     EXPECT_EQ(kind<Abschnitt>(&v, "gelernt")->erklaerung()->text(),
               QStringLiteral("3 Gegenseiten. Die Zahl sagt, wie oft du es bestätigt hast."));
-    QWidget* erster = eintraege()[0];
-    EXPECT_EQ(kind<QLabel>(erster, "anzahl")->text(), QStringLiteral("3×"));
-    EXPECT_EQ(kind<Kurzzeile>(erster, "anzeige")->text(), QStringLiteral("Finanzamt Meißen"));
+    const QModelIndex erster = eintraege()[0];
+    EXPECT_EQ(text(erster, Gedaechtnismodell::anzahl), QStringLiteral("3×"));
+    EXPECT_EQ(text(erster, Gedaechtnismodell::oben), QStringLiteral("Finanzamt Meißen"));
     // No category: branch and filing kind; only a branch: the branch alone.
-    EXPECT_EQ(kind<Kurzzeile>(erster, "ziel")->text(), QStringLiteral("Privat / Jahresablage"));
-    EXPECT_EQ(kind<Kurzzeile>(eintraege()[1], "ziel")->text(), QStringLiteral("Privat"));
-    EXPECT_EQ(kind<Kurzzeile>(eintraege()[2], "ziel")->text(), QStringLiteral("Haus / Verträge / Strom"));
-    EXPECT_EQ(hilfeText(erster), QStringLiteral("Bestätigte Einordnung für Finanzamt Meißen"));
-    EXPECT_EQ(symbolVon(kind<QToolButton>(erster, "vergessen")), QStringLiteral("minus.circle"));
+    EXPECT_EQ(text(erster, Gedaechtnismodell::unten), QStringLiteral("Privat / Jahresablage"));
+    EXPECT_EQ(text(eintraege()[1], Gedaechtnismodell::unten), QStringLiteral("Privat"));
+    EXPECT_EQ(text(eintraege()[2], Gedaechtnismodell::unten), QStringLiteral("Haus / Verträge / Strom"));
+    QTextDocument hilfe;
+    hilfe.setHtml(text(erster, Qt::ToolTipRole));
+    EXPECT_EQ(hilfe.toPlainText(), QStringLiteral("Bestätigte Einordnung für Finanzamt Meißen"));
+    EXPECT_EQ(text(erster, Gedaechtnismodell::aktionSymbol), QStringLiteral("minus.circle"));
+    EXPECT_EQ(text(erster, Gedaechtnismodell::aktionHilfe), tr_(T::dieseGelernteZuordnungVerwerfen));
 
-    // Forgetting removes the row at once; the others keep their order.
-    kind<QToolButton>(eintraege()[1], "vergessen")->click();
+    // A click on the row beside the symbol forgets nothing; on the symbol,
+    // it removes the row at once and the others keep their order.
+    QTest::mouseClick(gelernt->viewport(), Qt::LeftButton, {}, gelernt->visualRect(eintraege()[1]).center());
+    EXPECT_EQ(schluessel().size(), 3);
+    vergessen(gelernt, eintraege()[1]);
     zeichnen();
     EXPECT_EQ(schluessel(), (QStringList{"finanzamt", "stadtwerke"}));
     EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='sparkasse'")),
               QStringLiteral("(keine Zeile)"));
 
     // Equations.
-    auto gleichungen = [&v] { return sichtbare<QWidget>(&v, "gleichung"); };
+    auto gleichungen = [&] { return zeilen(gleichungenListe); };
     ASSERT_EQ(gleichungen().size(), 2);
-    EXPECT_EQ(kind<Kurzzeile>(gleichungen()[0], "nach")->text(), QStringLiteral("Finanzamt Meißen"));
-    EXPECT_EQ(kind<Kurzzeile>(gleichungen()[0], "von")->text(), QStringLiteral("statt fa meissen"));
-    EXPECT_EQ(kind<QLabel>(gleichungen()[0], "anzahl")->text(), QStringLiteral("2×"));
+    EXPECT_EQ(text(gleichungen()[0], Gedaechtnismodell::oben), QStringLiteral("Finanzamt Meißen"));
+    EXPECT_EQ(text(gleichungen()[0], Gedaechtnismodell::unten), QStringLiteral("statt fa meissen"));
+    EXPECT_EQ(text(gleichungen()[0], Gedaechtnismodell::anzahl), QStringLiteral("2×"));
+    EXPECT_FALSE(gleichungen()[0].data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(kind<Abschnitt>(&v, "gleichungen")->erklaerung()->text(),
               QStringLiteral("2 Gleichungen. Gilt auch dann, wenn alter und neuer Name nichts miteinander zu tun haben."));
-    kind<QToolButton>(gleichungen()[0], "vergessen")->click();
+    // The keyboard reaches the list; Space forgets the current row.
+    EXPECT_EQ(gleichungenListe->focusPolicy(), Qt::TabFocus);
+    gleichungenListe->setCurrentIndex(gleichungen()[0]);
+    QTest::keyClick(gleichungenListe, Qt::Key_Space);
     zeichnen();
     ASSERT_EQ(gleichungen().size(), 1);
-    EXPECT_EQ(gleichungen()[0]->property("von").toString(), QStringLiteral("spk"));
+    EXPECT_EQ(text(gleichungen()[0], Gedaechtnismodell::schluessel), QStringLiteral("spk"));
 
     // Right after a profile switch the rows are the new profile's, and a
-    // button of the previous profile's rows forgets nothing in the new one.
-    QToolButton* alterKnopf = kind<QToolButton>(eintraege()[0], "vergessen");
+    // forget request for a row of the previous profile's list forgets
+    // nothing in the new one.
+    const QPersistentModelIndex alteZeile = eintraege()[0]; // key "finanzamt"
     z.setAktiv(b);
-    alterKnopf->click(); // still pending deletion: same key "finanzamt"
+    Q_EMIT gelernt->ausgeloest(alteZeile);
     EXPECT_EQ(testhilfe::gelesenerText(dbB, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Dresden"));
     zeichnen();
     ASSERT_EQ(eintraege().size(), 1);
-    EXPECT_EQ(kind<Kurzzeile>(eintraege()[0], "anzeige")->text(), QStringLiteral("Finanzamt Dresden"));
+    EXPECT_EQ(text(eintraege()[0], Gedaechtnismodell::oben), QStringLiteral("Finanzamt Dresden"));
     EXPECT_TRUE(gleichungen().isEmpty());
     EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Meißen"));
+}
+
+// The keyboard moves through a long list: the page scrolls so that the
+// current row stays in view (the list itself never scrolls).
+TEST_F(AblaufAnsichtTest, GedaechtnisZeileDerTastaturBleibtSichtbar)
+{
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    for (int i = 0; i < 40; ++i)
+        lernen(db, "schluessel " + QByteArray::number(i), "Gegenseite " + QByteArray::number(i), "Privat", "", "", 1);
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    v.resize(460, 500);
+    v.show();
+    zeichnen();
+    auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
+    ASSERT_EQ(liste->model()->rowCount(), 40);
+    ASSERT_TRUE(warten([&] { return liste->height() == liste->visualRect(liste->model()->index(39, 0)).bottom() + 1; }));
+    auto* bereich = v.findChild<QScrollArea*>();
+    ASSERT_NE(bereich, nullptr);
+    const auto zuSehen = [&](int zeile) {
+        const QRect r = liste->visualRect(liste->model()->index(zeile, 0));
+        const QRect imFenster(liste->viewport()->mapTo(bereich->viewport(), r.topLeft()), r.size());
+        return bereich->viewport()->rect().contains(imFenster);
+    };
+    EXPECT_FALSE(zuSehen(39));
+    liste->setCurrentIndex(liste->model()->index(39, 0));
+    zeichnen();
+    EXPECT_TRUE(zuSehen(39));
+    QTest::keyClick(liste, Qt::Key_Home);
+    zeichnen();
+    EXPECT_EQ(liste->currentIndex().row(), 0);
+    EXPECT_TRUE(zuSehen(0));
+    EXPECT_FALSE(zuSehen(39));
+}
+
+// However large the learned memory, the preview holds the same widgets: its
+// rows are drawn, not built.
+TEST_F(AblaufAnsichtTest, GedaechtnisBautJeZeileKeineWidgets)
+{
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    v.resize(460, 900);
+    v.show();
+    const auto kinder = [&](int anzahl) {
+        db->ausfuehren(QStringLiteral("DELETE FROM gelernt"));
+        db->ausfuehren(QStringLiteral("DELETE FROM namen"));
+        for (int i = 0; i < anzahl; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            lernen(db, "schluessel " + n, "Gegenseite " + n, "Privat", "", "", 1);
+            db->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl) VALUES (?, ?, 1)"),
+                           {QStringLiteral("alt %1").arg(i), QStringLiteral("Neu %1").arg(i)});
+        }
+        v.neuLesen();
+        zeichnen();
+        EXPECT_EQ(kind<QListView>(&v, "gelerntListe")->model()->rowCount(), anzahl);
+        EXPECT_EQ(kind<QListView>(&v, "gleichungenListe")->model()->rowCount(), anzahl);
+        return v.findChildren<QWidget*>().size();
+    };
+    const qsizetype eine = kinder(1);
+    EXPECT_EQ(kinder(500), eine);
+    EXPECT_EQ(kinder(3), eine);
 }
 
 TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)

@@ -2,6 +2,8 @@
 
 #include "app/Zustand.h"
 #include "archive/Protokoll.h"
+#include "archive/Sprache.h"
+#include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWaehler.h"
 #include "hilfe/PlattformAufzeichnung.h"
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QThreadPool>
@@ -85,12 +88,23 @@ protected:
     }
 };
 
+// The names of the session list's rows (none while the list is hidden).
 QStringList zeilenNamen(QWidget* v)
 {
     QStringList namen;
-    for (QAbstractButton* r : sichtbare<QAbstractButton>(v, "sitzung"))
-        namen << kind<Kurzzeile>(r, "name")->text();
+    auto* liste = kind<QListView>(v, "sitzungen");
+    if (!zu_sehen(liste, v))
+        return namen;
+    for (int i = 0; i < liste->model()->rowCount(); ++i)
+        namen << liste->model()->index(i, 0).data(Sitzungsmodell::name).toString();
     return namen;
+}
+
+// A click on a session row, where the user clicks.
+void zeileKlicken(QListView* liste, int zeile)
+{
+    const QModelIndex index = liste->model()->index(zeile, 0);
+    QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, liste->visualRect(index).center());
 }
 
 // ---------------------------------------------------------------------------
@@ -244,26 +258,39 @@ TEST_F(ProtokollAnsichtTest, ListeMitGewaehlterSitzung)
     zeichnen();
     EXPECT_EQ(kind<Abschnitt>(&v, "auswahl")->erklaerung()->text(),
               QStringLiteral("3 Protokolle gefunden, neueste zuerst."));
-    QList<QAbstractButton*> reihen = sichtbare<QAbstractButton>(&v, "sitzung");
-    ASSERT_EQ(reihen.size(), 3);
-    for (QAbstractButton* r : reihen)
-        EXPECT_EQ(symbolVon(kind<QLabel>(r, "wahl")), QStringLiteral("circle"));
+    auto* liste = kind<QListView>(&v, "sitzungen");
+    const QAbstractItemModel* m = liste->model();
+    ASSERT_EQ(m->rowCount(), 3);
+    const auto wert = [m](int i, int rolle) { return m->index(i, 0).data(rolle); };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(wert(i, Sitzungsmodell::symbol).toString(), QStringLiteral("circle"));
+    QTextDocument hilfe;
+    hilfe.setHtml(wert(0, Qt::ToolTipRole).toString());
+    EXPECT_EQ(hilfe.toPlainText(), tr_(T::zeigtDieseSitzungRechts));
 
-    reihen[1]->click();
+    zeileKlicken(liste, 1);
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(z.protokollDateien()[1]));
     zeichnen();
     for (int i = 0; i < 3; ++i) {
         const bool gewaehlt = i == 1;
-        EXPECT_EQ(symbolVon(kind<QLabel>(reihen[i], "wahl")),
+        EXPECT_EQ(wert(i, Sitzungsmodell::symbol).toString(),
                   gewaehlt ? QStringLiteral("largecircle.fill.circle") : QStringLiteral("circle"))
             << i;
-        EXPECT_EQ(kind<QLabel>(reihen[i], "wahl")->property("symbolfarbe").value<QColor>(),
-                  gewaehlt ? Farbe::gruen() : Farbe::sekundaer(reihen[i]))
+        EXPECT_EQ(wert(i, Sitzungsmodell::symbolfarbe).value<QColor>(),
+                  gewaehlt ? Farbe::gruen() : Farbe::sekundaer(liste))
             << i;
-        EXPECT_EQ(kind<Kurzzeile>(reihen[i], "name")->farbe(),
-                  gewaehlt ? Farbe::primaer(reihen[i]) : Farbe::sekundaer(reihen[i]))
+        EXPECT_EQ(wert(i, Sitzungsmodell::namensfarbe).value<QColor>(),
+                  gewaehlt ? Farbe::primaer(liste) : Farbe::sekundaer(liste))
             << i;
     }
+    // The keyboard reaches the list; Space shows the current row's session.
+    EXPECT_EQ(liste->focusPolicy(), Qt::TabFocus);
+    liste->setCurrentIndex(m->index(2, 0));
+    QTest::keyClick(liste, Qt::Key_Space);
+    EXPECT_EQ(z.protokollDatei(), std::optional<QString>(z.protokollDateien()[2]));
+    zeichnen();
+    EXPECT_TRUE(wert(2, Sitzungsmodell::gewaehlt).toBool());
+    EXPECT_FALSE(wert(1, Sitzungsmodell::gewaehlt).toBool());
 
     // "Datei wählen" opens any file through the chooser.
     const QString fremd = dir.filePath(QStringLiteral("Sicherung/alt.jsonl"));
@@ -274,8 +301,43 @@ TEST_F(ProtokollAnsichtTest, ListeMitGewaehlterSitzung)
     kind<QPushButton>(&v, "dateiWaehlen")->click();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(fremd));
     zeichnen();
-    for (QAbstractButton* r : sichtbare<QAbstractButton>(&v, "sitzung"))
-        EXPECT_EQ(symbolVon(kind<QLabel>(r, "wahl")), QStringLiteral("circle"));
+    for (int i = 0; i < m->rowCount(); ++i)
+        EXPECT_EQ(wert(i, Sitzungsmodell::symbol).toString(), QStringLiteral("circle"));
+}
+
+// Pictures of the session list at both fonts, in the usual and the narrowest
+// half (only when pictures are asked for).
+TEST_F(ProtokollAnsichtTest, SitzungenBilderGrosseSchrift)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLO_BILDER"))
+        GTEST_SKIP() << "QUILLO_BILDER not set";
+    Profil p = profil(QStringLiteral("A"));
+    p.protokollOrdner = dir.filePath(QStringLiteral("Protokolle"));
+    for (int tag = 1; tag <= 3; ++tag)
+        schreiben(p.protokollOrdner + QStringLiteral("/Protokoll 2026-01-0%1 100000%2.jsonl")
+                                          .arg(tag)
+                                          .arg(tag == 2 ? QStringLiteral(" mit einem sehr langen Zusatz im Namen")
+                                                        : QString()),
+                  std::nullopt, {bewegung(tag, false)});
+    for (const double groesse : {14.0, 20.0}) {
+        {
+            QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+            s.setValue(QStringLiteral("schriftgroesse"), groesse);
+        }
+        Zustand z;
+        z.setAktiv(p);
+        ProtokollAnsicht v(z);
+        ASSERT_TRUE(gelistet(z, 3));
+        z.protokollWaehlen(z.protokollDateien()[1]);
+        ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+        for (const int breite : {560, 420}) {
+            v.resize(breite, 1000);
+            v.show();
+            zeichnen();
+            bild(&v, QStringLiteral("protokoll-sitzungen-%1-%2").arg(groesse).arg(breite));
+        }
+    }
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
 }
 
 TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
@@ -494,6 +556,33 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     zeichnen();
     EXPECT_FALSE(zu_sehen(kind<Abschnitt>(&v, "sitzung"), &v));
     EXPECT_EQ(liste->model()->rowCount(), 1);
+}
+
+// However many protocol files, the session list holds the same widgets: its
+// rows are drawn, not built.
+TEST_F(ProtokollAnsichtTest, SitzungslisteBautJeZeileKeineWidgets)
+{
+    Profil p = profil(QStringLiteral("A"));
+    p.protokollOrdner = dir.filePath(QStringLiteral("Protokolle"));
+    Zustand z;
+    z.setAktiv(p);
+    ProtokollAnsicht v(z);
+    v.resize(560, 700);
+    v.show();
+    const auto kinder = [&](int anzahl) {
+        QDir(p.protokollOrdner).removeRecursively();
+        for (int i = 1; i <= anzahl; ++i)
+            schreiben(p.protokollOrdner + QStringLiteral("/Protokoll 2026-01-01 %1.jsonl").arg(i, 6, 10, QLatin1Char('0')),
+                      std::nullopt, {});
+        z.protokolleListen();
+        EXPECT_TRUE(gelistet(z, anzahl));
+        zeichnen();
+        EXPECT_EQ(kind<QListView>(&v, "sitzungen")->model()->rowCount(), anzahl);
+        return v.findChildren<QWidget*>().size();
+    };
+    const qsizetype eine = kinder(1);
+    EXPECT_EQ(kinder(300), eine);
+    EXPECT_EQ(kinder(3), eine);
 }
 
 // However long the session, the preview holds the same widgets: its rows
