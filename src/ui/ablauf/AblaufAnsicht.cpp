@@ -8,7 +8,9 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Sammelruf.h"
 
 #include <QButtonGroup>

@@ -1,9 +1,14 @@
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Symbol.h"
 
+#include "ui/basis/Stil.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -302,17 +307,17 @@ const QHash<QString, Zeichner>& zeichner()
 
 namespace Symbol {
 
-QStringList namen()
-{
-    QStringList liste = zeichner().keys();
-    liste.sort();
-    return liste;
-}
-
 bool bekannt(const QString& name) { return zeichner().contains(name); }
 
 QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dpr)
 {
+    // Drawn pictures, by name, colour, size and pixel ratio. The window code
+    // uses a few dozen of them; a refresh shows the same ones again.
+    static QHash<QString, QPixmap> gezeichnet;
+    const QString schluessel = name + u'|' + QString::number(quint64(farbe.rgba64()), 16) + u'|'
+        + QString::number(groesse, 'g', 10) + u'|' + QString::number(dpr, 'g', 10);
+    if (const auto it = gezeichnet.constFind(schluessel); it != gezeichnet.constEnd())
+        return *it;
     const int seite = std::max(1, int(std::ceil(groesse * dpr)));
     QPixmap bild(seite, seite);
     bild.fill(Qt::transparent);
@@ -328,6 +333,8 @@ QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dp
         (*it)(p);
     else
         kreis(p);
+    p.end();
+    gezeichnet.insert(schluessel, bild);
     return bild;
 }
 
@@ -358,3 +365,15 @@ void setzen(QAbstractButton* ziel, const QString& name, const QColor& farbe, dou
 double groesseFuer(const QFont& schrift) { return Schrift::pixel(schrift); }
 
 } // namespace Symbol
+
+QToolButton* symbolknopf(const QString& symbol, const QString& hilfe, QWidget* eltern)
+{
+    auto* knopf = new QToolButton(eltern);
+    knopf->setAutoRaise(true);
+    knopf->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    knopf->setFocusPolicy(Qt::TabFocus);
+    knopf->setCursor(Qt::PointingHandCursor);
+    Symbol::setzen(knopf, symbol, Farbe::sekundaer(eltern), Schrift::basis());
+    knopf->setToolTip(hilfe);
+    return knopf;
+}

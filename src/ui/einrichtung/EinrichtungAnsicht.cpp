@@ -12,7 +12,10 @@
 #include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/einrichtung/Einrichtungsregeln.h"
 #include "ui/einrichtung/Einrichtungswaechter.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
 
 #include <QCheckBox>
@@ -36,14 +39,6 @@ constexpr int modellRuhezeit = 700;
 
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
-
-QHBoxLayout* reihe(int abstand, QWidget* eltern = nullptr)
-{
-    auto* r = new QHBoxLayout(eltern);
-    r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(abstand);
-    return r;
-}
 
 QWidget* spaltenWidget(int abstand, QVBoxLayout** spalte)
 {
@@ -288,6 +283,7 @@ QWidget* EinrichtungAnsicht::herkunft()
 
     auto* quelle = new Ordnerzeile(
         tr_(T::ordnerMitDenScans), tr_(T::dieserOrdnerWirdGelesen), tr_(T::ordnerMitDenEingescannten),
+        &Zustand::ordnerWaehlen,
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->quelle : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.quelle = pfad; }); },
         [this] { zustand_.sichern(); }, w);
@@ -324,7 +320,7 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     spalte->addWidget(liste);
 
     auto* eingabeZeile = new QWidget(inhalt);
-    QHBoxLayout* r = reihe(6, eingabeZeile);
+    QHBoxLayout* r = teile::zeile(eingabeZeile, 6);
     ausnahmeEingabe_ = new QLineEdit(eingabeZeile);
     ausnahmeEingabe_->setObjectName(QStringLiteral("ausnahmeEingabe"));
     ausnahmeEingabe_->setPlaceholderText(tr_(T::nameOderPfadEtwa));
@@ -367,13 +363,7 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
         return;
     ausnahmenGezeigt_ = true;
     gezeigteAusnahmen_ = eintraege;
-    while (QLayoutItem* element = ausnahmeListe_->takeAt(0)) {
-        if (QWidget* alt = element->widget()) {
-            alt->hide();
-            alt->deleteLater();
-        }
-        delete element;
-    }
+    teile::leeren(ausnahmeListe_);
     QWidget* liste = ausnahmeListe_->parentWidget();
     if (eintraege.isEmpty()) {
         auto* keine = new Umbruchtext(tr_(T::keineAllesImHerkunftsordner), liste);
@@ -388,7 +378,7 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
         const bool pfad = eintrag.contains(u'/');
         auto* zeile = new QWidget(liste);
         zeile->setObjectName(QStringLiteral("ausnahme"));
-        QHBoxLayout* r = reihe(6, zeile);
+        QHBoxLayout* r = teile::zeile(zeile, 6);
         auto* symbol = new QLabel(zeile);
         Symbol::setzen(symbol, pfad ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
                        Farbe::tertiaer(zeile), Symbol::groesseFuer(Schrift::text()));
@@ -510,6 +500,7 @@ QWidget* EinrichtungAnsicht::ziel()
 
     auto* wurzel = new Ordnerzeile(
         tr_(T::wurzelDerAblage), tr_(T::obersterOrdnerDerAblage), tr_(T::ordnerWaehlenInDen),
+        &Zustand::ordnerWaehlen,
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->zielWurzel : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.zielWurzel = pfad; }); },
         [this] {
@@ -558,7 +549,7 @@ QWidget* EinrichtungAnsicht::ziel()
     spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
-    QHBoxLayout* zweiFelder = reihe(12, ordner);
+    QHBoxLayout* zweiFelder = teile::zeile(ordner, 12);
     zweiFelder->addWidget(schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
                                       textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner")), ordner),
                           1, Qt::AlignTop);
@@ -620,7 +611,7 @@ QWidget* EinrichtungAnsicht::erkennung()
     spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
 
     auto* modelle = new QWidget(inhalt);
-    QHBoxLayout* r = reihe(12, modelle);
+    QHBoxLayout* r = teile::zeile(modelle, 12);
     r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
                              modelle),
                  1, Qt::AlignTop);
@@ -659,7 +650,7 @@ QWidget* EinrichtungAnsicht::erkennung()
     spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
 
     auto* rubriken = new QWidget(inhalt);
-    QHBoxLayout* rr = reihe(12, rubriken);
+    QHBoxLayout* rr = teile::zeile(rubriken, 12);
     rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
                               textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang")), rubriken),
                   1, Qt::AlignTop);

@@ -6,7 +6,10 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/einrichtung/Einrichtungsfelder.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

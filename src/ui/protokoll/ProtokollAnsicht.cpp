@@ -5,7 +5,9 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
 #include "ui/basis/Sammelruf.h"
 
@@ -110,6 +112,7 @@ QWidget* ProtokollAnsicht::ablageortBauen()
     QVBoxLayout* s = spalte(w, 12);
     ordner_ = new Ordnerzeile(
         tr_(T::ordnerFuerDieProtokolle), tr_(T::leerBedeutetEinUnterordner), tr_(T::ordnerFuerDieSitzungsprotokolle),
+        &Zustand::ordnerWaehlen,
         [this] {
             const std::optional<Profil> p = z_.aktiv();
             return p ? p->protokollOrdner : QString();

@@ -4,8 +4,9 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Beschriftung.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -33,14 +34,6 @@ using Pruefregeln::Eingabe;
 
 namespace {
 
-QVBoxLayout* spalte(QWidget* w, int abstand)
-{
-    auto* s = new QVBoxLayout(w);
-    s->setContentsMargins(0, 0, 0, 0);
-    s->setSpacing(abstand);
-    return s;
-}
-
 template <class Text = Umbruchtext>
 Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
 {
@@ -53,17 +46,6 @@ Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QW
     t->setFont(schrift);
     t->setFarbe(farbe);
     return t;
-}
-
-// A selectable name as tall as its text now: a shorter name after a longer
-// one leaves no gap below it.
-void nameSetzen(Kopiertext* feld, const QString& text)
-{
-    if (feld->text() == text)
-        return;
-    feld->setText(text);
-    if (feld->width() > 0)
-        feld->setMinimumHeight(feld->heightForWidth(feld->width()));
 }
 
 // A text from the document shows from its beginning, however long it is.
@@ -152,7 +134,7 @@ Profil PruefAnsicht::profil() const
 
 void PruefAnsicht::aufbauen()
 {
-    auto* rahmen = spalte(this, 0);
+    auto* rahmen = teile::spalte(this, 0);
 
     leer_ = new Leerflaeche(QStringLiteral("checkmark.circle"), tr_(T::nichtsZuPruefen), tr_(T::allesEinsortiert),
                             this);
@@ -167,16 +149,16 @@ void PruefAnsicht::aufbauen()
     inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rahmen->addWidget(inhalt_);
     auto* blatt = new QWidget(inhalt_);
-    auto* haupt = spalte(blatt, 16);
+    auto* haupt = teile::spalte(blatt, 16);
     haupt->setContentsMargins(24, 24, 24, 24);
     inhalt_->setWidget(blatt);
 
     // Proposal card: where the file is now, the hints, where it goes.
     auto* vorschlag = new QWidget(blatt);
-    auto* vSpalte = spalte(vorschlag, 12);
+    auto* vSpalte = teile::spalte(vorschlag, 12);
     auto* bisher = new QWidget(vorschlag);
     bisher->setToolTip(tr_(T::soHeisstDieDatei));
-    auto* bSpalte = spalte(bisher, 4);
+    auto* bSpalte = teile::spalte(bisher, 4);
     bSpalte->addWidget(new Etikett(tr_(T::bisher), bisher));
     // The two file names can be selected and copied.
     bisherName_ = umbruch<Kopiertext>(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
@@ -207,7 +189,7 @@ void PruefAnsicht::aufbauen()
 
     auto* neu = new QWidget(vorschlag);
     neu->setToolTip(tr_(T::soWirdDieDatei));
-    auto* nSpalte = spalte(neu, 4);
+    auto* nSpalte = teile::spalte(neu, 4);
     nSpalte->addWidget(new Etikett(tr_(T::neuerName), neu));
     neuerName_ = umbruch<Kopiertext>(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
     nSpalte->addWidget(neuerName_);
@@ -218,7 +200,7 @@ void PruefAnsicht::aufbauen()
 
     // Form card with the confidence row.
     auto* angaben = new QWidget(blatt);
-    auto* aSpalte = spalte(angaben, 16);
+    auto* aSpalte = teile::spalte(angaben, 16);
     formular_ = formularBauen(angaben);
     aSpalte->addWidget(formular_);
     auto* sicher = new QWidget(angaben);
@@ -240,11 +222,11 @@ void PruefAnsicht::aufbauen()
 
     // Decisions, notice, paging and key help.
     auto* unten = new QWidget(blatt);
-    auto* uSpalte = spalte(unten, 12);
+    auto* uSpalte = teile::spalte(unten, 12);
     auto* knoepfe = new QWidget(unten);
     auto* kZeile = new Fliesslayout(knoepfe, 8); // wraps in a narrow half
     auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
-        auto* k = new QPushButton(alsTitel(titel), knoepfe);
+        auto* k = new QPushButton(knopftext(titel), knoepfe);
         k->setObjectName(name);
         k->setFocusPolicy(Qt::TabFocus);
         connect(k, &QPushButton::clicked, this, tun);
@@ -254,9 +236,9 @@ void PruefAnsicht::aufbauen()
     uebernehmen_ = knopf(QStringLiteral("uebernehmen"), tr_(T::uebernehmenUndWeiter), &PruefAnsicht::annehmen);
     hervorheben(uebernehmen_);
     uebernehmen_->setDefault(true);
-    zurueckstellen_ = new QPushButton(alsTitel(tr_(T::zurueckstellen)), knoepfe);
-    dublette_ = new QPushButton(alsTitel(tr_(T::dublette)), knoepfe);
-    rueckgaengig_ = new QPushButton(alsTitel(tr_(T::rueckgaengig)), knoepfe);
+    zurueckstellen_ = new QPushButton(knopftext(tr_(T::zurueckstellen)), knoepfe);
+    dublette_ = new QPushButton(knopftext(tr_(T::dublette)), knoepfe);
+    rueckgaengig_ = new QPushButton(knopftext(tr_(T::rueckgaengig)), knoepfe);
     zurueckstellen_->setObjectName(QStringLiteral("zurueckstellen"));
     dublette_->setObjectName(QStringLiteral("dublette"));
     rueckgaengig_->setObjectName(QStringLiteral("rueckgaengig"));
@@ -272,7 +254,7 @@ void PruefAnsicht::aufbauen()
     uSpalte->addWidget(knoepfe);
 
     auto* hilfe = new QWidget(unten);
-    auto* hSpalte = spalte(hilfe, 4);
+    auto* hSpalte = teile::spalte(hilfe, 4);
     hSpalte->setContentsMargins(0, 4, 0, 0);
     notiz_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
                                QStringLiteral("exclamationmark.triangle"), hilfe);
@@ -282,8 +264,8 @@ void PruefAnsicht::aufbauen()
     auto* blZeile = new QHBoxLayout(blaettern);
     blZeile->setContentsMargins(0, 0, 0, 0);
     blZeile->setSpacing(12);
-    vorheriges_ = new Verweisknopf(alsTitel(tr_(T::vorheriges)), blaettern);
-    naechstes_ = new Verweisknopf(alsTitel(tr_(T::naechstes)), blaettern);
+    vorheriges_ = new Verweisknopf(knopftext(tr_(T::vorheriges)), blaettern);
+    naechstes_ = new Verweisknopf(knopftext(tr_(T::naechstes)), blaettern);
     vorheriges_->setObjectName(QStringLiteral("vorheriges"));
     naechstes_->setObjectName(QStringLiteral("naechstes"));
     vorheriges_->setToolTip(tr_(T::einDokumentZurueckOhne));
@@ -379,7 +361,7 @@ QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
 {
     auto* form = new QWidget(eltern);
     form->setObjectName(QStringLiteral("formular"));
-    auto* fSpalte = spalte(form, 12);
+    auto* fSpalte = teile::spalte(form, 12);
     auto textfeld = [this](const QString& name, Eingabe feld, QWidget* eltern) {
         auto* e = new QLineEdit(eltern);
         e->setObjectName(name);
@@ -511,7 +493,7 @@ void PruefAnsicht::auffrischen()
     const Profil p = profil();
     const std::optional<Ablagewerk> werk = z_.werk();
 
-    nameSetzen(bisherName_, dok.dateiname);
+    bisherName_->setText(dok.dateiname);
     bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
 
     // Hints, from the current document.
@@ -524,7 +506,7 @@ void PruefAnsicht::auffrischen()
     if (partner) {
         hinweise_[2]->setText(Text::fuellen(tr_(T::sehrAehnlichZuProzent),
                                             {partner->dateiname, QString::number(Pruefregeln::prozent(dok.aehnlichkeit))}));
-        const QString titel = alsTitel(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
+        const QString titel = knopftext(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
         if (hinweise_[2]->aktion()->text() != titel)
             hinweise_[2]->aktion()->setText(titel);
     }
@@ -547,7 +529,7 @@ void PruefAnsicht::auffrischen()
             pfad = Pruefregeln::zielpfadText(
                 werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr), p.zielWurzel);
     }
-    nameSetzen(neuerName_, name);
+    neuerName_->setText(name);
     zielpfad_->setText(pfad);
 
     formularAuffrischen(p);
@@ -556,7 +538,7 @@ void PruefAnsicht::auffrischen()
         Text::fuellen(tr_(T::sicherheitProzent), {QString::number(Pruefregeln::prozent(dok.konfidenz))}));
     balken_->setAnteil(dok.konfidenz);
 
-    const QString annehmen = alsTitel(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
+    const QString annehmen = knopftext(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
     if (uebernehmen_->text() != annehmen)
         uebernehmen_->setText(annehmen);
     uebernehmen_->setToolTip(tr_(p.kopieren ? T::legtEineKopieAm : T::benenntUmUndVerschiebt));
