@@ -170,24 +170,31 @@ void bestand(const Ablagewerk& werk)
 
 void bericht(const std::shared_ptr<Datenbank>& db, const Ablagewerk& werk)
 {
-    const auto zeilen = db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE status='bereit'"));
-    if (zeilen.empty())
-        return;
-    const qint64 n = static_cast<qint64>(zeilen.size());
-    qint64 datum = 0, gegenueber = 0, titel = 0, umsortierung = 0;
+    // The columns the counts and the file-name rule read, one row at a time
+    // into the same document (a column read as Zeile::text reads it).
+    qint64 n = 0, datum = 0, gegenueber = 0, titel = 0, umsortierung = 0;
     QSet<QString> namen;
-    for (const auto& zeile : zeilen) {
-        const Dokument dok(zeile);
-        if (Analyse::istDatum(dok.datum))
-            ++datum;
-        if (!dok.gegenueber.isEmpty())
-            ++gegenueber;
-        if (!dok.titel.isEmpty())
-            ++titel;
-        if (dok.ortQuelle == QLatin1String("umsortierung"))
-            ++umsortierung;
-        namen.insert(Text::nfc(werk.dateiname(dok)));
-    }
+    Dokument dok{Datenbank::Zeile()};
+    db->durchlaufen(QStringLiteral("SELECT dateiname, datum, gegenueber, titel, zweig, ablage, rubrik, jahr, "
+                                   "ort_quelle FROM dokumente WHERE status='bereit'"),
+                    {}, {}, [&](const Datenbank::Leser& zeile) {
+                        QString* felder[] = {&dok.dateiname, &dok.datum,  &dok.gegenueber, &dok.titel,    &dok.zweig,
+                                             &dok.ablage,    &dok.rubrik, &dok.jahr,       &dok.ortQuelle};
+                        for (int i = 0; i < 9; ++i)
+                            *felder[i] = QString::fromUtf8(zeile.text(i));
+                        ++n;
+                        if (Analyse::istDatum(dok.datum))
+                            ++datum;
+                        if (!dok.gegenueber.isEmpty())
+                            ++gegenueber;
+                        if (!dok.titel.isEmpty())
+                            ++titel;
+                        if (dok.ortQuelle == QLatin1String("umsortierung"))
+                            ++umsortierung;
+                        namen.insert(Text::nfc(werk.dateiname(dok)));
+                    });
+    if (n == 0)
+        return;
     const qint64 doppelt = n - static_cast<qint64>(namen.size());
     drucken(QStringLiteral("Güte der Vorschläge\n  gültiges Datum  ") + zahl(datum) + QStringLiteral(" von ") + zahl(n) +
             QStringLiteral("\n  Gegenüber       ") + zahl(gegenueber) + QStringLiteral(" von ") + zahl(n) +

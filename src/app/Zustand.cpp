@@ -191,9 +191,15 @@ void Zustand::setPartnerZeigen(bool ja) { schreiben(partnerZeigen_, ja, &Zustand
 
 void Zustand::setReiter(Reiter reiter) { schreiben(reiter_, reiter, &Zustand::reiterGeaendert); }
 
-void Zustand::setTeilung(double wert)
+void Zustand::setTeilung(double wert, bool sichern)
 {
     schreiben(teilung_, wert, &Zustand::teilungGeaendert);
+    if (sichern)
+        teilungSichern();
+}
+
+void Zustand::teilungSichern()
+{
     QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
     einstellungen.setValue(teilungSchluessel, teilung_);
 }
@@ -335,10 +341,31 @@ void Zustand::ausnahmenAnwenden()
 {
     if (!db_ || !aktiv_)
         return;
-    const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db_, *aktiv_);
-    const auto zeilen = db_->abfragen(QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE ausgenommen=1"));
-    schreiben(ausgenommen_, zeilen.empty() ? qint64(0) : zeilen.front().ganz(QStringLiteral("n")),
-              &Zustand::ausgenommenGeaendert);
+    // One thread: an application with older rules never writes after a
+    // newer one.
+    static QThreadPool* const reihe = [] {
+        auto* pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        return pool;
+    }();
+    const quint64 nummer = ++ausnahmeLauf_;
+    ++ausnahmenOffen_;
+    reihe->start([selbst = QPointer<Zustand>(this), nummer, db = db_, profil = *aktiv_] {
+        const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db, profil);
+        const auto zeilen = db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE ausgenommen=1"));
+        const qint64 ruhend = zeilen.empty() ? qint64(0) : zeilen.front().ganz(QStringLiteral("n"));
+        zurueck(selbst, [nummer, db, bilanz, ruhend](Zustand& z) { z.ausnahmenFertig(nummer, db, bilanz, ruhend); });
+    });
+}
+
+void Zustand::ausnahmenFertig(quint64 nummer, const std::shared_ptr<Datenbank>& db,
+                              const Ablagewerk::Ausnahmebilanz& bilanz, qint64 ruhend)
+{
+    --ausnahmenOffen_;
+    // A late result for another profile, or one a newer application follows.
+    if (nummer != ausnahmeLauf_ || db != db_)
+        return;
+    schreiben(ausgenommen_, ruhend, &Zustand::ausgenommenGeaendert);
     QStringList teile;
     if (bilanz.aus >= 1)
         teile.push_back(Text::fuellen(tr_(T::ausDerWarteschlangeGenommen), {QString::number(bilanz.aus)}));
@@ -346,6 +373,14 @@ void Zustand::ausnahmenAnwenden()
         teile.push_back(Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueck)}));
     if (!teile.isEmpty())
         hinweisSetzen(teile.join(QStringLiteral(", ")));
+    if (aktuelles_ && bilanz.aus >= 1) {
+        const auto zeilen =
+            db_->abfragen(QStringLiteral("SELECT ausgenommen FROM dokumente WHERE id=?"), {aktuelles_->id});
+        if (!zeilen.empty() && zeilen.front().ganz(QStringLiteral("ausgenommen")) == 1) {
+            if (const std::optional<Ablagewerk> w = werk())
+                setAktuelles(w->naechstes(aktuelles_->id, QStringLiteral("weiter")));
+        }
+    }
     aktualisieren();
 }
 
@@ -517,13 +552,30 @@ void Zustand::protokollWaehlen(const std::optional<QString>& datei)
     schreiben(protokollDatei_, datei, &Zustand::protokollDateiGeaendert);
     rueckbauFehler_ = false;
     schreiben(rueckbauMeldung_, QString(), &Zustand::rueckbauMeldungGeaendert);
-    if (datei) {
-        schreiben(protokollKopf_, Protokollbuch::kopf(*datei), &Zustand::protokollKopfGeaendert);
-        schreiben(protokollZeilen_, Protokollbuch::lesen(*datei), &Zustand::protokollZeilenGeaendert);
-    } else {
+    const bool andere = protokollGelesen_ != datei;
+    protokollGelesen_ = datei;
+    const quint64 nummer = ++protokollLesung_;
+    if (andere || !datei) {
         schreiben(protokollZeilen_, QList<Protokollzeile>(), &Zustand::protokollZeilenGeaendert);
         schreiben(protokollKopf_, std::optional<Protokollkopf>(), &Zustand::protokollKopfGeaendert);
     }
+    if (!datei)
+        return;
+    ++protokollOffen_;
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<Zustand>(this), nummer, datei = *datei] {
+            std::optional<Protokollkopf> kopf = Protokollbuch::kopf(datei);
+            QList<Protokollzeile> zeilen = Protokollbuch::lesen(datei);
+            zurueck(selbst, [nummer, kopf = std::move(kopf), zeilen = std::move(zeilen)](Zustand& z) {
+                --z.protokollOffen_;
+                // Only the latest choice shows.
+                if (nummer != z.protokollLesung_)
+                    return;
+                z.schreiben(z.protokollKopf_, kopf, &Zustand::protokollKopfGeaendert);
+                z.schreiben(z.protokollZeilen_, zeilen, &Zustand::protokollZeilenGeaendert);
+            });
+        },
+        vorrangListe);
 }
 
 void Zustand::protokollDateiWaehlen()

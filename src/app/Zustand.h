@@ -96,7 +96,10 @@ public:
     // The left half's share of the main window's width; every write is also
     // stored in the user setting "teilung".
     double teilung() const { return teilung_; }
-    void setTeilung(double wert);
+    // The divider's share; stored in the settings unless `sichern` is false
+    // (a drag stores it once, at its end, through teilungSichern()).
+    void setTeilung(double wert, bool sichern = true);
+    void teilungSichern();
 
     // The running session's protocol book; not published (no signal).
     const std::shared_ptr<Protokollbuch>& laufendesBuch() const { return laufendesBuch_; }
@@ -141,8 +144,13 @@ public:
     // the lowest deferred one) when the one under review is no longer
     // "bereit" (or there is none); a deferred one that came back stays.
     void aktualisieren();
-    // Applies the active profile's exclusion rules to every document.
+    // Applies the active profile's exclusion rules to every document, in the
+    // background and one application after the other; the counts, the notice
+    // and the document under review follow when it is done. A document under
+    // review that the rules now hold back gives way to the next waiting one.
     void ausnahmenAnwenden();
+    // Whether an application of the rules is still running.
+    bool ausnahmenLaufen() const { return ausnahmenOffen_ > 0; }
     // Lists the active profile's protocol files in the background.
     void protokolleListen();
     // Hands the active profile to the analysis and starts a run (ignored
@@ -164,8 +172,12 @@ public:
 
     // ---- Protocol sessions, model server, choosers ------------------------
 
-    // Chooses a protocol file for viewing (none clears the choice).
+    // Chooses a protocol file for viewing (none clears the choice). Header
+    // and movements are read in the background and follow; another file's
+    // are cleared at once.
     void protokollWaehlen(const std::optional<QString>& datei);
+    // Whether a chosen protocol file is still being read.
+    bool protokollLaedt() const { return protokollOffen_ > 0; }
     // The file chooser, then protokollWaehlen with the chosen file.
     void protokollDateiWaehlen();
     // Rolls the chosen session back in the background; rueckbauBeendet()
@@ -244,6 +256,8 @@ private:
     // thread once its result is written (at once without an active profile).
     void modellPruefenUndDann(std::function<void(Zustand&)> danach);
     void rueckbauFertig(const Protokollbuch::Bilanz& bilanz);
+    void ausnahmenFertig(quint64 nummer, const std::shared_ptr<Datenbank>& db, const Ablagewerk::Ausnahmebilanz& bilanz,
+                         qint64 ruhend);
     void analyseErsetzen(Analyse* neu);
 
     std::shared_ptr<Protokollbuch> buchBereitstellen();
@@ -288,5 +302,11 @@ private:
 
     // Counts the listings: a late result of an older one is dropped.
     quint64 listung_ = 0;
+    // The same for the applications of the exclusion rules.
+    quint64 ausnahmeLauf_ = 0;
+    quint64 protokollLesung_ = 0;
+    int protokollOffen_ = 0;
+    std::optional<QString> protokollGelesen_; // the file whose contents are shown or coming
+    int ausnahmenOffen_ = 0;
     std::optional<QUrl> testBasis_;
 };

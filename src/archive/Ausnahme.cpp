@@ -20,8 +20,17 @@ std::optional<Ausnahmefilter::Regel> Ausnahmefilter::erste(const QString& ordner
 {
     const QString ordnerText = u'/' + Text::ohneSchraegstrichRand(Text::nfc(ordner)).toLower() + u'/';
     const QString nameText = Text::nfc(dateiname).toLower();
+    // Whether "/kern/" occurs in the folder text, without building it.
+    const auto ganzerOrdner = [&ordnerText](const QString& kern) {
+        for (qsizetype i = ordnerText.indexOf(kern, 1); i > 0; i = ordnerText.indexOf(kern, i + 1)) {
+            const qsizetype ende = i + kern.size();
+            if (ordnerText.at(i - 1) == u'/' && ende < ordnerText.size() && ordnerText.at(ende) == u'/')
+                return true;
+        }
+        return false;
+    };
     for (const Regel& regel : regeln) {
-        if (ordnerText.contains(u'/' + regel.kern + u'/'))
+        if (ganzerOrdner(regel.kern))
             return regel;
         if (!regel.istPfad && nameText.contains(regel.kern))
             return regel;

@@ -241,7 +241,12 @@ Datenbank::Stand Datenbank::stand()
 
 int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
 {
-    if (zeilen.empty())
+    return stapeln(sql, zeilen.size(), [&zeilen](size_t i) { return zeilen[i]; });
+}
+
+int Datenbank::stapeln(const QString& sql, size_t anzahl, const std::function<Werte(size_t)>& werte)
+{
+    if (anzahl == 0)
         return 0;
     std::lock_guard<std::mutex> sperre(schlange_);
     const QByteArray text = sql.toUtf8();
@@ -261,8 +266,8 @@ int Datenbank::stapeln(const QString& sql, const std::vector<Werte>& zeilen)
             return begonnen;
         }
     }
-    for (const Werte& werte : zeilen) {
-        binden(anweisung, werte);
+    for (size_t i = 0; i < anzahl; ++i) {
+        binden(anweisung, werte(i));
         const int schritt = sqlite3_step(anweisung);
         sqlite3_reset(anweisung);
         sqlite3_clear_bindings(anweisung);
@@ -341,13 +346,9 @@ std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Wert
         return zeilen;
     }
     binden(anweisung, werte);
-    const int spalten = sqlite3_column_count(anweisung);
-    while (sqlite3_step(anweisung) == SQLITE_ROW) {
-        Zeile zeile;
-        for (int i = 0; i < spalten; ++i)
-            zeile.felder.insert(QString::fromUtf8(sqlite3_column_name(anweisung, i)), wertAus(anweisung, i));
-        zeilen.push_back(std::move(zeile));
-    }
+    const Leser leser(anweisung);
+    while (sqlite3_step(anweisung) == SQLITE_ROW)
+        zeilen.push_back(leser.zeile());
     sqlite3_finalize(anweisung);
     return zeilen;
 }
@@ -391,6 +392,15 @@ qint64 Datenbank::Leser::ganz(int spalte) const
     if (sqlite3_column_type(anweisung_, spalte) == SQLITE_INTEGER)
         return sqlite3_column_int64(anweisung_, spalte);
     return ganzAus(wertAus(anweisung_, spalte));
+}
+
+Datenbank::Zeile Datenbank::Leser::zeile() const
+{
+    Zeile z;
+    const int spalten = sqlite3_column_count(anweisung_);
+    for (int i = 0; i < spalten; ++i)
+        z.felder.insert(QString::fromUtf8(sqlite3_column_name(anweisung_, i)), wertAus(anweisung_, i));
+    return z;
 }
 
 QString Datenbank::Zeile::text(const QString& spalte) const

@@ -70,6 +70,8 @@ public:
         QByteArrayView text(int spalte) const;
         // The column as Zeile::ganz reads it.
         qint64 ganz(int spalte) const;
+        // The whole row as abfragen returns it.
+        Zeile zeile() const;
 
     private:
         friend class Datenbank;
@@ -136,6 +138,9 @@ public:
     // (1 when preparing fails), and then nothing of it is written. Inside a
     // transaction that is already open the runs simply join it.
     int stapeln(const QString& sql, const std::vector<Werte>& zeilen);
+    // The same for `anzahl` sets of values made one at a time by `werte`
+    // (called with 0 .. anzahl-1), so they are never all held at once.
+    int stapeln(const QString& sql, size_t anzahl, const std::function<Werte(size_t)>& werte);
     // Runs each statement with its values, all in one transaction that is
     // committed at the end (inside one already open, under a savepoint):
     // 0 when everything was written, else SQLite's code, and then nothing

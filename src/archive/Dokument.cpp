@@ -502,22 +502,28 @@ qint64 Ablagewerk::rueckgaengig()
 
 Ablagewerk::Ausnahmebilanz Ablagewerk::ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil)
 {
-    Ausnahmebilanz bilanz;
     const Ausnahmefilter filter(profil.ausnahmen);
-    const auto zeilen = db->abfragen(QStringLiteral("SELECT id, alt_ordner, dateiname, ausgenommen FROM dokumente"));
-    for (const auto& zeile : zeilen) {
-        const bool getroffen =
-            !filter.regeln.isEmpty() &&
-            filter.erste(zeile.text(QStringLiteral("alt_ordner")), zeile.text(QStringLiteral("dateiname"))).has_value();
-        const bool ausgenommen = zeile.ganz(QStringLiteral("ausgenommen")) == 1;
-        if (getroffen == ausgenommen)
-            continue;
-        db->ausfuehren(QStringLiteral("UPDATE dokumente SET ausgenommen=? WHERE id=?"),
-                       {getroffen ? 1 : 0, zeile.ganz(QStringLiteral("id"))});
-        if (getroffen)
-            ++bilanz.aus;
-        else
-            ++bilanz.zurueck;
-    }
-    return bilanz;
+    // The rows are read one at a time; only the ids that change are kept,
+    // and they are written in one transaction.
+    std::vector<qint64> aus, zurueck;
+    db->durchlaufen(QStringLiteral("SELECT id, alt_ordner, dateiname, ausgenommen FROM dokumente"), {}, {},
+                    [&](const Datenbank::Leser& zeile) {
+                        const bool getroffen = !filter.regeln.isEmpty() &&
+                                               filter.erste(QString::fromUtf8(zeile.text(1)),
+                                                            QString::fromUtf8(zeile.text(2)))
+                                                   .has_value();
+                        const bool ausgenommen = zeile.ganz(3) == 1;
+                        if (getroffen != ausgenommen)
+                            (getroffen ? aus : zurueck).push_back(zeile.ganz(0));
+                    });
+    const int ergebnis = db->stapeln(QStringLiteral("UPDATE dokumente SET ausgenommen=? WHERE id=?"),
+                                     aus.size() + zurueck.size(), [&](size_t i) -> Datenbank::Werte {
+                                         if (i < aus.size())
+                                             return {1, aus[i]};
+                                         return {0, zurueck[i - aus.size()]};
+                                     });
+    // A refused write changed nothing.
+    if (ergebnis != 0)
+        return {};
+    return {static_cast<qint64>(aus.size()), static_cast<qint64>(zurueck.size())};
 }

@@ -917,7 +917,16 @@ TEST_F(KommandozeileTest, AnalyseMitFortschrittUndBestand)
         einordnen = einordnen || zeilen[i].startsWith(QStringLiteral("Dokumente einordnen \u00B7 "));
     }
     EXPECT_TRUE(einordnen) << mitte.toStdString();
-    EXPECT_EQ(fake.anfragen().size(), 2);
+    // One classification per document. The fixed port is the machine's: a
+    // model check of some other program on it may reach the relay as well,
+    // so only the classifications are counted.
+    QStringList gesehen;
+    qsizetype einordnungen = 0;
+    for (const auto& anfrage : fake.anfragen()) {
+        gesehen << QString::fromLatin1(anfrage.methode + ' ' + anfrage.pfad);
+        einordnungen += anfrage.methode == "POST" && anfrage.pfad == "/api/generate";
+    }
+    EXPECT_EQ(einordnungen, 2) << gesehen.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(KommandozeileTest, FensterOhneSchalter)

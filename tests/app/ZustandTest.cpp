@@ -295,6 +295,7 @@ TEST_F(ZustandTest, ScheiterndeOeffnungLaesstNichtsDesVorigenProfilsStehen)
 
     // Nor does a session rollback: its files would move without their rows.
     z.protokollWaehlen(sitzungA);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     ASSERT_EQ(z.protokollZeilen().size(), 1);
     z.protokollZurueckdrehen();
     EXPECT_FALSE(z.rueckbauLaeuft());
@@ -434,7 +435,8 @@ TEST_F(ZustandTest, AusnahmenUndIhreHinweise)
     zeile(db, 6, "bereit", 0, QStringLiteral("Rest"));
     p.ausnahmen = {QStringLiteral("Privat")};
     Zustand z;
-    z.setAktiv(p); // the opening applies the rules
+    z.setAktiv(p); // the opening applies the rules, in the background
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 aus der Warteschlange genommen, 2 zurückgeholt"));
     EXPECT_EQ(z.ausgenommen(), 3);
     EXPECT_EQ(z.zaehlwerk().bereit, 3);
@@ -442,28 +444,43 @@ TEST_F(ZustandTest, AusnahmenUndIhreHinweise)
 
     // Nothing changes: the old notice stays.
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 aus der Warteschlange genommen, 2 zurückgeholt"));
 
     // Only released.
     p.ausnahmen.clear();
     z.setAktiv(p);
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("3 zurückgeholt"));
     EXPECT_EQ(z.ausgenommen(), 0);
     EXPECT_EQ(z.zaehlwerk().bereit, 6);
     EXPECT_EQ(aktuelleId(z), 4); // still waiting: stays under review
 
-    // The document under review is held back: it stays while "bereit"; the
-    // next one is never an excluded one.
+    // The document under review is held back: the next waiting one after it
+    // takes its place; the next one is never an excluded one.
     p.ausnahmen = {QStringLiteral("Alt")};
     z.setAktiv(p);
     z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.hinweis(), QStringLiteral("2 aus der Warteschlange genommen"));
-    EXPECT_EQ(aktuelleId(z), 4);
-    z.weiter(QStringLiteral("weiter"));
+    EXPECT_EQ(z.ausgenommen(), 2);
     EXPECT_EQ(aktuelleId(z), 6);
     z.weiter(QStringLiteral("weiter"));
     EXPECT_EQ(aktuelleId(z), 1);
+    z.weiter(QStringLiteral("weiter"));
+    EXPECT_EQ(aktuelleId(z), 2);
+
+    // Two applications in a row: the later rules hold, whatever finishes when.
+    p.ausnahmen = {QStringLiteral("Rest")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    p.ausnahmen = {QStringLiteral("Privat")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    EXPECT_EQ(z.ausgenommen(), 3);
+    EXPECT_EQ(aktuelleId(z), 4); // 2 was held back: the next waiting one
 }
 
 // ---------------------------------------------------------------------------
@@ -876,6 +893,7 @@ TEST_F(ZustandTest, DublettenAusraeumen)
     scan(db, p, 16, QStringLiteral("e.pdf"), "bereit");
     Zustand z;
     z.setAktiv(p);
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     ASSERT_EQ(z.ausgenommen(), 1);
     z.dublettenAusraeumen();
     // The one that failed is named.
@@ -967,6 +985,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     const QString datei = sitzung(z, p, 2);
     QSignalSpy dateiSpy(&z, &Zustand::protokollDateiGeaendert);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
     ASSERT_TRUE(z.protokollKopf());
     EXPECT_EQ(z.protokollKopf()->profil, QStringLiteral("A"));
@@ -980,6 +999,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     const QString fremd = dir.filePath(QStringLiteral("notiz.txt"));
     ASSERT_TRUE(testhilfe::schreiben(fremd, "Einkaufsliste\n"));
     z.protokollWaehlen(fremd);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(fremd));
     EXPECT_FALSE(z.protokollKopf());
     EXPECT_TRUE(z.protokollZeilen().isEmpty());
@@ -988,6 +1008,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     // Clearing the choice.
     z.protokollWaehlen(datei);
     z.protokollWaehlen(std::nullopt);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_FALSE(z.protokollDatei());
     EXPECT_FALSE(z.protokollKopf());
     EXPECT_TRUE(z.protokollZeilen().isEmpty());
@@ -1004,6 +1025,7 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     waehler->antwort = datei;
     z.protokollDateiWaehlen();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollZeilen().size(), 2);
 }
 
@@ -1024,6 +1046,7 @@ TEST_F(ZustandSitzungTest, SitzungZurueckdrehen)
     z.rueckgaengig();                       // the newest movement (document 5) undone one step
     ASSERT_TRUE(QFile::remove(zeilen[0].nach)); // document 1's filed file is gone
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
 
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
@@ -1047,6 +1070,7 @@ TEST_F(ZustandSitzungTest, SitzungZurueckdrehen)
 
     // Choosing a file clears the message.
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.rueckbauMeldung(), QString());
 }
 
@@ -1059,6 +1083,7 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     ASSERT_TRUE(QDir(p.quelle + QStringLiteral("/Sub")).removeRecursively());
     ASSERT_TRUE(testhilfe::schreiben(p.quelle + QStringLiteral("/Sub"), "kein Ordner"));
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
     ASSERT_TRUE(ende.wait(10000));
@@ -1072,6 +1097,7 @@ TEST_F(ZustandSitzungTest, ZurueckdrehenZaehltFehler)
     ASSERT_TRUE(ende.wait(10000));
     EXPECT_TRUE(z.rueckbauFehler());
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_FALSE(z.rueckbauFehler());
 }
 

@@ -12,6 +12,7 @@
 #include "ui/basis/Stil.h"
 #include "ui/basis/Symbol.h"
 #include "ui/basis/Sammelruf.h"
+#include "ui/basis/Zeilenliste.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -344,6 +345,12 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
     gelerntKarte_ = liste(tr_(T::gelernteZuordnungen), "gelernt", 0, &gelerntSpalte_);
     gleichungenKarte_ = liste(tr_(T::vereinheitlichteNamen), "gleichungen", 0, &gleichungenSpalte_);
     letzteKarte_ = liste(tr_(T::zuletztBewegt), "letzte", 8, &letzteSpalte_);
+    auto* letzteListe = new Zeilenliste(letzteSpalte_->parentWidget());
+    letzteListe->setObjectName(QStringLiteral("bewegungsliste"));
+    letzteModell_ = new Bewegungsmodell(false, letzteListe);
+    letzteListe->setModel(letzteModell_);
+    letzteListe->setItemDelegate(new Bewegungsdelegat(letzteListe, true));
+    letzteSpalte_->addWidget(letzteListe);
     inhalt->addStretch(0);
 
     takt_->setInterval(3000);
@@ -528,23 +535,9 @@ void AblaufVorschau::letzteZeigen()
 {
     letzteKarte_->erklaerung()->setText(letzte_.isEmpty() ? tr_(T::nochNichtsEinsortiert)
                                                           : tr_(T::dieJuengstenBewegungenDieser));
-    leeren(letzteSpalte_);
-    QWidget* eltern = letzteSpalte_->parentWidget();
     // An empty list leaves no gap below the explanation.
-    eltern->setVisible(!letzte_.isEmpty());
-    for (const Protokollzeile& p : letzte_) {
-        auto* eintrag = new QWidget(eltern);
-        eintrag->setObjectName(QStringLiteral("bewegung"));
-        QVBoxLayout* s = spalte(eintrag, 2);
-        s->addWidget(kurz(dateiname(p.nach), Qt::ElideMiddle, Schrift::text(), Farbe::primaer(this), "name", eintrag));
-        auto* art = new Umbruchtext(bewegungZeile(p, false), eintrag);
-        art->setObjectName(QStringLiteral("art"));
-        art->setFont(Schrift::klein());
-        art->setFarbe(Farbe::tertiaer(this));
-        s->addWidget(art);
-        datenHilfe(eintrag, bewegungHilfe(p));
-        letzteSpalte_->addWidget(eintrag);
-    }
+    letzteSpalte_->parentWidget()->setVisible(!letzte_.isEmpty());
+    letzteModell_->setzen(letzte_);
 }
 
 void AblaufVorschau::auffrischen()

@@ -22,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class Bewegungsmodell;
 class QVBoxLayout;
 class Sammelruf;
 class Umbruchtext;
@@ -120,4 +121,5 @@ private:
     QVBoxLayout* gleichungenSpalte_;
     Abschnitt* letzteKarte_;
     QVBoxLayout* letzteSpalte_;
+    Bewegungsmodell* letzteModell_;
 };

@@ -332,7 +332,7 @@ Kopiertext::Kopiertext(QWidget* eltern) : QTextEdit(eltern)
     politik.setHeightForWidth(true);
     setSizePolicy(politik);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateGeometry(); });
+            [this] { hoeheAnpassen(); });
     // The whole text is always shown: a selection dragged past the edge or a
     // moment between two layouts never leaves the first line scrolled away.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int wert) {
@@ -348,20 +348,18 @@ void Kopiertext::setText(const QString& text)
     if (toPlainText() == text)
         return;
     setPlainText(text);
-    hoeheHalten();
-    updateGeometry();
+    hoeheAnpassen();
 }
 
-void Kopiertext::hoeheHalten()
+// Not every layout on the way up asks for the height at the given width (a
+// scroll area's page does not): the minimum height carries it, at the width
+// the text has now, after each change of text or width.
+void Kopiertext::hoeheAnpassen()
 {
-    // A box layout may give the text less than heightForWidth (a shorter text
-    // after a longer one would leave a gap, a longer one would be cut): hold
-    // the height of the whole text at the current width as the minimum.
-    if (width() <= 0)
-        return;
-    const int hoehe = heightForWidth(width());
+    const int hoehe = heightForWidth(width() > 0 ? width() : 120);
     if (minimumHeight() != hoehe)
         setMinimumHeight(hoehe);
+    updateGeometry();
 }
 
 void Kopiertext::setFarbe(const QColor& farbe)
@@ -386,9 +384,8 @@ QSize Kopiertext::minimumSizeHint() const { return QSize(20, fontMetrics().heigh
 void Kopiertext::resizeEvent(QResizeEvent* ereignis)
 {
     QTextEdit::resizeEvent(ereignis);
-    hoeheHalten();
-    if (heightForWidth(width()) != height())
-        updateGeometry();
+    if (ereignis->size().width() != ereignis->oldSize().width() || heightForWidth(width()) != height())
+        hoeheAnpassen();
 }
 
 void Kopiertext::wheelEvent(QWheelEvent* ereignis)
@@ -711,4 +708,9 @@ Leerflaeche::Leerflaeche(const QString& symbol, const QString& titel, const QStr
     }
     spalte->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p)
+{
+    return umbrechen(text, schrift, breite, Qt::AlignLeft, p);
 }

@@ -17,12 +17,19 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 // The prominent (accent-filled) button look; sets the property "hervorgehoben".
 void hervorheben(QPushButton* knopf);
 // Sets a help text that carries data (paths, names): always shown as plain text.
 void datenHilfe(QWidget* w, const QString& text);
 
 // ---- Texts ---------------------------------------------------------------
+
+// Lays out `text` as Umbruchtext does in `breite` and returns the height of
+// its lines; draws it at the painter's origin when a painter is given (for
+// delegates drawing list rows).
+double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p = nullptr);
 
 // Plain text that wraps at word boundaries and, where a word is too long,
 // anywhere; never widens its column (height follows the width).
@@ -127,7 +134,7 @@ protected:
     void wheelEvent(QWheelEvent* ereignis) override;
 
 private:
-    void hoeheHalten();
+    void hoeheAnpassen();
 };
 
 // A button that looks like a link (link colour, no frame, pointing hand).

@@ -19,6 +19,7 @@
 #include "ui/basis/Plattform.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -582,15 +584,33 @@ QWidget* EinrichtungAnsicht::ziel()
 
 void EinrichtungAnsicht::strukturEinlesen()
 {
-    std::optional<Profil> profil = zustand_.aktiv();
+    const std::optional<Profil> profil = zustand_.aktiv();
     if (!profil || profil->zielWurzel.isEmpty())
         return;
-    profil->zweige = Profil::struktureinlesen(profil->zielWurzel, 2);
-    const bool gefunden = !profil->zweige.isEmpty();
-    zustand_.setAktiv(profil);
-    zustand_.sichern();
-    strukturMeldung_ = gefunden ? tr_(T::strukturUebernommen) : tr_(T::imZielordnerWurdeKeine);
-    auffrischenVormerken();
+    // The tree is walked in the background; the result is taken only while
+    // the same profile with the same root is active and no later reading
+    // was started.
+    const quint64 nummer = ++strukturLesung_;
+    QThreadPool::globalInstance()->start(
+        [selbst = QPointer<EinrichtungAnsicht>(this), nummer, id = profil->id, wurzel = profil->zielWurzel] {
+            QList<Zweig> zweige = Profil::struktureinlesen(wurzel, 2);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [selbst, nummer, id, wurzel, zweige = std::move(zweige)] {
+                    if (!selbst || nummer != selbst->strukturLesung_)
+                        return;
+                    std::optional<Profil> jetzt = selbst->zustand_.aktiv();
+                    if (!jetzt || jetzt->id != id || jetzt->zielWurzel != wurzel)
+                        return;
+                    jetzt->zweige = zweige;
+                    const bool gefunden = !zweige.isEmpty();
+                    selbst->zustand_.setAktiv(jetzt);
+                    selbst->zustand_.sichern();
+                    selbst->strukturMeldung_ = gefunden ? tr_(T::strukturUebernommen) : tr_(T::imZielordnerWurdeKeine);
+                    selbst->auffrischenVormerken();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -72,6 +72,7 @@ private:
 
     // View-local state: lives as long as this view.
     QString strukturMeldung_;
+    quint64 strukturLesung_ = 0; // counts the structure readings: a late one is dropped
     QString ausnahmeMeldung_;
     bool ausnahmeGut_ = true;
 

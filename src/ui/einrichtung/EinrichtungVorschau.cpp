@@ -14,7 +14,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -168,13 +171,27 @@ void EinrichtungVorschau::auffrischen()
                                                              : tr_(T::ausDeinenVorhandenenOrdnern));
     strukturZeigen(profil.zweige);
 
-    // The hits are counted anew when the rule list or the database changes.
+    // The hits are counted anew, in the background, when the rule list or
+    // the database changes; the latest count's result is shown when it comes.
     const std::shared_ptr<Datenbank>& db = zustand_.db();
     if (!gezaehlt_ || profil.ausnahmen != gezaehlteAusnahmen_ || gezaehlteDb_.lock() != db) {
         gezaehlt_ = true;
         gezaehlteAusnahmen_ = profil.ausnahmen;
         gezaehlteDb_ = db;
-        treffer_ = Einrichtung::trefferZaehlen(profil.ausnahmen, db.get());
+        const quint64 nummer = ++zaehlung_;
+        QThreadPool::globalInstance()->start(
+            [selbst = QPointer<EinrichtungVorschau>(this), nummer, ausnahmen = profil.ausnahmen, db] {
+                Einrichtung::Treffer treffer = Einrichtung::trefferZaehlen(ausnahmen, db.get());
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [selbst, nummer, treffer = std::move(treffer)] {
+                        if (!selbst || nummer != selbst->zaehlung_)
+                            return;
+                        selbst->treffer_ = treffer;
+                        selbst->zahlenZeigen();
+                    },
+                    Qt::QueuedConnection);
+            });
     }
     ausnahmen_->setVisible(!profil.ausnahmen.isEmpty());
     ausnahmenZeigen(profil.ausnahmen);

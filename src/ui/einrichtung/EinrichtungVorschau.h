@@ -60,5 +60,6 @@ private:
     bool gezaehlt_ = false;
     QStringList gezaehlteAusnahmen_;
     std::weak_ptr<Datenbank> gezaehlteDb_;
+    quint64 zaehlung_ = 0; // counts the hit counts: a late result of an older one is dropped
     QList<QLabel*> zahlen_; // one per shown rule, in list order
 };

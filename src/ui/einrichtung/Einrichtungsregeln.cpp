@@ -186,16 +186,16 @@ Treffer trefferZaehlen(const QStringList& ausnahmen, Datenbank* db)
     const Ausnahmefilter filter(ausnahmen);
     if (!db || filter.regeln.isEmpty())
         return treffer;
-    const auto zeilen = db->abfragen(QStringLiteral("SELECT alt_ordner, dateiname FROM dokumente\n"
-                                                    "WHERE status IN ('neu','laeuft','bereit','zurueckgestellt','dublette')"));
-    for (const Datenbank::Zeile& zeile : zeilen) {
-        const std::optional<Ausnahmefilter::Regel> regel =
-            filter.erste(zeile.text(QStringLiteral("alt_ordner")), zeile.text(QStringLiteral("dateiname")));
-        if (!regel)
-            continue;
-        ++treffer.jeRegel[regel->roh];
-        ++treffer.gesamt;
-    }
+    db->durchlaufen(QStringLiteral("SELECT alt_ordner, dateiname FROM dokumente\n"
+                                   "WHERE status IN ('neu','laeuft','bereit','zurueckgestellt','dublette')"),
+                    {}, {}, [&](const Datenbank::Leser& zeile) {
+                        const std::optional<Ausnahmefilter::Regel> regel =
+                            filter.erste(QString::fromUtf8(zeile.text(0)), QString::fromUtf8(zeile.text(1)));
+                        if (!regel)
+                            return;
+                        ++treffer.jeRegel[regel->roh];
+                        ++treffer.gesamt;
+                    });
     for (const QString& eintrag : ausnahmen) {
         const QString schluessel = Text::nfc(Text::ohneTrenner(eintrag));
         if (!treffer.jeRegel.contains(schluessel))

@@ -10,6 +10,7 @@
 #include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
 #include "ui/basis/Sammelruf.h"
+#include "ui/basis/Zeilenliste.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -419,38 +420,18 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
     sitzung_->setObjectName(QStringLiteral("sitzung"));
     spalteInhalt->addWidget(sitzung_);
 
-    auto* liste = new QWidget;
-    liste_ = spalte(liste, 0);
-    bewegungen_ = new Abschnitt(tr_(T::bewegungen), QStringLiteral(" "), liste, inhalt_);
+    liste_ = new Zeilenliste;
+    liste_->setObjectName(QStringLiteral("bewegungsliste"));
+    modell_ = new Bewegungsmodell(true, liste_);
+    liste_->setModel(modell_);
+    liste_->setItemDelegate(new Bewegungsdelegat(liste_));
+    bewegungen_ = new Abschnitt(tr_(T::bewegungen), QStringLiteral(" "), liste_, inhalt_);
     bewegungen_->setObjectName(QStringLiteral("bewegungen"));
     spalteInhalt->addWidget(bewegungen_);
     spalteInhalt->addStretch(0);
 
     connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     auffrischen();
-}
-
-void ProtokollVorschau::bewegungenZeigen()
-{
-    leeren(liste_);
-    QWidget* eltern = liste_->parentWidget();
-    for (const Protokollzeile& p : gezeigt_) {
-        auto* eintrag = new QWidget(eltern);
-        eintrag->setObjectName(QStringLiteral("bewegung"));
-        QVBoxLayout* s = spalte(eintrag, 2);
-        s->setContentsMargins(0, 6, 0, 6);
-        s->addWidget(kurz(dateiname(p.nach), Qt::ElideMiddle, Schrift::text(), Farbe::primaer(this), "name", eintrag));
-        auto* art = new Umbruchtext(bewegungZeile(p, true), eintrag);
-        art->setObjectName(QStringLiteral("art"));
-        art->setFont(Schrift::klein());
-        art->setFarbe(Farbe::tertiaer(this));
-        s->addWidget(art);
-        s->addWidget(kurz(tr_(T::aus) + dateiname(p.von), Qt::ElideMiddle, Schrift::klein(), Farbe::tertiaer(this),
-                          "aus", eintrag));
-        datenHilfe(eintrag, bewegungHilfe(p));
-        liste_->addWidget(eintrag);
-        liste_->addWidget(trennlinie(eltern));
-    }
 }
 
 void ProtokollVorschau::auffrischen()
@@ -474,9 +455,5 @@ void ProtokollVorschau::auffrischen()
     const QList<Protokollzeile>& zeilen = z_.protokollZeilen();
     bewegungen_->erklaerung()->setText(
         Text::fuellen(tr_(T::eintraegeAeltesteZuerst), {QString::number(zeilen.size())}));
-    if (!gezeigtGesetzt_ || zeilen != gezeigt_) {
-        gezeigtGesetzt_ = true;
-        gezeigt_ = zeilen;
-        bewegungenZeigen();
-    }
+    modell_->setzen(zeilen);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Abschnitt;
+class Bewegungsmodell;
 class Leerflaeche;
 class Ordnerzeile;
 class QLabel;
@@ -21,6 +22,7 @@ class QVBoxLayout;
 class Sammelruf;
 class Umbruchtext;
 class Zustand;
+class Zeilenliste;
 class Zustandszeile;
 
 class ProtokollAnsicht : public QWidget {
@@ -77,17 +79,14 @@ public:
     void auffrischen();
 
 private:
-    void bewegungenZeigen();
-
     Zustand& z_;
     Sammelruf* auffrischung_;
-    QList<Protokollzeile> gezeigt_;
-    bool gezeigtGesetzt_ = false;
 
     Leerflaeche* leer_;
     QWidget* inhalt_;
     Abschnitt* sitzung_;
     QWidget* kopfWerte_[7];
     Abschnitt* bewegungen_;
-    QVBoxLayout* liste_;
+    Zeilenliste* liste_;
+    Bewegungsmodell* modell_;
 };

@@ -156,8 +156,9 @@ void Kopfzeile::gewaehlt(int index)
 // ---------------------------------------------------------------------------
 // Divider
 
-Teiler::Teiler(std::function<double()> lesen, std::function<void(double)> schreiben, QWidget* eltern)
-    : QWidget(eltern), lesen_(std::move(lesen)), schreiben_(std::move(schreiben))
+Teiler::Teiler(std::function<double()> lesen, std::function<void(double)> schreiben, QWidget* eltern,
+               std::function<void()> fertig)
+    : QWidget(eltern), lesen_(std::move(lesen)), schreiben_(std::move(schreiben)), fertig_(std::move(fertig))
 {
     setObjectName(QStringLiteral("teiler"));
     setFixedWidth(breite);
@@ -199,9 +200,12 @@ void Teiler::mouseMoveEvent(QMouseEvent* e)
 
 void Teiler::mouseReleaseEvent(QMouseEvent*)
 {
+    const bool gezogen = beginn_.has_value();
     druck_.reset();
     zieht_ = false;
     beginn_.reset();
+    if (gezogen && fertig_)
+        fertig_();
 }
 
 void Teiler::mouseDoubleClickEvent(QMouseEvent* e)
@@ -212,6 +216,8 @@ void Teiler::mouseDoubleClickEvent(QMouseEvent* e)
     zieht_ = false;
     beginn_.reset();
     schreiben_(0.5);
+    if (fertig_)
+        fertig_();
 }
 
 // ---------------------------------------------------------------------------
@@ -330,7 +336,9 @@ Teilungsflaeche::Teilungsflaeche(Zustand& z, QWidget* eltern) : QWidget(eltern),
     leiste_ = new Reiterleiste(z_, links_);
     spalte->addWidget(leiste_);
 
-    teiler_ = new Teiler([this] { return z_.teilung(); }, [this](double wert) { z_.setTeilung(wert); }, this);
+    // A drag shows each step; the share is stored when it ends.
+    teiler_ = new Teiler([this] { return z_.teilung(); }, [this](double wert) { z_.setTeilung(wert, false); }, this,
+                         [this] { z_.teilungSichern(); });
 
     rechts_ = new QWidget(this);
     rechts_->setObjectName(QStringLiteral("rechteHaelfte"));

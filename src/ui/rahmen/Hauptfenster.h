@@ -62,7 +62,9 @@ private:
 class Teiler : public QWidget {
     Q_OBJECT
 public:
-    Teiler(std::function<double()> lesen, std::function<void(double)> schreiben, QWidget* eltern = nullptr);
+    // `fertig` follows the end of a drag and a double click (to store the share).
+    Teiler(std::function<double()> lesen, std::function<void(double)> schreiben, QWidget* eltern = nullptr,
+           std::function<void()> fertig = {});
     void setGesamt(double gesamt) { gesamt_ = gesamt; }
     double gesamt() const { return gesamt_; }
     std::optional<double> beginn() const { return beginn_; }
@@ -78,6 +80,7 @@ protected:
 private:
     std::function<double()> lesen_;
     std::function<void(double)> schreiben_;
+    std::function<void()> fertig_;
     double gesamt_ = 0;
     std::optional<double> beginn_;
     std::optional<QPointF> druck_; // where the button went down (screen)

@@ -14,7 +14,12 @@
 #include "ui/basis/Stil.h"
 #include "ui/pruefen/PruefAnsicht.h"
 
+#include "ui/basis/Zeilenliste.h"
+
 #include <gtest/gtest.h>
+
+#include <QListView>
+#include <QTextDocument>
 
 #include <QDir>
 #include <QFile>
@@ -529,8 +534,9 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     v.resize(460, 1200);
     v.show();
     zeichnen();
-    const QList<QWidget*> eintraege = sichtbare<QWidget>(&v, "bewegung");
-    ASSERT_EQ(eintraege.size(), 12);
+    auto* liste = kind<QListView>(&v, "bewegungsliste");
+    const QAbstractItemModel* m = liste->model();
+    ASSERT_EQ(m->rowCount(), 12);
     QList<qint64> ids;
     for (const Protokollzeile& l : v.letzte())
         ids << l.dokument;
@@ -538,11 +544,15 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     EXPECT_EQ(kind<Abschnitt>(&v, "letzte")->erklaerung()->text(),
               QStringLiteral("Die jüngsten Bewegungen dieser Sitzung, neueste zuerst."));
     // A time that is no ISO time shows as stored; a copy ends in " · kopiert".
-    EXPECT_EQ(kind<Kurzzeile>(eintraege[0], "name")->text(), QStringLiteral("2026-03-01 Finanzamt Bescheid 14.pdf"));
-    EXPECT_EQ(kind<Umbruchtext>(eintraege[0], "art")->text(), QStringLiteral("gestern · verschoben"));
-    EXPECT_EQ(kind<Umbruchtext>(eintraege[1], "art")->text(), v.letzte()[1].zeitKurz() + QStringLiteral(" · verschoben · kopiert"));
-    EXPECT_EQ(hilfeText(eintraege[0]), QStringLiteral("Von: /Scans/scan 14.pdf\nNach: "
-                                                      "/Archiv/Privat/2026-03-01 Finanzamt Bescheid 14.pdf"));
+    const auto text = [m](int i, int rolle) { return m->index(i, 0).data(rolle).toString(); };
+    EXPECT_EQ(text(0, Bewegungsmodell::name), QStringLiteral("2026-03-01 Finanzamt Bescheid 14.pdf"));
+    EXPECT_EQ(text(0, Bewegungsmodell::art), QStringLiteral("gestern · verschoben"));
+    EXPECT_EQ(text(1, Bewegungsmodell::art), v.letzte()[1].zeitKurz() + QStringLiteral(" · verschoben · kopiert"));
+    QTextDocument hilfe;
+    hilfe.setHtml(text(0, Qt::ToolTipRole));
+    EXPECT_EQ(hilfe.toPlainText().replace(QChar(0x2028), QLatin1Char('\n')),
+              QStringLiteral("Von: /Scans/scan 14.pdf\nNach: /Archiv/Privat/2026-03-01 Finanzamt Bescheid 14.pdf"));
+    EXPECT_TRUE(warten([&] { return liste->height() == liste->visualRect(m->index(11, 0)).bottom() + 1; }));
 
     // An undone movement leaves at the next reload.
     db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=14"));
@@ -551,7 +561,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     ASSERT_EQ(v.letzte().size(), 12);
     EXPECT_EQ(v.letzte()[0].dokument, 12);
     EXPECT_EQ(v.letzte()[11].dokument, 1);
-    EXPECT_EQ(sichtbare<QWidget>(&v, "bewegung").size(), 12);
+    EXPECT_EQ(liste->model()->rowCount(), 12);
     bild(&v, QStringLiteral("ablauf-vorschau-bewegungen"));
 }
 

@@ -109,6 +109,7 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
               QStringLiteral("noch nicht eingelesen"));
 
     klicken(strukturKnopf);
+    fertig(); // the tree is read in the background
     EXPECT_EQ(finden<QLabel>(ansicht.get(), QStringLiteral("strukturText"))->text(),
               QStringLiteral("1 Zweige, 3 Rubriken"));
     auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
@@ -331,9 +332,11 @@ TEST_F(EinrichtungAnsichtTest, ProfilwechselSpeichertJeAbweichendesFeldUndLaesst
     z->setAktiv(b);
     fertig();
     // Name template and exclusions differ: two saves; the rules applied at
-    // the opening and once more, both to the new archive.
+    // the opening and once more, both to the new archive (the first result
+    // is not shown when the second is already under way).
     EXPECT_EQ(sicherungen.count(), 2);
-    EXPECT_EQ(anwendungen.count(), 2);
+    EXPECT_GE(anwendungen.count(), 1);
+    EXPECT_LE(anwendungen.count(), 2);
     EXPECT_EQ(ausgenommen(dbA, 1), 1);
     EXPECT_EQ(ausgenommen(z->db(), 1), 1);
     EXPECT_EQ(ausgenommen(z->db(), 2), 0);
@@ -638,6 +641,7 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     EXPECT_FALSE(meldung->isVisible());
 
     klicken(knopf);
+    fertig(); // the tree is read in the background
     EXPECT_EQ(text->text(), QStringLiteral("3 Zweige, 8 Rubriken"));
     EXPECT_EQ(meldung->text(), QStringLiteral("Struktur übernommen"));
     EXPECT_TRUE(meldung->gut());
@@ -658,6 +662,7 @@ TEST_F(EinrichtungAnsichtTest, StrukturEinlesenMitZusammenfassungUndMeldung)
     QDir().mkpath(w + QStringLiteral("/_Protokolle"));
     sicherungen.clear();
     klicken(knopf);
+    fertig();
     EXPECT_TRUE(z->aktiv()->zweige.isEmpty());
     EXPECT_EQ(sicherungen.count(), 1);
     EXPECT_TRUE(Profilspeicher::laden().value(0).zweige.isEmpty());
@@ -794,6 +799,37 @@ TEST_F(EinrichtungAnsichtTest, EigeneAnschriftenJeZeile)
     z->setAktiv(leer);
     fertig();
     EXPECT_EQ(feld->toPlainText(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// The tree is read in the background: a result that arrives after another
+// profile was activated is dropped, nothing of it reaches either profile.
+TEST_F(EinrichtungAnsichtTest, StrukturFuerEinVorigesProfilKommtNichtAn)
+{
+    Profil a = neues(QStringLiteral("A"));
+    Profil b = neues(QStringLiteral("B"));
+    QDir().mkpath(a.zielWurzel + QStringLiteral("/Privat/Jahresablage/2024/Steuer"));
+    gespeichert({a, b});
+    auto ansicht = ansichtMit({a, b});
+    auto* knopf = finden<QPushButton>(ansicht.get(), QStringLiteral("strukturEinlesen"));
+    ASSERT_TRUE(knopf->isEnabled());
+    knopf->click();
+    z->setAktiv(b);
+    fertig();
+    EXPECT_TRUE(z->aktiv()->zweige.isEmpty());
+    for (const Profil& p : Profilspeicher::laden())
+        EXPECT_TRUE(p.zweige.isEmpty()) << p.name.toStdString();
+    EXPECT_FALSE(finden<Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"))->isVisible());
+
+    // Read for the profile that stays active, it arrives.
+    z->setAktiv(Profilspeicher::laden().value(0));
+    fertig();
+    klicken(knopf);
+    fertig();
+    EXPECT_EQ(z->aktiv()->zweige.size(), 1);
 }
 
 } // namespace

@@ -67,11 +67,16 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    // Waits for the model checks under way, then for the refreshes.
-    static void fertig()
+    // Waits for the model checks, rule applications and hit counts under
+    // way, then for the refreshes (which may start further counts).
+    void fertig()
     {
-        QThreadPool::globalInstance()->waitForDone();
-        ruhen();
+        for (int i = 0; i < 3; ++i) {
+            if (z)
+                warten([this] { return !z->ausnahmenLaufen(); });
+            QThreadPool::globalInstance()->waitForDone();
+            ruhen();
+        }
     }
 
     // A new profile (default settings, no branches) with source and target

@@ -1,8 +1,10 @@
 #include "ui/einrichtung/Einrichtungsregeln.h"
 
 #include "archive/Text.h"
+#include "archive/Ausnahme.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/TestHilfe.h"
+#include "hilfe/Zufallsbestand.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,41 @@ TEST(Treffer, ErsteRegelZaehltUndErledigteNicht)
     const Einrichtung::Treffer ohneDb = Einrichtung::trefferZaehlen(liste, nullptr);
     EXPECT_TRUE(ohneDb.jeRegel.isEmpty());
     EXPECT_EQ(ohneDb.gesamt, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The hit count reads one row at a time and counts what reading every
+// recorded, not finished row at once counted.
+TEST(Treffer, WieBeimLesenAllerZeilen)
+{
+    QTemporaryDir dir;
+    for (unsigned samen = 1; samen <= 12; ++samen) {
+        SCOPED_TRACE(samen);
+        const auto db = Datenbank::oeffnen(dir.filePath(QStringLiteral("%1.db").arg(samen)));
+        testhilfe::zufallsbestand(db, samen, 400);
+        const QStringList ausnahmen = testhilfe::zufallsregeln(samen);
+        Einrichtung::Treffer erwartet;
+        const Ausnahmefilter filter(ausnahmen);
+        if (!filter.regeln.isEmpty()) {
+            for (const auto& z : db->abfragen(QStringLiteral(
+                     "SELECT alt_ordner, dateiname FROM dokumente "
+                     "WHERE status IN ('neu','laeuft','bereit','zurueckgestellt','dublette')"))) {
+                if (const auto regel = filter.erste(z.text(QStringLiteral("alt_ordner")), z.text(QStringLiteral("dateiname")))) {
+                    ++erwartet.jeRegel[regel->roh];
+                    ++erwartet.gesamt;
+                }
+            }
+            for (const QString& eintrag : ausnahmen)
+                erwartet.jeRegel.insert(Text::nfc(Text::ohneTrenner(eintrag)), erwartet.jeRegel.value(Text::nfc(Text::ohneTrenner(eintrag))));
+        }
+        const Einrichtung::Treffer treffer = Einrichtung::trefferZaehlen(ausnahmen, db.get());
+        EXPECT_EQ(treffer.gesamt, erwartet.gesamt);
+        EXPECT_EQ(treffer.jeRegel, erwartet.jeRegel);
+        EXPECT_GT(treffer.gesamt + (filter.regeln.isEmpty() ? 1 : 0), 0);
+    }
 }
 
 } // namespace

@@ -12,7 +12,12 @@
 #include "ui/basis/Bausteine.h"
 #include "ui/basis/Stil.h"
 
+#include "ui/basis/Zeilenliste.h"
+
 #include <gtest/gtest.h>
+
+#include <QListView>
+#include <QTextDocument>
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -222,6 +227,7 @@ TEST_F(ProtokollAnsichtTest, LaufendeSitzungZeigenUndAnsehen)
 
     kind<QPushButton>(&v, "ansehen")->click();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     EXPECT_EQ(z.protokollZeilen().size(), 1);
 }
 
@@ -304,12 +310,14 @@ TEST_F(ProtokollAnsichtTest, RueckbauMitRueckfrageUndErgebnis)
     const QString leer = dir.filePath(QStringLiteral("leer.jsonl"));
     schreiben(leer, std::nullopt, {});
     z.protokollWaehlen(leer);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_EQ(teil(), QStringList{"rueckbauKnoepfe"});
     EXPECT_FALSE(kind<QPushButton>(&v, "zurueckdrehen")->isEnabled());
     EXPECT_TRUE(kind<QPushButton>(&v, "letzterSchritt")->isEnabled());
 
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_TRUE(kind<QPushButton>(&v, "zurueckdrehen")->isEnabled());
     kind<QPushButton>(&v, "zurueckdrehen")->click();
@@ -352,6 +360,7 @@ TEST_F(ProtokollAnsichtTest, ErgebnissymbolFolgtDenFehlern)
     ASSERT_TRUE(testhilfe::schreiben(p.quelle + QStringLiteral("/Sub"), "kein Ordner"));
     ProtokollAnsicht v(z);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     QSignalSpy ende(&z, &Zustand::rueckbauBeendet);
     z.protokollZurueckdrehen();
     ASSERT_TRUE(ende.wait(10000));
@@ -362,6 +371,7 @@ TEST_F(ProtokollAnsichtTest, ErgebnissymbolFolgtDenFehlern)
 
     // Choosing the file again clears the result.
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(ergebnis, &v));
 }
@@ -387,6 +397,7 @@ TEST_F(ProtokollAnsichtTest, HinweisZeileMitWarnsymbol)
     const QString leer = dir.filePath(QStringLiteral("leer.jsonl"));
     schreiben(leer, std::nullopt, {});
     z.protokollWaehlen(leer);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     kind<QPushButton>(&v, "letzterSchritt")->click();
     zeichnen();
@@ -426,6 +437,7 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
     const QString datei = dir.filePath(QStringLiteral("Protokoll 2026-03-01 095900.jsonl"));
     schreiben(datei, kopf, zeilen);
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(leer, &v));
     EXPECT_TRUE(zu_sehen(kind<Abschnitt>(&v, "sitzung"), &v));
@@ -435,45 +447,79 @@ TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
         EXPECT_EQ(v.findChild<QTextEdit*>(QStringLiteral("kopf%1").arg(i))->toPlainText(), werte[i]) << i;
 
     EXPECT_EQ(kind<Abschnitt>(&v, "bewegungen")->erklaerung()->text(), QStringLiteral("12 Einträge, älteste zuerst."));
-    const QList<QWidget*> eintraege = sichtbare<QWidget>(&v, "bewegung");
-    ASSERT_EQ(eintraege.size(), 12);
-    EXPECT_EQ(sichtbare<QFrame>(kind<Abschnitt>(&v, "bewegungen"), "trennlinie").size(), 12);
+    auto* liste = kind<QListView>(&v, "bewegungsliste");
+    ASSERT_TRUE(zu_sehen(liste, &v));
+    const QAbstractItemModel* m = liste->model();
+    ASSERT_EQ(m->rowCount(), 12);
+    const auto text = [m](int i, int rolle) { return m->index(i, 0).data(rolle).toString(); };
     for (int i = 0; i < 12; ++i) {
         const Protokollzeile& z = zeilen[i];
-        EXPECT_EQ(kind<Kurzzeile>(eintraege[i], "name")->text(), QFileInfo(z.nach).fileName()) << i;
-        EXPECT_EQ(kind<Umbruchtext>(eintraege[i], "art")->text(),
+        EXPECT_EQ(text(i, Bewegungsmodell::name), QFileInfo(z.nach).fileName()) << i;
+        EXPECT_EQ(text(i, Bewegungsmodell::art),
                   z.zeitKurz() + QStringLiteral(" · ") + z.aktion +
                       (z.kopiert ? QStringLiteral(" · kopiert") : QStringLiteral(" · verschoben")))
             << i;
-        EXPECT_EQ(kind<Kurzzeile>(eintraege[i], "aus")->text(), QStringLiteral("aus ") + QFileInfo(z.von).fileName())
+        EXPECT_EQ(text(i, Bewegungsmodell::aus), QStringLiteral("aus ") + QFileInfo(z.von).fileName()) << i;
+        QTextDocument hilfe;
+        hilfe.setHtml(text(i, Qt::ToolTipRole));
+        EXPECT_EQ(hilfe.toPlainText().replace(QChar(0x2028), QLatin1Char('\n')),
+                  QStringLiteral("Von: ") + z.von + QStringLiteral("\nNach: ") + z.nach)
             << i;
-        EXPECT_EQ(hilfeText(eintraege[i]), QStringLiteral("Von: ") + z.von + QStringLiteral("\nNach: ") + z.nach) << i;
     }
-    EXPECT_EQ(kind<Umbruchtext>(eintraege[4], "art")->text(), QStringLiteral("irgendwann · umbenannt · verschoben"));
+    EXPECT_EQ(text(4, Bewegungsmodell::art), QStringLiteral("irgendwann · umbenannt · verschoben"));
+    // The list is as tall as its rows: the page scrolls, the list does not.
+    v.show();
+    EXPECT_TRUE(warten([&] { return liste->height() == liste->visualRect(m->index(11, 0)).bottom() + 1; }));
+    const int hoehe = liste->height();
     bild(&v, QStringLiteral("protokoll-vorschau"));
-    // In a narrow window a long file name gives way in the middle: its end stays.
+    // In a narrow window the rows keep their texts; the list stays as tall
+    // as its rows (the kind line may wrap).
     v.resize(300, 900);
     v.show();
-    zeichnen();
-    auto* name = kind<Kurzzeile>(eintraege[0], "name");
-    EXPECT_TRUE(name->angezeigt().endsWith(QStringLiteral("1.pdf")));
-    EXPECT_TRUE(name->angezeigt().startsWith(QStringLiteral("2026")));
-    EXPECT_NE(name->angezeigt(), name->text());
+    EXPECT_TRUE(warten([&] { return liste->height() == liste->visualRect(m->index(11, 0)).bottom() + 1; }));
+    EXPECT_GT(liste->height(), hoehe);
     bild(&v, QStringLiteral("protokoll-vorschau-schmal"));
 
     // Move mode; a file without a readable header and without movements.
     kopf.kopieren = false;
     schreiben(datei, kopf, {});
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_EQ(v.findChild<QTextEdit*>(QStringLiteral("kopf4"))->toPlainText(), QStringLiteral("Verschieben"));
     EXPECT_EQ(kind<Abschnitt>(&v, "bewegungen")->erklaerung()->text(), QStringLiteral("0 Einträge, älteste zuerst."));
-    EXPECT_TRUE(sichtbare<QWidget>(&v, "bewegung").isEmpty());
+    EXPECT_EQ(liste->model()->rowCount(), 0);
     schreiben(datei, std::nullopt, {bewegung(1, false)});
     z.protokollWaehlen(datei);
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
     zeichnen();
     EXPECT_FALSE(zu_sehen(kind<Abschnitt>(&v, "sitzung"), &v));
-    EXPECT_EQ(sichtbare<QWidget>(&v, "bewegung").size(), 1);
+    EXPECT_EQ(liste->model()->rowCount(), 1);
+}
+
+// However long the session, the preview holds the same widgets: its rows
+// are drawn, not built.
+TEST_F(ProtokollAnsichtTest, VorschauBautJeZeileKeineWidgets)
+{
+    Zustand z;
+    ProtokollVorschau v(z);
+    v.resize(560, 700);
+    v.show();
+    const auto kinder = [&](int anzahl) {
+        QList<Protokollzeile> zeilen;
+        for (int i = 1; i <= anzahl; ++i)
+            zeilen << bewegung(i % 60, i % 3 == 0);
+        const QString datei = dir.filePath(QStringLiteral("Protokoll %1.jsonl").arg(anzahl));
+        schreiben(datei, std::nullopt, zeilen);
+        z.protokollWaehlen(datei);
+        EXPECT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+        zeichnen();
+        EXPECT_EQ(kind<QListView>(&v, "bewegungsliste")->model()->rowCount(), anzahl);
+        return v.findChildren<QWidget*>().size();
+    };
+    const qsizetype eine = kinder(1);
+    EXPECT_EQ(kinder(500), eine);
+    EXPECT_EQ(kinder(3), eine);
 }
 
 } // namespace

@@ -413,7 +413,7 @@ TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
         EXPECT_EQ(rollen->value(), 0) << vorher;
         // The new name is as tall as its own text, after a longer one too.
         auto* name = kind<Kopiertext>(a, "neuerName");
-        EXPECT_EQ(name->minimumHeight(), name->heightForWidth(name->width())) << vorher;
+        EXPECT_EQ(name->height(), name->heightForWidth(name->width())) << vorher;
         if (aktuelleId(z) == 2)
             for (const char* name : {"gegenueber", "titel"}) {
                 auto* feld = kind<QLineEdit>(a, name);
@@ -739,6 +739,46 @@ TEST_F(PruefAnsichtTest, ZurueckgestellteKommenAmEndeWieder)
     EXPECT_EQ(status(z.db(), 1), QStringLiteral("aussortiert"));
     EXPECT_TRUE(sichtbar(a, "leer"));
     EXPECT_EQ(leertext(a), QStringLiteral("Alles einsortiert."));
+}
+
+} // namespace
+
+namespace {
+
+// A rule that now holds back the document under review takes it off the
+// screen: the next waiting one is shown, and Return files that one.
+TEST_F(PruefAnsichtTest, ZurueckgehaltenesDokumentWeichtDemNaechsten)
+{
+    Profil p = pruefprofil();
+    {
+        const auto db = dbVon(p);
+        vorschlag(db, p, 1, QStringLiteral("eins.pdf"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"), QStringLiteral("alt_ordner='Privat'"));
+        vorschlag(db, p, 3, QStringLiteral("drei.pdf"));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    zeigen(a);
+    QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
+    laufen();
+    ASSERT_EQ(aktuelleId(z), 2);
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("zwei.pdf"));
+
+    p.ausnahmen = {QStringLiteral("Privat")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    laufen();
+    EXPECT_EQ(z.ausgenommen(), 1);
+    EXPECT_EQ(aktuelleId(z), 3);
+    EXPECT_EQ(kind<Kopiertext>(a, "bisherName")->text(), QStringLiteral("drei.pdf"));
+
+    QTest::sendKeyEvent(QTest::Click, &a, Qt::Key_Enter, QString(), Qt::KeypadModifier);
+    laufen();
+    EXPECT_EQ(status(z.db(), 3), QStringLiteral("erledigt"));
+    EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit"));
+    EXPECT_FALSE(z.aktuelles()); // the held-back one does not come back
 }
 
 } // namespace

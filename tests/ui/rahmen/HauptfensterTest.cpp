@@ -255,12 +255,16 @@ class TeilerTest : public HauptfensterTest {
 protected:
     double anteil = 0.5;
     int schreibungen = 0;
+    int abschluesse = 0; // ends of a drag or double clicks: the share is stored
     std::unique_ptr<Teiler> teiler()
     {
-        auto t = std::make_unique<Teiler>([this] { return anteil; }, [this](double w) {
-            anteil = w;
-            ++schreibungen;
-        });
+        auto t = std::make_unique<Teiler>(
+            [this] { return anteil; },
+            [this](double w) {
+                anteil = w;
+                ++schreibungen;
+            },
+            nullptr, [this] { ++abschluesse; });
         t->setGesamt(1000);
         t->resize(11, 300);
         return t;
@@ -292,6 +296,7 @@ TEST_F(TeilerTest, ZiehenMitMindestwegUndGrenzen)
     for (const auto& f : faelle) {
         anteil = f.start;
         schreibungen = 0;
+        abschluesse = 0;
         auto t = teiler();
         const QPointF druck(600, 400);
         maus(t.get(), QEvent::MouseButtonPress, druck);
@@ -300,6 +305,7 @@ TEST_F(TeilerTest, ZiehenMitMindestwegUndGrenzen)
         maus(t.get(), QEvent::MouseButtonRelease, druck + QPointF(f.wege.back(), 0), Qt::NoButton);
         EXPECT_NEAR(anteil, f.ende, 1e-9) << f.start << " " << f.wege.back();
         EXPECT_EQ(schreibungen, f.schreibungen);
+        EXPECT_EQ(abschluesse, f.schreibungen > 0 ? 1 : 0); // once, at the release
         EXPECT_FALSE(t->beginn());
     }
 
@@ -330,7 +336,7 @@ TEST_F(TeilerTest, ZiehenMitMindestwegUndGrenzen)
     EXPECT_EQ(t->cursor().shape(), Qt::SplitHCursor);
 }
 
-TEST_F(TeilerTest, ZiehenImFensterSchreibtTeilungBeiJedemSchritt)
+TEST_F(TeilerTest, ZiehenImFensterZeigtJedenSchrittUndSpeichertAmEnde)
 {
     Zustand z;
     auto h = zeigen(z, QSize(1200, 700));
@@ -338,9 +344,11 @@ TEST_F(TeilerTest, ZiehenImFensterSchreibtTeilungBeiJedemSchritt)
     Teiler* t = flaeche->teiler();
     EXPECT_EQ(t->gesamt(), 1200);
     QSignalSpy geschrieben(&z, &Zustand::teilungGeaendert);
+    const double vorher = gespeicherteTeilung();
     maus(t, QEvent::MouseButtonPress, {600, 300});
     maus(t, QEvent::MouseMove, {720, 300});
-    EXPECT_NEAR(gespeicherteTeilung(), 0.6, 1e-9);
+    EXPECT_NEAR(z.teilung(), 0.6, 1e-9);
+    EXPECT_EQ(gespeicherteTeilung(), vorher); // stored when the drag ends
     // The divider has moved with the drag; screen coordinates keep the step exact.
     QCoreApplication::processEvents();
     EXPECT_EQ(t->x(), 720);
