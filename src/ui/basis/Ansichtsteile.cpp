@@ -238,6 +238,13 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     return s;
 }
 
+QWidget* spaltenflaeche(int abstand, QVBoxLayout** spalte, QWidget* eltern)
+{
+    auto* w = new QWidget(eltern);
+    *spalte = teile::spalte(w, abstand);
+    return w;
+}
+
 void setzen(QLabel* l, const QString& text)
 {
     if (l->text() != text)

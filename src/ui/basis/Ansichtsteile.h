@@ -101,6 +101,8 @@ QLabel* klartext(const QFont& schrift, const QColor& farbe, QWidget* eltern);
 // given, else to be added to another layout).
 QHBoxLayout* zeile(QWidget* w, int abstand);
 QVBoxLayout* spalte(QWidget* w, int abstand);
+// A new widget holding such a column, which `spalte` receives.
+QWidget* spaltenflaeche(int abstand, QVBoxLayout** spalte, QWidget* eltern = nullptr);
 // Sets a label's text only when it differs.
 void setzen(QLabel* l, const QString& text);
 // The non-empty parts joined by " · ".

@@ -6,6 +6,7 @@
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
 #include "ui/basis/Stil.h"
 #include "ui/basis/Infoaufruf.h"
 #include "ui/basis/Fenstereinstellungen.h"
@@ -48,18 +49,10 @@ QString punkte(double groesse)
 // give one queued call.
 void auffrischenBeiAenderung(QWidget* inhalt, Zustand& z, std::function<void()> auffrischen)
 {
-    auto anstehend = std::make_shared<bool>(false);
-    auto anstossen = [inhalt, anstehend, auffrischen] {
-        if (*anstehend)
-            return;
-        *anstehend = true;
-        QTimer::singleShot(0, inhalt, [anstehend, auffrischen] {
-            *anstehend = false;
-            auffrischen();
-        });
-    };
-    QObject::connect(&z, &Zustand::geaendert, inhalt, anstossen);
-    QObject::connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, inhalt, anstossen);
+    auto* auffrischung = new Sammelruf(inhalt, std::move(auffrischen));
+    QObject::connect(&z, &Zustand::geaendert, auffrischung, &Sammelruf::vormerken);
+    QObject::connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, auffrischung,
+                     &Sammelruf::vormerken);
 }
 
 // A path on one line that gives way at its head ("…" first, so the end stays

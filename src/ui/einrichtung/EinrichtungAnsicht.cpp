@@ -14,6 +14,7 @@
 #include "ui/einrichtung/Einrichtungswaechter.h"
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
 #include "ui/basis/Stil.h"
 #include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
@@ -42,15 +43,6 @@ constexpr int modellRuhezeit = 700;
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
 
-QWidget* spaltenWidget(int abstand, QVBoxLayout** spalte)
-{
-    auto* w = new QWidget;
-    *spalte = new QVBoxLayout(w);
-    (*spalte)->setContentsMargins(0, 0, 0, 0);
-    (*spalte)->setSpacing(abstand);
-    return w;
-}
-
 void textSetzen(QLineEdit* feld, const QString& text)
 {
     if (feld->text() == text)
@@ -61,7 +53,8 @@ void textSetzen(QLineEdit* feld, const QString& text)
 
 } // namespace
 
-EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWidget(eltern), zustand_(zustand)
+EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern)
+    : QWidget(eltern), zustand_(zustand), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
     setObjectName(QStringLiteral("einrichtungAnsicht"));
     auto* aussen = new QVBoxLayout(this);
@@ -72,7 +65,7 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     rollen_->setFrameShape(QFrame::NoFrame);
     rollen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     aussen->addWidget(rollen_);
-    connect(&zustand_, &Zustand::geaendert, this, &EinrichtungAnsicht::auffrischenVormerken);
+    connect(&zustand_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
 
     // Not per keystroke: the server is asked once the name has rested.
     modellNachpruefen_ = new QTimer(this);
@@ -93,17 +86,8 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     aufbauen();
 }
 
-void EinrichtungAnsicht::auffrischenVormerken()
-{
-    if (vorgemerkt_)
-        return;
-    vorgemerkt_ = true;
-    QMetaObject::invokeMethod(this, &EinrichtungAnsicht::auffrischen, Qt::QueuedConnection);
-}
-
 void EinrichtungAnsicht::auffrischen()
 {
-    vorgemerkt_ = false;
     const std::optional<Profil> aktiv = zustand_.aktiv();
     if (aktiv.has_value() != mitAbschnitten_) {
         aufbauen();
@@ -168,7 +152,7 @@ QWidget* EinrichtungAnsicht::leerflaeche()
 QWidget* EinrichtungAnsicht::abschnitte()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
     w->setObjectName(QStringLiteral("abschnitte"));
     spalte->setContentsMargins(24, 24, 24, 24);
 
@@ -224,7 +208,7 @@ QLineEdit* EinrichtungAnsicht::textfeld(QString Profil::*feld, const QString& na
 QWidget* EinrichtungAnsicht::voraussetzungen()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* werkzeuge = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
                                         QStringLiteral("exclamationmark.triangle"), w);
@@ -233,7 +217,7 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     spalte->addWidget(werkzeuge);
 
     QVBoxLayout* modellSpalte = nullptr;
-    QWidget* modellBlock = spaltenWidget(8, &modellSpalte);
+    QWidget* modellBlock = teile::spaltenflaeche(8, &modellSpalte);
     auto* modell = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
                                      QStringLiteral("exclamationmark.triangle"), modellBlock);
     modell->setObjectName(QStringLiteral("modellZeile"));
@@ -281,7 +265,7 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
 QWidget* EinrichtungAnsicht::herkunft()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* quelle = new Ordnerzeile(
         tr_(T::ordnerMitDenScans), tr_(T::dieserOrdnerWirdGelesen), tr_(T::ordnerMitDenEingescannten),
@@ -312,7 +296,7 @@ QWidget* EinrichtungAnsicht::herkunft()
 QWidget* EinrichtungAnsicht::ausnahmen()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* inhalt = spaltenWidget(6, &spalte);
+    QWidget* inhalt = teile::spaltenflaeche(6, &spalte);
 
     auto* liste = new QWidget(inhalt);
     liste->setObjectName(QStringLiteral("ausnahmeListe"));
@@ -425,7 +409,7 @@ void EinrichtungAnsicht::ausnahmeHinzufuegen()
     if (versuch.art == Einrichtung::Ausnahmeversuch::Art::aufgenommen)
         aendern([&](Profil& p) { p.ausnahmen = versuch.liste; });
     else
-        auffrischenVormerken();
+        auffrischung_->vormerken();
 }
 
 void EinrichtungAnsicht::ordnerAlsAusnahme()
@@ -442,7 +426,7 @@ void EinrichtungAnsicht::ordnerAlsAusnahme()
         const Einrichtung::Ausnahmeversuch versuch = Einrichtung::herkunftSelbst(profil->ausnahmen);
         ausnahmeGut_ = versuch.gut;
         ausnahmeMeldung_ = versuch.meldung;
-        auffrischenVormerken();
+        auffrischung_->vormerken();
         return;
     }
     ausnahmeEingabe_->setText(regel);
@@ -473,7 +457,7 @@ QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QStr
 QWidget* EinrichtungAnsicht::benennung()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
                                   textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage")), w));
     spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
@@ -498,7 +482,7 @@ QWidget* EinrichtungAnsicht::ordnerWarnzeile(bool fuerHerkunft, const QString& n
 QWidget* EinrichtungAnsicht::ziel()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* wurzel = new Ordnerzeile(
         tr_(T::wurzelDerAblage), tr_(T::obersterOrdnerDerAblage), tr_(T::ordnerWaehlenInDen),
@@ -607,7 +591,7 @@ void EinrichtungAnsicht::strukturEinlesen()
                     selbst->zustand_.setAktiv(jetzt);
                     selbst->zustand_.sichern();
                     selbst->strukturMeldung_ = gefunden ? tr_(T::strukturUebernommen) : tr_(T::imZielordnerWurdeKeine);
-                    selbst->auffrischenVormerken();
+                    selbst->auffrischung_->vormerken();
                 },
                 Qt::QueuedConnection);
         });
@@ -619,7 +603,7 @@ void EinrichtungAnsicht::strukturEinlesen()
 QWidget* EinrichtungAnsicht::erkennung()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* inhalt = spaltenWidget(16, &spalte);
+    QWidget* inhalt = teile::spaltenflaeche(16, &spalte);
 
     auto* eigentuemer = new Wachsfeld(inhalt);
     eigentuemer->setObjectName(QStringLiteral("eigentuemer"));

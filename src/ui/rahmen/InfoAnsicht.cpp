@@ -5,6 +5,7 @@
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
 #include "ui/basis/Stil.h"
 #include "ui/basis/Symbol.h"
 #include "ui/rahmen/Aktualisierung.h"
@@ -75,6 +76,11 @@ InfoAnsicht::InfoAnsicht(Zustand& z, QWidget* eltern)
     : QWidget(eltern)
     , z_(z)
     , aktualisierung_(new Aktualisierung(this))
+    , auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
+    , neuaufbau_(new Sammelruf(this, [this] {
+        if (Fenstereinstellungen::identitaet() != identitaet_)
+            aufbauen();
+    }))
 {
     setObjectName(QStringLiteral("info"));
     setFixedWidth(breite);
@@ -82,7 +88,7 @@ InfoAnsicht::InfoAnsicht(Zustand& z, QWidget* eltern)
     rahmen_->setContentsMargins(0, 0, 0, 0);
     aufbauen();
 
-    connect(aktualisierung_, &Aktualisierung::geaendert, this, &InfoAnsicht::auffrischenAnstossen);
+    connect(aktualisierung_, &Aktualisierung::geaendert, auffrischung_, &Sammelruf::vormerken);
     // The texts and the name's size follow a new language or font size.
     connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, this,
             &InfoAnsicht::neuAufbauenAnstossen);
@@ -204,29 +210,12 @@ void InfoAnsicht::aufbauen()
     auffrischen();
 }
 
-void InfoAnsicht::auffrischenAnstossen()
-{
-    if (auffrischenAnstehend_)
-        return;
-    auffrischenAnstehend_ = true;
-    QTimer::singleShot(0, this, [this] {
-        auffrischenAnstehend_ = false;
-        auffrischen();
-    });
-}
-
 void InfoAnsicht::neuAufbauenAnstossen()
 {
     // Only a real change of language or font size rebuilds; the rebuild runs
     // queued, never inside the signal of the control that caused it.
-    if (aufbauAnstehend_ || Fenstereinstellungen::identitaet() == identitaet_)
-        return;
-    aufbauAnstehend_ = true;
-    QTimer::singleShot(0, this, [this] {
-        aufbauAnstehend_ = false;
-        if (Fenstereinstellungen::identitaet() != identitaet_)
-            aufbauen();
-    });
+    if (Fenstereinstellungen::identitaet() != identitaet_)
+        neuaufbau_->vormerken();
 }
 
 void InfoAnsicht::auffrischen()

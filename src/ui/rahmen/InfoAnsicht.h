@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QProgressBar;
 class QVBoxLayout;
+class Sammelruf;
 class Umbruchtext;
 class Zustand;
 
@@ -36,15 +37,14 @@ protected:
 private:
     void aufbauen();
     void auffrischen();
-    void auffrischenAnstossen();
     void neuAufbauenAnstossen();
     void hoeheAnpassen();
 
     Zustand& z_;
     Aktualisierung* aktualisierung_;
     bool schonGefragt_ = false;
-    bool auffrischenAnstehend_ = false;
-    bool aufbauAnstehend_ = false;
+    Sammelruf* auffrischung_; // one coalesced refresh
+    Sammelruf* neuaufbau_;    // one queued rebuild
     QString identitaet_; // font size and language the column was built for
 
     QVBoxLayout* rahmen_;
