@@ -132,6 +132,38 @@ Profil PruefAnsicht::profil() const
     return aktiv ? *aktiv : Profil();
 }
 
+std::vector<PruefAnsicht::Hinweis> PruefAnsicht::hinweistabelle()
+{
+    using Lage = Hinweislage;
+    return {
+        {QStringLiteral("hinweis1"), tr_(T::keinTextErkanntBitte), true, {}, {},
+         [](const Lage& l) { return l.dok.fehler.has_value(); }, {}, {}},
+        {QStringLiteral("hinweis2"), tr_(T::perTexterkennungGelesenSchreibweisen), false, {}, {},
+         [](const Lage& l) { return !l.dok.hatTextebene; }, {}, {}},
+        {QStringLiteral("hinweis3"), QString(), true, tr_(T::beideVergleichen),
+         [this] { z_.setPartnerZeigen(!z_.partnerZeigen()); },
+         [](const Lage& l) { return l.partner.has_value(); },
+         [](const Lage& l) {
+             return Text::fuellen(tr_(T::sehrAehnlichZuProzent),
+                                  {l.partner->dateiname, QString::number(Pruefregeln::prozent(l.dok.aehnlichkeit))});
+         },
+         [](const Lage& l) { return tr_(l.partnerZeigen ? T::zurueckZumDokument : T::beideVergleichen); }},
+        {QStringLiteral("hinweis4"), QString(), false, tr_(T::altenOrtBehalten), [this] { altenOrtBehalten(); },
+         [](const Lage& l) { return l.alterOrt.has_value(); },
+         [](const Lage& l) {
+             return Text::fuellen(tr_(T::vorschlagWeichtVomHeutigen),
+                                  {l.alterOrt->zweig, l.alterOrt->ablage, l.alterOrt->rubrik});
+         },
+         {}},
+        {QStringLiteral("hinweis5"), tr_(T::keinGegenueberGefundenIm), true, {}, {},
+         [](const Lage& l) { return l.dok.gegenueber.isEmpty(); }, {}, {}},
+        {QStringLiteral("hinweis6"), tr_(T::vorschlagStammtAusDeiner), true, {}, {},
+         [](const Lage& l) { return !l.dok.gelerntVon.isEmpty(); }, {}, {}},
+        {QStringLiteral("hinweis7"), tr_(T::vomGrossenModellNachgeprueft), false, {}, {},
+         [](const Lage& l) { return l.dok.zweitmeinung; }, {}, {}},
+    };
+}
+
 void PruefAnsicht::aufbauen()
 {
     auto* rahmen = teile::spalte(this, 0);
@@ -153,8 +185,17 @@ void PruefAnsicht::aufbauen()
     haupt->setContentsMargins(24, 24, 24, 24);
     inhalt_->setWidget(blatt);
 
-    // Proposal card: where the file is now, the hints, where it goes.
-    auto* vorschlag = new QWidget(blatt);
+    haupt->addWidget(vorschlagBauen(blatt));
+    haupt->addWidget(angabenBauen(blatt));
+    haupt->addWidget(entscheidungenBauen(blatt));
+    haupt->addStretch(1);
+    tastenBauen();
+}
+
+// Proposal card: where the file is now, the hints, where it goes.
+QWidget* PruefAnsicht::vorschlagBauen(QWidget* eltern)
+{
+    auto* vorschlag = new QWidget(eltern);
     auto* vSpalte = teile::spalte(vorschlag, 12);
     auto* bisher = new QWidget(vorschlag);
     bisher->setToolTip(tr_(T::soHeisstDieDatei));
@@ -167,24 +208,14 @@ void PruefAnsicht::aufbauen()
     bSpalte->addWidget(bisherOrdner_);
     vSpalte->addWidget(bisher);
 
-    const std::array<std::pair<QString, bool>, 7> hinweistexte{{
-        {tr_(T::keinTextErkanntBitte), true},
-        {tr_(T::perTexterkennungGelesenSchreibweisen), false},
-        {QString(), true},
-        {QString(), false},
-        {tr_(T::keinGegenueberGefundenIm), true},
-        {tr_(T::vorschlagStammtAusDeiner), true},
-        {tr_(T::vomGrossenModellNachgeprueft), false},
-    }};
-    for (int i = 0; i < 7; ++i) {
+    hinweise_ = hinweistabelle();
+    for (Hinweis& h : hinweise_) {
         std::optional<Hinweisblock::Aktion> aktion;
-        if (i == 2)
-            aktion = Hinweisblock::Aktion{tr_(T::beideVergleichen), [this] { z_.setPartnerZeigen(!z_.partnerZeigen()); }};
-        if (i == 3)
-            aktion = Hinweisblock::Aktion{tr_(T::altenOrtBehalten), [this] { altenOrtBehalten(); }};
-        hinweise_[i] = new Hinweisblock(hinweistexte[i].first, hinweistexte[i].second, aktion, vorschlag);
-        hinweise_[i]->setObjectName(QStringLiteral("hinweis%1").arg(i + 1));
-        vSpalte->addWidget(hinweise_[i]);
+        if (!h.aktion.isEmpty())
+            aktion = Hinweisblock::Aktion{h.aktion, h.tun};
+        h.block = new Hinweisblock(h.text, h.betont, aktion, vorschlag);
+        h.block->setObjectName(h.name);
+        vSpalte->addWidget(h.block);
     }
 
     auto* neu = new QWidget(vorschlag);
@@ -196,10 +227,13 @@ void PruefAnsicht::aufbauen()
     zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
     nSpalte->addWidget(zielpfad_);
     vSpalte->addWidget(neu);
-    haupt->addWidget(new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, blatt));
+    return new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, eltern);
+}
 
-    // Form card with the confidence row.
-    auto* angaben = new QWidget(blatt);
+// Form card with the confidence row.
+QWidget* PruefAnsicht::angabenBauen(QWidget* eltern)
+{
+    auto* angaben = new QWidget(eltern);
     auto* aSpalte = teile::spalte(angaben, 16);
     formular_ = formularBauen(angaben);
     aSpalte->addWidget(formular_);
@@ -218,10 +252,13 @@ void PruefAnsicht::aufbauen()
     balken_->setObjectName(QStringLiteral("balken"));
     sZeile->addWidget(balken_, 1, Qt::AlignVCenter);
     aSpalte->addWidget(sicher);
-    haupt->addWidget(new Abschnitt(tr_(T::angaben), tr_(T::pruefenUndBeiBedarf), angaben, blatt));
+    return new Abschnitt(tr_(T::angaben), tr_(T::pruefenUndBeiBedarf), angaben, eltern);
+}
 
-    // Decisions, notice, paging and key help.
-    auto* unten = new QWidget(blatt);
+// Decisions, notice, paging and key help.
+QWidget* PruefAnsicht::entscheidungenBauen(QWidget* eltern)
+{
+    auto* unten = new QWidget(eltern);
     auto* uSpalte = teile::spalte(unten, 12);
     auto* knoepfe = new QWidget(unten);
     auto* kZeile = new Fliesslayout(knoepfe, 8); // wraps in a narrow half
@@ -283,9 +320,11 @@ void PruefAnsicht::aufbauen()
     tastenhilfe->setText(tr_(T::eingabeUebernehmenZZurueckstellen));
     hSpalte->addWidget(tastenhilfe);
     uSpalte->addWidget(hilfe);
-    haupt->addWidget(unten);
-    haupt->addStretch(1);
+    return unten;
+}
 
+void PruefAnsicht::tastenBauen()
+{
     // The six keys, without modifiers. While a control of the window has the
     // keyboard focus, the letters and arrows are the control's (the five
     // shortcuts are off); Return accepts from anywhere, Escape (see the
@@ -497,29 +536,24 @@ void PruefAnsicht::auffrischen()
     bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
 
     // Hints, from the current document.
-    hinweise_[0]->setVisible(dok.fehler.has_value());
-    hinweise_[1]->setVisible(!dok.hatTextebene);
-    std::optional<Dokument> partner;
+    Hinweislage lage{dok, std::nullopt, std::nullopt, z_.partnerZeigen()};
     if (dok.aehnlichZu && werk)
-        partner = werk->dokument(*dok.aehnlichZu);
-    hinweise_[2]->setVisible(partner.has_value());
-    if (partner) {
-        hinweise_[2]->setText(Text::fuellen(tr_(T::sehrAehnlichZuProzent),
-                                            {partner->dateiname, QString::number(Pruefregeln::prozent(dok.aehnlichkeit))}));
-        const QString titel = knopftext(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
-        if (hinweise_[2]->aktion()->text() != titel)
-            hinweise_[2]->aktion()->setText(titel);
-    }
-    std::optional<Profil::Zerlegung> alterOrt;
+        lage.partner = werk->dokument(*dok.aehnlichZu);
     if (dok.ortQuelle == u"umsortierung")
-        alterOrt = p.zerlegen(dok.altOrdner);
-    hinweise_[3]->setVisible(alterOrt.has_value());
-    if (alterOrt)
-        hinweise_[3]->setText(
-            Text::fuellen(tr_(T::vorschlagWeichtVomHeutigen), {alterOrt->zweig, alterOrt->ablage, alterOrt->rubrik}));
-    hinweise_[4]->setVisible(dok.gegenueber.isEmpty());
-    hinweise_[5]->setVisible(!dok.gelerntVon.isEmpty());
-    hinweise_[6]->setVisible(dok.zweitmeinung);
+        lage.alterOrt = p.zerlegen(dok.altOrdner);
+    for (const Hinweis& h : hinweise_) {
+        const bool gilt = h.gilt(lage);
+        h.block->setVisible(gilt);
+        if (!gilt)
+            continue;
+        if (h.textFuer)
+            h.block->setText(h.textFuer(lage));
+        if (h.aktionstitelFuer) {
+            const QString titel = knopftext(h.aktionstitelFuer(lage));
+            if (h.block->aktion()->text() != titel)
+                h.block->aktion()->setText(titel);
+        }
+    }
 
     // New name and target path, from the working copy.
     QString name, pfad;
