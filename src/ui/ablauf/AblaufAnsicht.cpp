@@ -164,18 +164,55 @@ QWidget* AblaufAnsicht::bereitschaftBauen()
     w->setObjectName(QStringLiteral("bereitschaft"));
     w->setToolTip(tr_(T::jedeZeileMitHaekchen));
     QVBoxLayout* s = spalte(w, 8);
-    bereitDatenbank_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
-                                         QStringLiteral("exclamationmark.triangle"), w);
-    bereitDatenbank_->setObjectName(QStringLiteral("bereitDatenbank"));
-    s->addWidget(bereitDatenbank_);
-    const char* namen[5] = {"bereitHerkunft", "bereitZiel", "bereitStruktur", "bereitWerkzeuge", "bereitModell"};
-    for (int i = 0; i < 5; ++i) {
-        bereit_[i] = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
-                                       QStringLiteral("exclamationmark.triangle"), w);
-        bereit_[i]->setObjectName(QString::fromLatin1(namen[i]));
-        s->addWidget(bereit_[i]);
+    bereit_ = bereitschaftstabelle();
+    for (Bereitschaft& b : bereit_) {
+        b.zeile = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                    QStringLiteral("exclamationmark.triangle"), w);
+        b.zeile->setObjectName(b.name);
+        s->addWidget(b.zeile);
     }
     return w;
+}
+
+std::vector<AblaufAnsicht::Bereitschaft> AblaufAnsicht::bereitschaftstabelle()
+{
+    using Stand = Bereitschaft::Stand;
+    return {
+        // Shown only when the profile's database cannot be opened.
+        {QStringLiteral("bereitDatenbank"),
+         [this](const Profil&) -> std::optional<Stand> {
+             const QString& fehler = z_.dbFehler();
+             if (fehler.isEmpty())
+                 return std::nullopt;
+             return Stand{false, Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {fehler})};
+         }},
+        {QStringLiteral("bereitHerkunft"),
+         [](const Profil& p) {
+             return Stand{!p.quelle.isEmpty(),
+                          p.quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt)};
+         }},
+        {QStringLiteral("bereitZiel"),
+         [](const Profil& p) {
+             return Stand{!p.zielWurzel.isEmpty(),
+                          p.zielWurzel.isEmpty() ? tr_(T::zielordnerFehlt) : tr_(T::zielordnerGewaehlt)};
+         }},
+        {QStringLiteral("bereitStruktur"),
+         [](const Profil& p) {
+             return Stand{!p.zweige.isEmpty(),
+                          p.zweige.isEmpty() ? tr_(T::strukturNochNichtEingelesen) : tr_(T::strukturEingelesen)};
+         }},
+        {QStringLiteral("bereitWerkzeuge"),
+         [](const Profil&) {
+             const bool da = Werkzeuge::vollstaendig();
+             return Stand{da, da ? tr_(T::werkzeugeVorhanden)
+                                 : tr_(T::esFehlen) + Werkzeuge::fehlende().join(QStringLiteral(", "))};
+         }},
+        {QStringLiteral("bereitModell"),
+         [this](const Profil&) {
+             const bool bereit = z_.modellBereit();
+             return Stand{bereit, bereit ? tr_(T::sprachmodellEinsatzbereit) : z_.modellMeldung()};
+         }},
+    };
 }
 
 void AblaufAnsicht::betriebsartWaehlen(bool kopieren)
@@ -248,20 +285,12 @@ void AblaufAnsicht::auffrischen()
                                      : tr_(T::verschiebtAlleErkanntenDoppelstuecke));
 
     // Readiness.
-    const QString& dbFehler = z_.dbFehler();
-    bereitDatenbank_->setVisible(!dbFehler.isEmpty());
-    if (!dbFehler.isEmpty())
-        bereitDatenbank_->setzen(false, Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {dbFehler}));
-    bereit_[0]->setzen(!aktiv->quelle.isEmpty(),
-                       aktiv->quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt));
-    bereit_[1]->setzen(!aktiv->zielWurzel.isEmpty(),
-                       aktiv->zielWurzel.isEmpty() ? tr_(T::zielordnerFehlt) : tr_(T::zielordnerGewaehlt));
-    bereit_[2]->setzen(!aktiv->zweige.isEmpty(),
-                       aktiv->zweige.isEmpty() ? tr_(T::strukturNochNichtEingelesen) : tr_(T::strukturEingelesen));
-    const bool werkzeuge = Werkzeuge::vollstaendig();
-    bereit_[3]->setzen(werkzeuge, werkzeuge ? tr_(T::werkzeugeVorhanden)
-                                            : tr_(T::esFehlen) + Werkzeuge::fehlende().join(QStringLiteral(", ")));
-    bereit_[4]->setzen(z_.modellBereit(), z_.modellBereit() ? tr_(T::sprachmodellEinsatzbereit) : z_.modellMeldung());
+    for (const Bereitschaft& b : bereit_) {
+        const std::optional<Bereitschaft::Stand> stand = b.lesen(*aktiv);
+        if (stand)
+            b.zeile->setzen(stand->gut, stand->text);
+        b.zeile->setVisible(stand.has_value());
+    }
 }
 
 // ===========================================================================

@@ -9,8 +9,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Abschnitt;
 class Analyse;
@@ -43,6 +45,19 @@ private:
     QWidget* betriebsartBauen();
     QWidget* durchgangBauen();
     QWidget* aufraeumenBauen();
+    // One row of the readiness card: its object name and how the refresh
+    // reads it from the active profile (good or not, and the text; nothing:
+    // the row is hidden).
+    struct Bereitschaft {
+        struct Stand {
+            bool gut;
+            QString text;
+        };
+        QString name;
+        std::function<std::optional<Stand>(const Profil&)> lesen;
+        Zustandszeile* zeile = nullptr;
+    };
+    std::vector<Bereitschaft> bereitschaftstabelle();
     QWidget* bereitschaftBauen();
     void betriebsartWaehlen(bool kopieren);
     void betriebsartBeobachten();
@@ -67,9 +82,7 @@ private:
     Umbruchtext* fortschrittText_;
     QLabel* dublettenZahl_;
     QPushButton* ausraeumen_;
-    Zustandszeile* bereit_[5];
-    // Shown only when the profile's database cannot be opened.
-    Zustandszeile* bereitDatenbank_;
+    std::vector<Bereitschaft> bereit_;
 };
 
 class AblaufVorschau : public QWidget {
