@@ -399,37 +399,33 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
 
 QWidget* AblaufVorschau::zahlenBauen()
 {
-    struct Reihe {
-        const QString& marke;
-        const QString& hilfe;
-        const char* name;
-    };
-    const Reihe reihen[7] = {
-        {T::inAnalyse, T::nochNichtGelesenOder, "zahlNeu"},
-        {T::zuPruefen, T::vorschlagLiegtVorUnd, "zahlBereit"},
-        {T::einsortiert, T::fertigBenanntUndAm, "zahlErledigt"},
-        {T::zurueckgestellt, T::vonDirUebersprungenKommt, "zahlZurueckgestellt"},
-        {T::dubletten, T::alsDoppelstueckErkanntNoch, "zahlDubletten"},
-        {T::aussortiert, T::alsDubletteBehandeltUnd, "zahlAussortiert"},
-        {T::bestandInsgesamt, T::alleImHerkunftsordnerGefundenen, "zahlGesamt"},
+    zaehler_ = std::vector<Zaehler>{
+        {T::inAnalyse, T::nochNichtGelesenOder, "zahlNeu", &Zaehlwerk::neu},
+        {T::zuPruefen, T::vorschlagLiegtVorUnd, "zahlBereit", &Zaehlwerk::bereit},
+        {T::einsortiert, T::fertigBenanntUndAm, "zahlErledigt", &Zaehlwerk::erledigt},
+        {T::zurueckgestellt, T::vonDirUebersprungenKommt, "zahlZurueckgestellt", &Zaehlwerk::zurueckgestellt},
+        {T::dubletten, T::alsDoppelstueckErkanntNoch, "zahlDubletten", &Zaehlwerk::dubletten},
+        {T::aussortiert, T::alsDubletteBehandeltUnd, "zahlAussortiert", &Zaehlwerk::aussortiert},
+        {T::bestandInsgesamt, T::alleImHerkunftsordnerGefundenen, "zahlGesamt", nullptr},
     };
     auto* w = new QWidget;
     QVBoxLayout* s = spalte(w, 0);
-    for (int i = 0; i < 7; ++i) {
+    for (Zaehler& zaehler : zaehler_) {
+        if (&zaehler != &zaehler_.front())
+            s->addWidget(trennlinie(w));
+        const bool summe = zaehler.feld == nullptr;
         auto* reihe = new QWidget(w);
-        reihe->setToolTip(tr_(reihen[i].hilfe));
+        reihe->setToolTip(tr_(zaehler.hilfe));
         QHBoxLayout* z = zeile(reihe, 8);
         z->setContentsMargins(0, 6, 0, 6);
-        QLabel* marke = klartext(Schrift::text(), i == 6 ? Farbe::primaer(this) : Farbe::sekundaer(this), reihe);
-        marke->setText(tr_(reihen[i].marke));
+        QLabel* marke = klartext(Schrift::text(), summe ? Farbe::primaer(this) : Farbe::sekundaer(this), reihe);
+        marke->setText(tr_(zaehler.marke));
         z->addWidget(marke);
         z->addStretch(1);
-        zahlen_[i] = klartext(Schrift::text(), Farbe::primaer(this), reihe);
-        zahlen_[i]->setObjectName(QString::fromLatin1(reihen[i].name));
-        z->addWidget(zahlen_[i]);
+        zaehler.zahl = klartext(Schrift::text(), Farbe::primaer(this), reihe);
+        zaehler.zahl->setObjectName(QString::fromLatin1(zaehler.name));
+        z->addWidget(zaehler.zahl);
         s->addWidget(reihe);
-        if (i < 6)
-            s->addWidget(trennlinie(w));
     }
     return w;
 }
@@ -581,11 +577,10 @@ void AblaufVorschau::auffrischen()
         laufText_->setText(verbunden({a->meldung(), a->restzeit()}));
     }
     const Zaehlwerk& w = z_.zaehlwerk();
-    const qint64 werte[6] = {w.neu, w.bereit, w.erledigt, w.zurueckgestellt, w.dubletten, w.aussortiert};
     qint64 summe = 0;
-    for (int i = 0; i < 6; ++i) {
-        setzen(zahlen_[i], QString::number(werte[i]));
-        summe += werte[i];
-    }
-    setzen(zahlen_[6], QString::number(summe));
+    for (const Zaehler& zaehler : zaehler_)
+        if (zaehler.feld)
+            summe += w.*zaehler.feld;
+    for (const Zaehler& zaehler : zaehler_)
+        setzen(zaehler.zahl, QString::number(zaehler.feld ? w.*zaehler.feld : summe));
 }

@@ -2,6 +2,7 @@
 // side preview (state and counters, learned memory, latest movements).
 #pragma once
 
+#include "archive/Dokument.h"
 #include "archive/Lernen.h"
 #include "archive/Protokoll.h"
 
@@ -127,7 +128,16 @@ private:
     QLabel* stufe_;
     Anteilsbalken* balken_;
     Umbruchtext* laufText_;
-    QLabel* zahlen_[7];
+    // One counter row: caption, help, object name and the count it shows
+    // (a field of the counters; none: the sum of the rows with one).
+    struct Zaehler {
+        const QString& marke;
+        const QString& hilfe;
+        const char* name;
+        qint64 Zaehlwerk::*feld;
+        QLabel* zahl = nullptr;
+    };
+    std::vector<Zaehler> zaehler_;
     Abschnitt* gelerntKarte_;
     QVBoxLayout* gelerntSpalte_;
     Abschnitt* gleichungenKarte_;
