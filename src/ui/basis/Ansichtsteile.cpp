@@ -25,6 +25,11 @@ QString knopftext(QString text)
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
+QString knopftextAnzeige(QString titel)
+{
+    return titel.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
 namespace {
 
 // The line is painted in the faintest level of the palette at paint time.

@@ -29,6 +29,8 @@ class QWidget;
 // A catalogue or language-file text as the title of a button, check box or
 // menu item: "&" stays a visible character and never makes a mnemonic.
 QString knopftext(QString text);
+// The title such a text stands for, as a widget drawing it itself shows it.
+QString knopftextAnzeige(QString titel);
 
 // The divider: a horizontal line one pixel high in the faintest text level,
 // `einzug` short of both sides; object name "trennlinie".

@@ -184,11 +184,7 @@ Umbruchkasten::Umbruchkasten(const QString& text, QWidget* eltern) : QCheckBox(t
     setSizePolicy(politik);
 }
 
-QString Umbruchkasten::angezeigt() const
-{
-    QString t = text();
-    return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
+QString Umbruchkasten::angezeigt() const { return knopftextAnzeige(text()); }
 
 int Umbruchkasten::textLinks() const
 {
@@ -416,9 +412,7 @@ Verweisknopf::Verweisknopf(const QString& titel, QWidget* eltern) : QPushButton(
 QSize Verweisknopf::sizeHint() const
 {
     const QFontMetrics m(font());
-    QString anzeige = text();
-    anzeige.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return QSize(m.horizontalAdvance(anzeige) + 2, m.height() + 2);
+    return QSize(m.horizontalAdvance(knopftextAnzeige(text())) + 2, m.height() + 2);
 }
 
 void Verweisknopf::paintEvent(QPaintEvent*)
@@ -428,9 +422,7 @@ void Verweisknopf::paintEvent(QPaintEvent*)
     f.setUnderline(underMouse() || hasFocus());
     p.setFont(f);
     p.setPen(palette().color(QPalette::Link));
-    QString anzeige = text();
-    anzeige.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, anzeige);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, knopftextAnzeige(text()));
 }
 
 // ---------------------------------------------------------------------------
