@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolButton>
 
 #include <cmath>
@@ -311,13 +312,14 @@ bool bekannt(const QString& name) { return zeichner().contains(name); }
 
 QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dpr)
 {
-    // Drawn pictures, by name, colour, size and pixel ratio. The window code
-    // uses a few dozen of them; a refresh shows the same ones again.
-    static QHash<QString, QPixmap> gezeichnet;
-    const QString schluessel = name + u'|' + QString::number(quint64(farbe.rgba64()), 16) + u'|'
-        + QString::number(groesse, 'g', 10) + u'|' + QString::number(dpr, 'g', 10);
-    if (const auto it = gezeichnet.constFind(schluessel); it != gezeichnet.constEnd())
-        return *it;
+    // Drawn pictures, by name, colour, size and pixel ratio, in Qt's pixmap
+    // cache (bounded: the tab's animated colours make new ones, the least
+    // used go). A refresh that shows the same symbols again draws nothing.
+    const QString schluessel = QStringLiteral("symbol|") + name + u'|'
+        + QString::number(quint64(farbe.rgba64()), 16) + u'|' + QString::number(groesse, 'g', 10) + u'|'
+        + QString::number(dpr, 'g', 10);
+    if (QPixmap gezeichnet; QPixmapCache::find(schluessel, &gezeichnet))
+        return gezeichnet;
     const int seite = std::max(1, int(std::ceil(groesse * dpr)));
     QPixmap bild(seite, seite);
     bild.fill(Qt::transparent);
@@ -334,7 +336,7 @@ QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dp
     else
         kreis(p);
     p.end();
-    gezeichnet.insert(schluessel, bild);
+    QPixmapCache::insert(schluessel, bild);
     return bild;
 }
 

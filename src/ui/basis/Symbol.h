@@ -1,6 +1,6 @@
 // The painted symbols (no icon theme needed), tinted in one colour. A drawn
-// picture is kept and handed out again for the same name, colour, size and
-// pixel ratio. Decorating a widget also stores the name in its dynamic
+// picture is kept in Qt's pixmap cache and handed out again for the same
+// name, colour, size and pixel ratio. Decorating a widget also stores the name in its dynamic
 // property "symbol".
 #pragma once
 
