@@ -12,7 +12,8 @@
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
 #include "ui/pruefen/PruefAnsicht.h"
 #include "ui/pruefen/PruefVorschau.h"
 

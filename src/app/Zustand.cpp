@@ -3,6 +3,7 @@
 #include "analysis/Analysearbeit.h"
 #include "analysis/Ollama.h"
 #include "analysis/Werkzeuge.h"
+#include "archive/Einstellungen.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSettings>
 #include <QThreadPool>
 #include <QVariant>
 
@@ -22,8 +22,6 @@
 
 namespace {
 
-const QString teilungSchluessel = QStringLiteral("teilung");
-
 // Queue order of the background work: a rollback before a listing.
 constexpr int vorrangRueckbau = 2;
 constexpr int vorrangModell = 1;
@@ -31,8 +29,7 @@ constexpr int vorrangListe = 0;
 
 double gespeicherteTeilung()
 {
-    const QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
-    const QVariant wert = einstellungen.value(teilungSchluessel);
+    const QVariant wert = Einstellungen::lesen(Einstellungen::Schluessel::teilung);
     if (!wert.isValid())
         return 0.5;
     bool ok = false;
@@ -200,8 +197,7 @@ void Zustand::setTeilung(double wert, bool sichern)
 
 void Zustand::teilungSichern()
 {
-    QSettings einstellungen(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
-    einstellungen.setValue(teilungSchluessel, teilung_);
+    Einstellungen::schreiben(Einstellungen::Schluessel::teilung, teilung_);
 }
 
 // ---------------------------------------------------------------------------

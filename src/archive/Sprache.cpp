@@ -1,6 +1,7 @@
 #include "archive/Sprache.h"
 
 #include "archive/Dateien.h"
+#include "archive/Einstellungen.h"
 #include "archive/Profil.h"
 #include "archive/Ressourcen.h"
 #include "archive/Text.h"
@@ -19,20 +20,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
-#include <QSettings>
 
 #include <algorithm>
 #include <optional>
 
 namespace {
 
-const QString schluesselSprache = QStringLiteral("sprache");
-const QString schluesselSystemsprachen = QStringLiteral("AppleLanguages");
 const QString schluesselName = QStringLiteral("_sprache");
-
-// The user settings store is QSettings("Quillo", "Quillo"), the same in
-// window and command-line mode.
-const QString einstellungenName = QStringLiteral("Quillo");
 
 // A language file as an object whose members are all texts; none when the
 // file cannot be read, is no JSON object or has a member of another kind.
@@ -249,12 +243,9 @@ QString Sprache::wirksameKennung()
 
 QString Sprache::wirksameKennung(const QStringList& bevorzugteSprachen)
 {
-    {
-        QSettings einstellungen(einstellungenName, einstellungenName);
-        const QString gewaehlt = einstellungen.value(schluesselSprache).toString();
-        if (!gewaehlt.isEmpty())
-            return gewaehlt;
-    }
+    const QString gewaehlt = Einstellungen::lesen(Einstellungen::Schluessel::sprache).toString();
+    if (!gewaehlt.isEmpty())
+        return gewaehlt;
     const QList<Sprachsatz> saetze = verfuegbare();
     for (const QString& sprache : bevorzugteSprachen) {
         const QString kurz = sprache.left(2).toLower();
@@ -267,15 +258,11 @@ QString Sprache::wirksameKennung(const QStringList& bevorzugteSprachen)
 
 void Sprache::gewaehlteKennung(const QString& kennung)
 {
-    {
-        QSettings einstellungen(einstellungenName, einstellungenName);
-        einstellungen.setValue(schluesselSprache, kennung);
-        if (kennung.isEmpty())
-            einstellungen.remove(schluesselSystemsprachen);
-        else
-            einstellungen.setValue(schluesselSystemsprachen, QStringList{kennung});
-        einstellungen.sync();
-    }
+    Einstellungen::schreiben(Einstellungen::Schluessel::sprache, kennung);
+    if (kennung.isEmpty())
+        Einstellungen::entfernen(Einstellungen::Schluessel::systemsprachen);
+    else
+        Einstellungen::schreiben(Einstellungen::Schluessel::systemsprachen, QStringList{kennung});
     sitzung().neuLaden();
 }
 

@@ -1,5 +1,6 @@
 #include "hilfe/ZustandFixture.h"
 
+#include "archive/Einstellungen.h"
 #include "archive/Text.h"
 #include "hilfe/TestHilfe.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTest>
 #include <QThreadPool>
 
@@ -32,7 +32,7 @@ void ZustandFixture::SetUp()
         else
             QFile::remove(info.filePath());
     }
-    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("teilung"));
+    Einstellungen::entfernen(Einstellungen::Schluessel::teilung);
     Zustand::waehlerSetzen(nullptr);
 }
 

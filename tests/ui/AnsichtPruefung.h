@@ -4,10 +4,11 @@
 #pragma once
 
 #include "hilfe/Bilder.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QList>
 #include <QTest>
@@ -67,6 +68,16 @@ inline void bild(QWidget* w, const QString& name)
     zeichnen();
     QTest::qWait(50);
     testhilfe::bildSichern(w, name);
+}
+
+// The about window "quillo-info" until it is deleted (a closed one goes at
+// the next turn of the event loop), or null.
+inline QWidget* offenesInfofenster()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("quillo-info"))
+            return w;
+    return nullptr;
 }
 
 } // namespace ansichtpruefung

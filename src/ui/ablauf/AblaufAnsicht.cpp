@@ -8,7 +8,9 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Sammelruf.h"
 #include "ui/basis/Zeilenliste.h"
 
@@ -162,18 +164,55 @@ QWidget* AblaufAnsicht::bereitschaftBauen()
     w->setObjectName(QStringLiteral("bereitschaft"));
     w->setToolTip(tr_(T::jedeZeileMitHaekchen));
     QVBoxLayout* s = spalte(w, 8);
-    bereitDatenbank_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
-                                         QStringLiteral("exclamationmark.triangle"), w);
-    bereitDatenbank_->setObjectName(QStringLiteral("bereitDatenbank"));
-    s->addWidget(bereitDatenbank_);
-    const char* namen[5] = {"bereitHerkunft", "bereitZiel", "bereitStruktur", "bereitWerkzeuge", "bereitModell"};
-    for (int i = 0; i < 5; ++i) {
-        bereit_[i] = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
-                                       QStringLiteral("exclamationmark.triangle"), w);
-        bereit_[i]->setObjectName(QString::fromLatin1(namen[i]));
-        s->addWidget(bereit_[i]);
+    bereit_ = bereitschaftstabelle();
+    for (Bereitschaft& b : bereit_) {
+        b.zeile = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
+                                    QStringLiteral("exclamationmark.triangle"), w);
+        b.zeile->setObjectName(b.name);
+        s->addWidget(b.zeile);
     }
     return w;
+}
+
+std::vector<AblaufAnsicht::Bereitschaft> AblaufAnsicht::bereitschaftstabelle()
+{
+    using Stand = Bereitschaft::Stand;
+    return {
+        // Shown only when the profile's database cannot be opened.
+        {QStringLiteral("bereitDatenbank"),
+         [this](const Profil&) -> std::optional<Stand> {
+             const QString& fehler = z_.dbFehler();
+             if (fehler.isEmpty())
+                 return std::nullopt;
+             return Stand{false, Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {fehler})};
+         }},
+        {QStringLiteral("bereitHerkunft"),
+         [](const Profil& p) {
+             return Stand{!p.quelle.isEmpty(),
+                          p.quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt)};
+         }},
+        {QStringLiteral("bereitZiel"),
+         [](const Profil& p) {
+             return Stand{!p.zielWurzel.isEmpty(),
+                          p.zielWurzel.isEmpty() ? tr_(T::zielordnerFehlt) : tr_(T::zielordnerGewaehlt)};
+         }},
+        {QStringLiteral("bereitStruktur"),
+         [](const Profil& p) {
+             return Stand{!p.zweige.isEmpty(),
+                          p.zweige.isEmpty() ? tr_(T::strukturNochNichtEingelesen) : tr_(T::strukturEingelesen)};
+         }},
+        {QStringLiteral("bereitWerkzeuge"),
+         [](const Profil&) {
+             const bool da = Werkzeuge::vollstaendig();
+             return Stand{da, da ? tr_(T::werkzeugeVorhanden)
+                                 : tr_(T::esFehlen) + Werkzeuge::fehlende().join(QStringLiteral(", "))};
+         }},
+        {QStringLiteral("bereitModell"),
+         [this](const Profil&) {
+             const bool bereit = z_.modellBereit();
+             return Stand{bereit, bereit ? tr_(T::sprachmodellEinsatzbereit) : z_.modellMeldung()};
+         }},
+    };
 }
 
 void AblaufAnsicht::betriebsartWaehlen(bool kopieren)
@@ -246,20 +285,12 @@ void AblaufAnsicht::auffrischen()
                                      : tr_(T::verschiebtAlleErkanntenDoppelstuecke));
 
     // Readiness.
-    const QString& dbFehler = z_.dbFehler();
-    bereitDatenbank_->setVisible(!dbFehler.isEmpty());
-    if (!dbFehler.isEmpty())
-        bereitDatenbank_->setzen(false, Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {dbFehler}));
-    bereit_[0]->setzen(!aktiv->quelle.isEmpty(),
-                       aktiv->quelle.isEmpty() ? tr_(T::herkunftsordnerFehlt) : tr_(T::herkunftsordnerGewaehlt));
-    bereit_[1]->setzen(!aktiv->zielWurzel.isEmpty(),
-                       aktiv->zielWurzel.isEmpty() ? tr_(T::zielordnerFehlt) : tr_(T::zielordnerGewaehlt));
-    bereit_[2]->setzen(!aktiv->zweige.isEmpty(),
-                       aktiv->zweige.isEmpty() ? tr_(T::strukturNochNichtEingelesen) : tr_(T::strukturEingelesen));
-    const bool werkzeuge = Werkzeuge::vollstaendig();
-    bereit_[3]->setzen(werkzeuge, werkzeuge ? tr_(T::werkzeugeVorhanden)
-                                            : tr_(T::esFehlen) + Werkzeuge::fehlende().join(QStringLiteral(", ")));
-    bereit_[4]->setzen(z_.modellBereit(), z_.modellBereit() ? tr_(T::sprachmodellEinsatzbereit) : z_.modellMeldung());
+    for (const Bereitschaft& b : bereit_) {
+        const std::optional<Bereitschaft::Stand> stand = b.lesen(*aktiv);
+        if (stand)
+            b.zeile->setzen(stand->gut, stand->text);
+        b.zeile->setVisible(stand.has_value());
+    }
 }
 
 // ===========================================================================
@@ -337,37 +368,33 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
 
 QWidget* AblaufVorschau::zahlenBauen()
 {
-    struct Reihe {
-        const QString& marke;
-        const QString& hilfe;
-        const char* name;
-    };
-    const Reihe reihen[7] = {
-        {T::inAnalyse, T::nochNichtGelesenOder, "zahlNeu"},
-        {T::zuPruefen, T::vorschlagLiegtVorUnd, "zahlBereit"},
-        {T::einsortiert, T::fertigBenanntUndAm, "zahlErledigt"},
-        {T::zurueckgestellt, T::vonDirUebersprungenKommt, "zahlZurueckgestellt"},
-        {T::dubletten, T::alsDoppelstueckErkanntNoch, "zahlDubletten"},
-        {T::aussortiert, T::alsDubletteBehandeltUnd, "zahlAussortiert"},
-        {T::bestandInsgesamt, T::alleImHerkunftsordnerGefundenen, "zahlGesamt"},
+    zaehler_ = std::vector<Zaehler>{
+        {T::inAnalyse, T::nochNichtGelesenOder, "zahlNeu", &Zaehlwerk::neu},
+        {T::zuPruefen, T::vorschlagLiegtVorUnd, "zahlBereit", &Zaehlwerk::bereit},
+        {T::einsortiert, T::fertigBenanntUndAm, "zahlErledigt", &Zaehlwerk::erledigt},
+        {T::zurueckgestellt, T::vonDirUebersprungenKommt, "zahlZurueckgestellt", &Zaehlwerk::zurueckgestellt},
+        {T::dubletten, T::alsDoppelstueckErkanntNoch, "zahlDubletten", &Zaehlwerk::dubletten},
+        {T::aussortiert, T::alsDubletteBehandeltUnd, "zahlAussortiert", &Zaehlwerk::aussortiert},
+        {T::bestandInsgesamt, T::alleImHerkunftsordnerGefundenen, "zahlGesamt", nullptr},
     };
     auto* w = new QWidget;
     QVBoxLayout* s = spalte(w, 0);
-    for (int i = 0; i < 7; ++i) {
+    for (Zaehler& zaehler : zaehler_) {
+        if (&zaehler != &zaehler_.front())
+            s->addWidget(trennlinie(w));
+        const bool summe = zaehler.feld == nullptr;
         auto* reihe = new QWidget(w);
-        reihe->setToolTip(tr_(reihen[i].hilfe));
+        reihe->setToolTip(tr_(zaehler.hilfe));
         QHBoxLayout* z = zeile(reihe, 8);
         z->setContentsMargins(0, 6, 0, 6);
-        QLabel* marke = klartext(Schrift::text(), i == 6 ? Farbe::primaer(this) : Farbe::sekundaer(this), reihe);
-        marke->setText(tr_(reihen[i].marke));
+        QLabel* marke = klartext(Schrift::text(), summe ? Farbe::primaer(this) : Farbe::sekundaer(this), reihe);
+        marke->setText(tr_(zaehler.marke));
         z->addWidget(marke);
         z->addStretch(1);
-        zahlen_[i] = klartext(Schrift::text(), Farbe::primaer(this), reihe);
-        zahlen_[i]->setObjectName(QString::fromLatin1(reihen[i].name));
-        z->addWidget(zahlen_[i]);
+        zaehler.zahl = klartext(Schrift::text(), Farbe::primaer(this), reihe);
+        zaehler.zahl->setObjectName(QString::fromLatin1(zaehler.name));
+        z->addWidget(zaehler.zahl);
         s->addWidget(reihe);
-        if (i < 6)
-            s->addWidget(trennlinie(w));
     }
     return w;
 }
@@ -521,11 +548,10 @@ void AblaufVorschau::auffrischen()
         laufText_->setText(verbunden({a->meldung(), a->restzeit()}));
     }
     const Zaehlwerk& w = z_.zaehlwerk();
-    const qint64 werte[6] = {w.neu, w.bereit, w.erledigt, w.zurueckgestellt, w.dubletten, w.aussortiert};
     qint64 summe = 0;
-    for (int i = 0; i < 6; ++i) {
-        setzen(zahlen_[i], QString::number(werte[i]));
-        summe += werte[i];
-    }
-    setzen(zahlen_[6], QString::number(summe));
+    for (const Zaehler& zaehler : zaehler_)
+        if (zaehler.feld)
+            summe += w.*zaehler.feld;
+    for (const Zaehler& zaehler : zaehler_)
+        setzen(zaehler.zahl, QString::number(zaehler.feld ? w.*zaehler.feld : summe));
 }

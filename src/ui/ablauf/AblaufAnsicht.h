@@ -2,6 +2,7 @@
 // side preview (state and counters, learned memory, latest movements).
 #pragma once
 
+#include "archive/Dokument.h"
 #include "archive/Lernen.h"
 #include "archive/Protokoll.h"
 
@@ -9,8 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Abschnitt;
 class Analyse;
@@ -45,6 +48,19 @@ private:
     QWidget* betriebsartBauen();
     QWidget* durchgangBauen();
     QWidget* aufraeumenBauen();
+    // One row of the readiness card: its object name and how the refresh
+    // reads it from the active profile (good or not, and the text; nothing:
+    // the row is hidden).
+    struct Bereitschaft {
+        struct Stand {
+            bool gut;
+            QString text;
+        };
+        QString name;
+        std::function<std::optional<Stand>(const Profil&)> lesen;
+        Zustandszeile* zeile = nullptr;
+    };
+    std::vector<Bereitschaft> bereitschaftstabelle();
     QWidget* bereitschaftBauen();
     void betriebsartWaehlen(bool kopieren);
     void betriebsartBeobachten();
@@ -69,9 +85,7 @@ private:
     Umbruchtext* fortschrittText_;
     QLabel* dublettenZahl_;
     QPushButton* ausraeumen_;
-    Zustandszeile* bereit_[5];
-    // Shown only when the profile's database cannot be opened.
-    Zustandszeile* bereitDatenbank_;
+    std::vector<Bereitschaft> bereit_;
 };
 
 class AblaufVorschau : public QWidget {
@@ -122,7 +136,16 @@ private:
     QLabel* stufe_;
     Anteilsbalken* balken_;
     Umbruchtext* laufText_;
-    QLabel* zahlen_[7];
+    // One counter row: caption, help, object name and the count it shows
+    // (a field of the counters; none: the sum of the rows with one).
+    struct Zaehler {
+        const QString& marke;
+        const QString& hilfe;
+        const char* name;
+        qint64 Zaehlwerk::*feld;
+        QLabel* zahl = nullptr;
+    };
+    std::vector<Zaehler> zaehler_;
     Abschnitt* gelerntKarte_;
     QVBoxLayout* gelerntSpalte_;
     Gedaechtnismodell* gelerntModell_;

@@ -1,14 +1,16 @@
 #include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Gestaltung.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QMetaObject>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -18,17 +20,124 @@
 
 #include <utility>
 
-QFrame* trennlinie(QWidget* eltern)
+QString knopftext(QString text)
 {
-    auto* linie = new QFrame(eltern);
-    linie->setFrameShape(QFrame::NoFrame);
-    linie->setFixedHeight(1);
-    linie->setAutoFillBackground(true);
-    QPalette p = linie->palette();
-    p.setColor(QPalette::Window, Farbe::quartaer(eltern));
-    linie->setPalette(p);
-    linie->setObjectName(QStringLiteral("trennlinie"));
-    return linie;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+QString knopftextAnzeige(QString titel)
+{
+    return titel.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+namespace {
+
+// The line is painted in the faintest level of the palette at paint time.
+class Trennlinie : public QFrame {
+public:
+    Trennlinie(QWidget* eltern, int einzug) : QFrame(eltern)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFixedHeight(1);
+        setContentsMargins(einzug, 0, einzug, 0);
+        setObjectName(QStringLiteral("trennlinie"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(contentsRect(), Farbe::quartaer(this));
+    }
+};
+
+} // namespace
+
+QFrame* trennlinie(QWidget* eltern, int einzug) { return new Trennlinie(eltern, einzug); }
+
+Fliesslayout::Fliesslayout(QWidget* eltern, int abstand) : QLayout(eltern), abstand_(abstand)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+Fliesslayout::~Fliesslayout()
+{
+    while (QLayoutItem* element = takeAt(0))
+        delete element;
+}
+
+void Fliesslayout::addItem(QLayoutItem* element) { elemente_.append(element); }
+
+QLayoutItem* Fliesslayout::itemAt(int index) const
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.at(index) : nullptr;
+}
+
+QLayoutItem* Fliesslayout::takeAt(int index)
+{
+    return index >= 0 && index < elemente_.size() ? elemente_.takeAt(index) : nullptr;
+}
+
+int Fliesslayout::heightForWidth(int breite) const { return anordnen(QRect(0, 0, breite, 0), true); }
+
+QSize Fliesslayout::minimumSize() const
+{
+    QSize groesse;
+    for (const QLayoutItem* element : elemente_)
+        if (!element->isEmpty())
+            groesse = groesse.expandedTo(element->minimumSize());
+    const QMargins r = contentsMargins();
+    return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
+}
+
+QSize Fliesslayout::sizeHint() const
+{
+    // One row as wide as all items; the height follows heightForWidth.
+    int breite = 0, hoehe = 0;
+    for (const QLayoutItem* element : elemente_) {
+        if (element->isEmpty())
+            continue;
+        breite += element->sizeHint().width() + (breite > 0 ? abstand_ : 0);
+        hoehe = std::max(hoehe, element->sizeHint().height());
+    }
+    return QSize(breite, hoehe);
+}
+
+void Fliesslayout::setGeometry(const QRect& rechteck)
+{
+    QLayout::setGeometry(rechteck);
+    anordnen(rechteck, false);
+}
+
+int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
+{
+    const QRect innen = rechteck.marginsRemoved(contentsMargins());
+    int x = innen.x(), y = innen.y(), zeilenhoehe = 0;
+    QList<std::pair<QLayoutItem*, QRect>> zeile; // the items of the current row
+    const auto zeileSetzen = [&] {
+        // The items of a row are centred on its height.
+        if (!nurMessen)
+            for (const auto& [element, r] : zeile)
+                element->setGeometry(r.translated(0, (zeilenhoehe - r.height()) / 2));
+        zeile.clear();
+    };
+    for (QLayoutItem* element : elemente_) {
+        if (element->isEmpty()) // a hidden widget takes no room
+            continue;
+        QSize g = element->sizeHint();
+        g.setWidth(std::min(g.width(), std::max(1, innen.width())));
+        if (x > innen.x() && x + g.width() > innen.right() + 1) {
+            zeileSetzen();
+            x = innen.x();
+            y += zeilenhoehe + abstand_;
+            zeilenhoehe = 0;
+        }
+        zeile.append({element, QRect(QPoint(x, y), g)});
+        x += g.width() + abstand_;
+        zeilenhoehe = std::max(zeilenhoehe, g.height());
+    }
+    zeileSetzen();
+    return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
 }
 
 QVBoxLayout* rollspalte(QWidget* aussen, QScrollArea** bereich)
@@ -103,8 +212,7 @@ namespace teile {
 
 QPushButton* knopf(const QString& text, const QString& hilfe, const char* name, QWidget* eltern)
 {
-    QString t = text;
-    auto* k = new QPushButton(t.replace(QLatin1Char('&'), QStringLiteral("&&")), eltern);
+    auto* k = new QPushButton(knopftext(text), eltern);
     k->setObjectName(QString::fromLatin1(name));
     k->setToolTip(hilfe);
     return k;
@@ -135,6 +243,13 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     return s;
 }
 
+QWidget* spaltenflaeche(int abstand, QVBoxLayout** spalte, QWidget* eltern)
+{
+    auto* w = new QWidget(eltern);
+    *spalte = teile::spalte(w, abstand);
+    return w;
+}
+
 void setzen(QLabel* l, const QString& text)
 {
     if (l->text() != text)
@@ -150,7 +265,7 @@ QString verbunden(const QStringList& teile)
     return da.join(QStringLiteral(" · "));
 }
 
-void leeren(QVBoxLayout* liste)
+void leeren(QLayout* liste)
 {
     while (QLayoutItem* eintrag = liste->takeAt(0)) {
         if (QWidget* w = eintrag->widget()) {

@@ -1,10 +1,12 @@
-// Small pieces shared by the run and protocol views: the coalesced redraw,
-// divider lines, the scroll frame, the animated progress bar and the texts
-// of a movement record.
+// Small pieces shared by the views: the text of a button, the divider, the
+// wrapping row layout, the scroll frame, layout helpers, the animated
+// progress bar and the texts of a movement record.
 #pragma once
 
 #include "archive/Protokoll.h"
 
+#include <QLayout>
+#include <QList>
 #include <QObject>
 #include <QProgressBar>
 #include <QString>
@@ -24,8 +26,42 @@ class QVariantAnimation;
 class QVBoxLayout;
 class QWidget;
 
-// A thin horizontal divider line in the faintest text level.
-QFrame* trennlinie(QWidget* eltern);
+// A catalogue or language-file text as the title of a button, check box or
+// menu item: "&" stays a visible character and never makes a mnemonic.
+QString knopftext(QString text);
+// The title such a text stands for, as a widget drawing it itself shows it.
+QString knopftextAnzeige(QString titel);
+
+// The divider: a horizontal line one pixel high in the faintest text level,
+// `einzug` short of both sides; object name "trennlinie".
+QFrame* trennlinie(QWidget* eltern, int einzug = 0);
+
+// A layout that lays its items out in a row and wraps onto further lines
+// when the width runs out (rows of buttons, the template chips); as narrow
+// as its widest item.
+class Fliesslayout : public QLayout {
+public:
+    Fliesslayout(QWidget* eltern, int abstand);
+    ~Fliesslayout() override;
+
+    void addItem(QLayoutItem* element) override;
+    int count() const override { return static_cast<int>(elemente_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int breite) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rechteck) override;
+
+private:
+    int anordnen(const QRect& rechteck, bool nurMessen) const;
+
+    QList<QLayoutItem*> elemente_;
+    int abstand_;
+};
+
 
 // A vertical scroll area filling `aussen`, its vertical indicator shown, no
 // horizontal one; returns the column (padding 24, spacing 16) of its content.
@@ -63,16 +99,19 @@ namespace teile {
 QPushButton* knopf(const QString& text, const QString& hilfe, const char* name, QWidget* eltern);
 // A plain-text label in a font and colour.
 QLabel* klartext(const QFont& schrift, const QColor& farbe, QWidget* eltern);
-// Row and column layouts without margins, with this spacing.
+// Row and column layouts without margins, with this spacing (of `w` when
+// given, else to be added to another layout).
 QHBoxLayout* zeile(QWidget* w, int abstand);
 QVBoxLayout* spalte(QWidget* w, int abstand);
+// A new widget holding such a column, which `spalte` receives.
+QWidget* spaltenflaeche(int abstand, QVBoxLayout** spalte, QWidget* eltern = nullptr);
 // Sets a label's text only when it differs.
 void setzen(QLabel* l, const QString& text);
 // The non-empty parts joined by " · ".
 QString verbunden(const QStringList& teile);
-// Removes every row of a list column; the rows are deleted later, since one
-// of them may hold the button whose click is running.
-void leeren(QVBoxLayout* liste);
+// Removes every item of a layout; its widgets are hidden and deleted later,
+// since one of them may hold the button whose click is running.
+void leeren(QLayout* liste);
 // A one-line text that gives way as `kuerzen` says.
 Kurzzeile* kurz(const QString& text, Qt::TextElideMode kuerzen, const QFont& schrift, const QColor& farbe,
                 const char* name, QWidget* eltern);

@@ -1,30 +1,13 @@
 #include "ui/basis/Fenstereinstellungen.h"
 
+#include "archive/Einstellungen.h"
 #include "archive/Sprache.h"
-
-#include <QSettings>
 
 #include <cmath>
 
-namespace {
-
-const QString schluesselSchrift = QStringLiteral("schriftgroesse");
-const QString schluesselPruefen = QStringLiteral("beimStartPruefen");
-const QString schluesselSprache = QStringLiteral("sprache");
-
-QVariant lesen(const QString& schluessel)
-{
-    return QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).value(schluessel);
-}
-
-void schreiben(const QString& schluessel, const QVariant& wert)
-{
-    QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
-    s.setValue(schluessel, wert);
-    s.sync();
-}
-
-} // namespace
+using Einstellungen::lesen;
+using Einstellungen::schreiben;
+namespace Schluessel = Einstellungen::Schluessel;
 
 Fenstereinstellungen& Fenstereinstellungen::sitzung()
 {
@@ -43,7 +26,7 @@ Fenstereinstellungen::Fenstereinstellungen()
 
 double Fenstereinstellungen::schriftgroesse()
 {
-    const QVariant wert = lesen(schluesselSchrift);
+    const QVariant wert = lesen(Schluessel::schriftgroesse);
     bool ok = false;
     const double zahl = wert.toDouble(&ok);
     return ok && std::isfinite(zahl) ? zahl : 14.0;
@@ -51,14 +34,14 @@ double Fenstereinstellungen::schriftgroesse()
 
 void Fenstereinstellungen::setSchriftgroesse(double wert)
 {
-    schreiben(schluesselSchrift, wert);
+    schreiben(Schluessel::schriftgroesse, wert);
     Q_EMIT schriftgroesseGeaendert();
     Q_EMIT geaendert();
 }
 
 bool Fenstereinstellungen::beimStartPruefen()
 {
-    const QVariant wert = lesen(schluesselPruefen);
+    const QVariant wert = lesen(Schluessel::beimStartPruefen);
     if (!wert.isValid())
         return false;
     const QString text = wert.toString().trimmed().toLower();
@@ -67,12 +50,12 @@ bool Fenstereinstellungen::beimStartPruefen()
 
 void Fenstereinstellungen::setBeimStartPruefen(bool ja)
 {
-    schreiben(schluesselPruefen, ja);
+    schreiben(Schluessel::beimStartPruefen, ja);
     Q_EMIT beimStartPruefenGeaendert();
     Q_EMIT geaendert();
 }
 
-QString Fenstereinstellungen::sprache() { return lesen(schluesselSprache).toString(); }
+QString Fenstereinstellungen::sprache() { return lesen(Schluessel::sprache).toString(); }
 
 QString Fenstereinstellungen::identitaet()
 {

@@ -1,7 +1,7 @@
-// The window settings on the user settings store QSettings("Quillo",
-// "Quillo"): "schriftgroesse" (number, default 14), "beimStartPruefen" (flag,
-// default false) and the stored "sprache" (written by Sprache). One shared
-// object announces every change made through it or through Sprache.
+// The window settings in the user settings store (Einstellungen):
+// "schriftgroesse" (number, default 14), "beimStartPruefen" (flag, default
+// false) and the stored "sprache" (written by Sprache). One shared object
+// announces every change made through it or through Sprache.
 #pragma once
 
 #include <QObject>

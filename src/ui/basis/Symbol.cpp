@@ -1,9 +1,15 @@
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Symbol.h"
 
+#include "ui/basis/Stil.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -302,17 +308,18 @@ const QHash<QString, Zeichner>& zeichner()
 
 namespace Symbol {
 
-QStringList namen()
-{
-    QStringList liste = zeichner().keys();
-    liste.sort();
-    return liste;
-}
-
 bool bekannt(const QString& name) { return zeichner().contains(name); }
 
 QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dpr)
 {
+    // Drawn pictures, by name, colour, size and pixel ratio, in Qt's pixmap
+    // cache (bounded: the tab's animated colours make new ones, the least
+    // used go). A refresh that shows the same symbols again draws nothing.
+    const QString schluessel = QStringLiteral("symbol|") + name + u'|'
+        + QString::number(quint64(farbe.rgba64()), 16) + u'|' + QString::number(groesse, 'g', 10) + u'|'
+        + QString::number(dpr, 'g', 10);
+    if (QPixmap gezeichnet; QPixmapCache::find(schluessel, &gezeichnet))
+        return gezeichnet;
     const int seite = std::max(1, int(std::ceil(groesse * dpr)));
     QPixmap bild(seite, seite);
     bild.fill(Qt::transparent);
@@ -328,6 +335,8 @@ QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dp
         (*it)(p);
     else
         kreis(p);
+    p.end();
+    QPixmapCache::insert(schluessel, bild);
     return bild;
 }
 
@@ -358,3 +367,15 @@ void setzen(QAbstractButton* ziel, const QString& name, const QColor& farbe, dou
 double groesseFuer(const QFont& schrift) { return Schrift::pixel(schrift); }
 
 } // namespace Symbol
+
+QToolButton* symbolknopf(const QString& symbol, const QString& hilfe, QWidget* eltern)
+{
+    auto* knopf = new QToolButton(eltern);
+    knopf->setAutoRaise(true);
+    knopf->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    knopf->setFocusPolicy(Qt::TabFocus);
+    knopf->setCursor(Qt::PointingHandCursor);
+    Symbol::setzen(knopf, symbol, Farbe::sekundaer(eltern), Schrift::basis());
+    knopf->setToolTip(hilfe);
+    return knopf;
+}

@@ -13,18 +13,15 @@ namespace {
 // The product name as it stands in the mail and on the donation page.
 const QString produkt = QStringLiteral("Quillo");
 
-bool asciiBuchstabeOderZiffer(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 } // namespace
 
-QString fassung()
+QString programmfassung(const QString& ohne)
 {
     const QString fassung = QCoreApplication::applicationVersion();
-    return fassung.isEmpty() ? QStringLiteral("1.0") : fassung;
+    return fassung.isEmpty() ? ohne : fassung;
 }
+
+QString fassung() { return programmfassung(QStringLiteral("1.0")); }
 
 QString systemzeile()
 {
@@ -34,19 +31,8 @@ QString systemzeile()
 
 QByteArray kodieren(const QString& text)
 {
-    static const char ziffern[] = "0123456789ABCDEF";
-    QByteArray ergebnis;
-    for (const char byte : text.toUtf8()) {
-        if (asciiBuchstabeOderZiffer(byte)) {
-            ergebnis.append(byte);
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(byte);
-        ergebnis.append('%');
-        ergebnis.append(ziffern[b >> 4]);
-        ergebnis.append(ziffern[b & 0x0f]);
-    }
-    return ergebnis;
+    // Qt leaves "-._~" as they are unless told to encode them too.
+    return QUrl::toPercentEncoding(text, QByteArray(), QByteArrayLiteral("-._~"));
 }
 
 QUrl rueckmeldung()

@@ -9,7 +9,11 @@
 
 namespace Unterstuetzung {
 
-// The program's version, "1.0" when the application has none.
+// The program's version (the application's, set from the build at start);
+// `ohne` when the application has none. The about window and the update
+// check fall back to "0", the feedback mail to "1.0".
+QString programmfassung(const QString& ohne);
+// The version the feedback mail names: "1.0" when the application has none.
 QString fassung();
 // The system line of the feedback mail: the distribution's name and version
 // and the kernel version.

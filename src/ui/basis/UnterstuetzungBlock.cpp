@@ -3,9 +3,11 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Beschriftung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Unterstuetzung.h"
-#include "ui/basis/Gestaltung.h"
 #include "ui/basis/Plattform.h"
 
 #include <QHBoxLayout>
@@ -17,7 +19,7 @@ namespace {
 
 QPushButton* knopf(const QString& symbol, const QString& titel, const QString& hilfe, QWidget* eltern)
 {
-    auto* k = new QPushButton(alsTitel(titel), eltern);
+    auto* k = new QPushButton(knopftext(titel), eltern);
     k->setFont(Schrift::text());
     Symbol::setzen(k, symbol, Farbe::primaer(eltern), Symbol::groesseFuer(Schrift::text()));
     k->setToolTip(hilfe);
@@ -89,9 +91,9 @@ void unterstuetzungBefehleEinfuegen(QMenu* hilfe)
 
     // The menu lives as long as the program: its titles follow the language.
     auto titel = [rueckmeldung, unterstuetzen] {
-        rueckmeldung->setText(alsTitel(tr_(T::rueckmeldungSchreiben)));
+        rueckmeldung->setText(knopftext(tr_(T::rueckmeldungSchreiben)));
         // The product name is not looked up; only the frame around it is.
-        unterstuetzen->setText(alsTitel(Text::fuellen(tr_(T::unterstuetzen), {QStringLiteral("Quillo")})));
+        unterstuetzen->setText(knopftext(Text::fuellen(tr_(T::unterstuetzen), {QStringLiteral("Quillo")})));
     };
     titel();
     QObject::connect(&Sprache::sitzung(), &Sprache::geaendert, rueckmeldung, titel);

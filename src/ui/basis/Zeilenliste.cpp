@@ -3,7 +3,8 @@
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>

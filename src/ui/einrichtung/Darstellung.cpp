@@ -4,10 +4,12 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Beschriftung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
+#include "ui/basis/Stil.h"
 #include "ui/basis/Infoaufruf.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
 #include "ui/basis/Plattform.h"
 
 #include <QAbstractItemView>
@@ -47,18 +49,10 @@ QString punkte(double groesse)
 // give one queued call.
 void auffrischenBeiAenderung(QWidget* inhalt, Zustand& z, std::function<void()> auffrischen)
 {
-    auto anstehend = std::make_shared<bool>(false);
-    auto anstossen = [inhalt, anstehend, auffrischen] {
-        if (*anstehend)
-            return;
-        *anstehend = true;
-        QTimer::singleShot(0, inhalt, [anstehend, auffrischen] {
-            *anstehend = false;
-            auffrischen();
-        });
-    };
-    QObject::connect(&z, &Zustand::geaendert, inhalt, anstossen);
-    QObject::connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, inhalt, anstossen);
+    auto* auffrischung = new Sammelruf(inhalt, std::move(auffrischen));
+    QObject::connect(&z, &Zustand::geaendert, auffrischung, &Sammelruf::vormerken);
+    QObject::connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, auffrischung,
+                     &Sammelruf::vormerken);
 }
 
 // A path on one line that gives way at its head ("…" first, so the end stays
@@ -117,26 +111,17 @@ private:
     QString pfad_;
 };
 
-QHBoxLayout* zeile(int abstand)
-{
-    auto* l = new QHBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(abstand);
-    return l;
-}
-
+// A column of the section, its items at the top left.
 QVBoxLayout* spalte(QWidget* w, int abstand)
 {
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(abstand);
+    QVBoxLayout* l = teile::spalte(w, abstand);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
 
 QPushButton* knopf(const QString& titel, const QString& hilfe, const QString& name, QWidget* eltern)
 {
-    auto* k = new QPushButton(alsTitel(titel), eltern);
+    auto* k = new QPushButton(knopftext(titel), eltern);
     k->setObjectName(name);
     k->setFont(Schrift::text());
     k->setToolTip(hilfe);
@@ -306,7 +291,7 @@ QWidget* aktualisierungAbschnitt(Zustand& z, QWidget* eltern)
     auto* inhalt = new QWidget;
     auto* aussen = spalte(inhalt, 8);
 
-    auto* beimStart = new Umbruchkasten(alsTitel(tr_(T::beimStartNachUpdates)));
+    auto* beimStart = new Umbruchkasten(knopftext(tr_(T::beimStartNachUpdates)));
     beimStart->setObjectName(QStringLiteral("beimStartPruefen"));
     beimStart->setFont(Schrift::text());
     beimStart->setToolTip(tr_(T::fragtBeimStartEinmal));

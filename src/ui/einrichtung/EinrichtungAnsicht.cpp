@@ -12,7 +12,11 @@
 #include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/einrichtung/Einrichtungsregeln.h"
 #include "ui/einrichtung/Einrichtungswaechter.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
 
 #include <QCheckBox>
@@ -39,23 +43,6 @@ constexpr int modellRuhezeit = 700;
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
 
-QHBoxLayout* reihe(int abstand, QWidget* eltern = nullptr)
-{
-    auto* r = new QHBoxLayout(eltern);
-    r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(abstand);
-    return r;
-}
-
-QWidget* spaltenWidget(int abstand, QVBoxLayout** spalte)
-{
-    auto* w = new QWidget;
-    *spalte = new QVBoxLayout(w);
-    (*spalte)->setContentsMargins(0, 0, 0, 0);
-    (*spalte)->setSpacing(abstand);
-    return w;
-}
-
 void textSetzen(QLineEdit* feld, const QString& text)
 {
     if (feld->text() == text)
@@ -66,7 +53,8 @@ void textSetzen(QLineEdit* feld, const QString& text)
 
 } // namespace
 
-EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWidget(eltern), zustand_(zustand)
+EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern)
+    : QWidget(eltern), zustand_(zustand), auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
 {
     setObjectName(QStringLiteral("einrichtungAnsicht"));
     auto* aussen = new QVBoxLayout(this);
@@ -77,7 +65,7 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     rollen_->setFrameShape(QFrame::NoFrame);
     rollen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     aussen->addWidget(rollen_);
-    connect(&zustand_, &Zustand::geaendert, this, &EinrichtungAnsicht::auffrischenVormerken);
+    connect(&zustand_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
 
     // Not per keystroke: the server is asked once the name has rested.
     modellNachpruefen_ = new QTimer(this);
@@ -98,17 +86,8 @@ EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern) : QWid
     aufbauen();
 }
 
-void EinrichtungAnsicht::auffrischenVormerken()
-{
-    if (vorgemerkt_)
-        return;
-    vorgemerkt_ = true;
-    QMetaObject::invokeMethod(this, &EinrichtungAnsicht::auffrischen, Qt::QueuedConnection);
-}
-
 void EinrichtungAnsicht::auffrischen()
 {
-    vorgemerkt_ = false;
     const std::optional<Profil> aktiv = zustand_.aktiv();
     if (aktiv.has_value() != mitAbschnitten_) {
         aufbauen();
@@ -173,7 +152,7 @@ QWidget* EinrichtungAnsicht::leerflaeche()
 QWidget* EinrichtungAnsicht::abschnitte()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
     w->setObjectName(QStringLiteral("abschnitte"));
     spalte->setContentsMargins(24, 24, 24, 24);
 
@@ -229,7 +208,7 @@ QLineEdit* EinrichtungAnsicht::textfeld(QString Profil::*feld, const QString& na
 QWidget* EinrichtungAnsicht::voraussetzungen()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* werkzeuge = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
                                         QStringLiteral("exclamationmark.triangle"), w);
@@ -238,7 +217,7 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     spalte->addWidget(werkzeuge);
 
     QVBoxLayout* modellSpalte = nullptr;
-    QWidget* modellBlock = spaltenWidget(8, &modellSpalte);
+    QWidget* modellBlock = teile::spaltenflaeche(8, &modellSpalte);
     auto* modell = new Zustandszeile(true, QString(), QStringLiteral("checkmark.circle"),
                                      QStringLiteral("exclamationmark.triangle"), modellBlock);
     modell->setObjectName(QStringLiteral("modellZeile"));
@@ -286,10 +265,11 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
 QWidget* EinrichtungAnsicht::herkunft()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* quelle = new Ordnerzeile(
         tr_(T::ordnerMitDenScans), tr_(T::dieserOrdnerWirdGelesen), tr_(T::ordnerMitDenEingescannten),
+        &Zustand::ordnerWaehlen,
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->quelle : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.quelle = pfad; }); },
         [this] { zustand_.sichern(); }, w);
@@ -316,7 +296,7 @@ QWidget* EinrichtungAnsicht::herkunft()
 QWidget* EinrichtungAnsicht::ausnahmen()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* inhalt = spaltenWidget(6, &spalte);
+    QWidget* inhalt = teile::spaltenflaeche(6, &spalte);
 
     auto* liste = new QWidget(inhalt);
     liste->setObjectName(QStringLiteral("ausnahmeListe"));
@@ -326,7 +306,7 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     spalte->addWidget(liste);
 
     auto* eingabeZeile = new QWidget(inhalt);
-    QHBoxLayout* r = reihe(6, eingabeZeile);
+    QHBoxLayout* r = teile::zeile(eingabeZeile, 6);
     ausnahmeEingabe_ = new QLineEdit(eingabeZeile);
     ausnahmeEingabe_->setObjectName(QStringLiteral("ausnahmeEingabe"));
     ausnahmeEingabe_->setPlaceholderText(tr_(T::nameOderPfadEtwa));
@@ -369,13 +349,7 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
         return;
     ausnahmenGezeigt_ = true;
     gezeigteAusnahmen_ = eintraege;
-    while (QLayoutItem* element = ausnahmeListe_->takeAt(0)) {
-        if (QWidget* alt = element->widget()) {
-            alt->hide();
-            alt->deleteLater();
-        }
-        delete element;
-    }
+    teile::leeren(ausnahmeListe_);
     QWidget* liste = ausnahmeListe_->parentWidget();
     if (eintraege.isEmpty()) {
         auto* keine = new Umbruchtext(tr_(T::keineAllesImHerkunftsordner), liste);
@@ -390,7 +364,7 @@ void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
         const bool pfad = eintrag.contains(u'/');
         auto* zeile = new QWidget(liste);
         zeile->setObjectName(QStringLiteral("ausnahme"));
-        QHBoxLayout* r = reihe(6, zeile);
+        QHBoxLayout* r = teile::zeile(zeile, 6);
         auto* symbol = new QLabel(zeile);
         Symbol::setzen(symbol, pfad ? QStringLiteral("folder") : QStringLiteral("textformat.abc"),
                        Farbe::tertiaer(zeile), Symbol::groesseFuer(Schrift::text()));
@@ -435,7 +409,7 @@ void EinrichtungAnsicht::ausnahmeHinzufuegen()
     if (versuch.art == Einrichtung::Ausnahmeversuch::Art::aufgenommen)
         aendern([&](Profil& p) { p.ausnahmen = versuch.liste; });
     else
-        auffrischenVormerken();
+        auffrischung_->vormerken();
 }
 
 void EinrichtungAnsicht::ordnerAlsAusnahme()
@@ -452,7 +426,7 @@ void EinrichtungAnsicht::ordnerAlsAusnahme()
         const Einrichtung::Ausnahmeversuch versuch = Einrichtung::herkunftSelbst(profil->ausnahmen);
         ausnahmeGut_ = versuch.gut;
         ausnahmeMeldung_ = versuch.meldung;
-        auffrischenVormerken();
+        auffrischung_->vormerken();
         return;
     }
     ausnahmeEingabe_->setText(regel);
@@ -483,7 +457,7 @@ QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QStr
 QWidget* EinrichtungAnsicht::benennung()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
                                   textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage")), w));
     spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
@@ -508,10 +482,11 @@ QWidget* EinrichtungAnsicht::ordnerWarnzeile(bool fuerHerkunft, const QString& n
 QWidget* EinrichtungAnsicht::ziel()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* w = spaltenWidget(16, &spalte);
+    QWidget* w = teile::spaltenflaeche(16, &spalte);
 
     auto* wurzel = new Ordnerzeile(
         tr_(T::wurzelDerAblage), tr_(T::obersterOrdnerDerAblage), tr_(T::ordnerWaehlenInDen),
+        &Zustand::ordnerWaehlen,
         [this] { return zustand_.aktiv() ? zustand_.aktiv()->zielWurzel : QString(); },
         [this](const QString& pfad) { aendern([&](Profil& p) { p.zielWurzel = pfad; }); },
         [this] {
@@ -560,7 +535,7 @@ QWidget* EinrichtungAnsicht::ziel()
     spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
-    QHBoxLayout* zweiFelder = reihe(12, ordner);
+    QHBoxLayout* zweiFelder = teile::zeile(ordner, 12);
     zweiFelder->addWidget(schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
                                       textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner")), ordner),
                           1, Qt::AlignTop);
@@ -616,7 +591,7 @@ void EinrichtungAnsicht::strukturEinlesen()
                     selbst->zustand_.setAktiv(jetzt);
                     selbst->zustand_.sichern();
                     selbst->strukturMeldung_ = gefunden ? tr_(T::strukturUebernommen) : tr_(T::imZielordnerWurdeKeine);
-                    selbst->auffrischenVormerken();
+                    selbst->auffrischung_->vormerken();
                 },
                 Qt::QueuedConnection);
         });
@@ -628,7 +603,7 @@ void EinrichtungAnsicht::strukturEinlesen()
 QWidget* EinrichtungAnsicht::erkennung()
 {
     QVBoxLayout* spalte = nullptr;
-    QWidget* inhalt = spaltenWidget(16, &spalte);
+    QWidget* inhalt = teile::spaltenflaeche(16, &spalte);
 
     auto* eigentuemer = new Wachsfeld(inhalt);
     eigentuemer->setObjectName(QStringLiteral("eigentuemer"));
@@ -640,7 +615,7 @@ QWidget* EinrichtungAnsicht::erkennung()
     spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
 
     auto* modelle = new QWidget(inhalt);
-    QHBoxLayout* r = reihe(12, modelle);
+    QHBoxLayout* r = teile::zeile(modelle, 12);
     r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
                              modelle),
                  1, Qt::AlignTop);
@@ -679,7 +654,7 @@ QWidget* EinrichtungAnsicht::erkennung()
     spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
 
     auto* rubriken = new QWidget(inhalt);
-    QHBoxLayout* rr = reihe(12, rubriken);
+    QHBoxLayout* rr = teile::zeile(rubriken, 12);
     rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
                               textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang")), rubriken),
                   1, Qt::AlignTop);

@@ -25,6 +25,7 @@ struct Profil;
 class Wachsfeld;
 class Zustand;
 
+class Sammelruf;
 class Zustandszeile;
 
 class EinrichtungAnsicht : public QWidget {
@@ -34,7 +35,6 @@ public:
     EinrichtungAnsicht(Zustand& zustand, QWidget* eltern);
 
 private:
-    void auffrischenVormerken();
     void auffrischen();
     void aufbauen();
     QWidget* leerflaeche();
@@ -65,7 +65,7 @@ private:
     QScrollArea* rollen_;
     QPointer<QWidget> inhalt_;
     bool mitAbschnitten_ = false;
-    bool vorgemerkt_ = false;
+    Sammelruf* auffrischung_; // one coalesced refresh
     // A changed model name is checked once the typing has settled.
     QTimer* modellNachpruefen_;
     QString geprueftesModell_;

@@ -6,7 +6,11 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/einrichtung/Einrichtungsfelder.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,34 +33,15 @@ Umbruchtext* beschriftung(const QString& text, const QFont& schrift, const QColo
     return t;
 }
 
-QWidget* spalte(int abstand, QVBoxLayout** layout, QWidget* eltern = nullptr)
-{
-    auto* w = new QWidget(eltern);
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(0, 0, 0, 0);
-    (*layout)->setSpacing(abstand);
-    return w;
-}
 
 QWidget* block(const QString& etikett, QWidget* wert)
 {
     QVBoxLayout* l = nullptr;
-    QWidget* w = spalte(6, &l);
+    QWidget* w = teile::spaltenflaeche(6, &l);
     l->addWidget(new Etikett(etikett, w));
     wert->setParent(w);
     l->addWidget(wert);
     return w;
-}
-
-void leeren(QVBoxLayout* spalte)
-{
-    while (QLayoutItem* element = spalte->takeAt(0)) {
-        if (QWidget* alt = element->widget()) {
-            alt->hide();
-            alt->deleteLater();
-        }
-        delete element;
-    }
 }
 
 QString schluessel(const QString& eintrag) { return Text::nfc(Text::ohneTrenner(eintrag)); }
@@ -72,7 +57,8 @@ QLabel* klartext(const QString& text, QWidget* eltern)
 } // namespace
 
 EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
-    : QWidget(eltern), zustand_(zustand), beispiel_(Einrichtung::beispielWerte())
+    : QWidget(eltern), zustand_(zustand), auffrischung_(new Sammelruf(this, [this] { auffrischen(); })),
+      beispiel_(Einrichtung::beispielWerte())
 {
     setObjectName(QStringLiteral("einrichtungVorschau"));
     auto* aussen = new QVBoxLayout(this);
@@ -84,7 +70,7 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     aussen->addWidget(rollen);
 
     QVBoxLayout* karten = nullptr;
-    QWidget* inhalt = spalte(16, &karten);
+    QWidget* inhalt = teile::spaltenflaeche(16, &karten);
     karten->setContentsMargins(24, 24, 24, 24);
 
     // Example card.
@@ -98,7 +84,7 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     pfad_->setFont(Schrift::text());
     pfad_->setFarbe(Farbe::sekundaer(this));
     QVBoxLayout* beispielSpalte = nullptr;
-    QWidget* beispielInhalt = spalte(16, &beispielSpalte);
+    QWidget* beispielInhalt = teile::spaltenflaeche(16, &beispielSpalte);
     beispielSpalte->addWidget(block(tr_(T::dateiname), dateiname_));
     beispielSpalte->addWidget(block(tr_(T::landetIn), pfad_));
     auto* beispiel = new Abschnitt(tr_(T::soSiehtEsAus), tr_(T::einErfundenesBeispielGerechnet), beispielInhalt, inhalt);
@@ -106,7 +92,7 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     karten->addWidget(beispiel);
 
     // Structure card; its explanation follows the profile.
-    strukturInhalt_ = spalte(12, &strukturSpalte_);
+    strukturInhalt_ = teile::spaltenflaeche(12, &strukturSpalte_);
     struktur_ = new Abschnitt(tr_(T::eingeleseneStruktur), tr_(T::nochNichtsEingelesenWaehle), strukturInhalt_, inhalt);
     struktur_->setObjectName(QStringLiteral("struktur"));
     karten->addWidget(struktur_);
@@ -114,10 +100,10 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     // Exclusion card: the rules, the total row right below the last one,
     // then the status row.
     QVBoxLayout* ausnahmeSpalte = nullptr;
-    QWidget* ausnahmeInhalt = spalte(16, &ausnahmeSpalte);
+    QWidget* ausnahmeInhalt = teile::spaltenflaeche(16, &ausnahmeSpalte);
     QVBoxLayout* blockSpalte = nullptr;
-    QWidget* regelnUndSumme = spalte(0, &blockSpalte, ausnahmeInhalt);
-    QWidget* regeln = spalte(0, &regelSpalte_, regelnUndSumme);
+    QWidget* regelnUndSumme = teile::spaltenflaeche(0, &blockSpalte, ausnahmeInhalt);
+    QWidget* regeln = teile::spaltenflaeche(0, &regelSpalte_, regelnUndSumme);
     blockSpalte->addWidget(regeln);
     auto* summe = new QWidget(regelnUndSumme);
     auto* summenReihe = new QHBoxLayout(summe);
@@ -142,21 +128,12 @@ EinrichtungVorschau::EinrichtungVorschau(Zustand& zustand, QWidget* eltern)
     karten->addStretch();
     rollen->setWidget(inhalt);
 
-    connect(&zustand_, &Zustand::geaendert, this, &EinrichtungVorschau::auffrischenVormerken);
+    connect(&zustand_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     auffrischen();
-}
-
-void EinrichtungVorschau::auffrischenVormerken()
-{
-    if (vorgemerkt_)
-        return;
-    vorgemerkt_ = true;
-    QMetaObject::invokeMethod(this, &EinrichtungVorschau::auffrischen, Qt::QueuedConnection);
 }
 
 void EinrichtungVorschau::auffrischen()
 {
-    vorgemerkt_ = false;
     // Without an active profile the defaults stand in.
     const Profil profil = zustand_.aktiv().value_or(Profil());
 
@@ -202,7 +179,7 @@ void EinrichtungVorschau::strukturZeigen(const QList<Zweig>& zweige)
         return;
     strukturGezeigt_ = true;
     gezeigteZweige_ = zweige;
-    leeren(strukturSpalte_);
+    teile::leeren(strukturSpalte_);
     for (const Zweig& zweig : zweige) {
         auto* eintrag = new QWidget(strukturInhalt_);
         eintrag->setObjectName(QStringLiteral("zweig"));
@@ -239,7 +216,7 @@ void EinrichtungVorschau::ausnahmenZeigen(const QStringList& ausnahmen)
         return;
     ausnahmenGezeigt_ = true;
     gezeigteAusnahmen_ = ausnahmen;
-    leeren(regelSpalte_);
+    teile::leeren(regelSpalte_);
     zahlen_.clear();
     QWidget* eltern = regelSpalte_->parentWidget();
     for (const QString& eintrag : ausnahmen) {
@@ -261,11 +238,7 @@ void EinrichtungVorschau::ausnahmenZeigen(const QStringList& ausnahmen)
         reihe->addSpacing(8);
         reihe->addWidget(zahl, 0, Qt::AlignTop);
         regelSpalte_->addWidget(zeile);
-        auto* linie = new QFrame(eltern);
-        linie->setFrameShape(QFrame::HLine);
-        linie->setFrameShadow(QFrame::Plain);
-        Farbe::textfarbe(linie, Farbe::quartaer(this));
-        regelSpalte_->addWidget(linie);
+        regelSpalte_->addWidget(trennlinie(eltern));
         zahlen_.append(zahl);
     }
 }

@@ -20,6 +20,7 @@ class Zustand;
 
 class Abschnitt;
 class Kopiertext;
+class Sammelruf;
 class Umbruchtext;
 class Zustandszeile;
 
@@ -30,14 +31,13 @@ public:
     EinrichtungVorschau(Zustand& zustand, QWidget* eltern);
 
 private:
-    void auffrischenVormerken();
     void auffrischen();
     void strukturZeigen(const QList<Zweig>& zweige);
     void ausnahmenZeigen(const QStringList& ausnahmen);
     void zahlenZeigen();
 
     Zustand& zustand_;
-    bool vorgemerkt_ = false;
+    Sammelruf* auffrischung_; // one coalesced refresh
     const Vorlage::Werte beispiel_;
 
     Kopiertext* dateiname_;

@@ -1,6 +1,8 @@
 #include "ui/einrichtung/Einrichtungsfelder.h"
 
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
@@ -14,12 +16,6 @@
 #include <QWidget>
 
 #include <algorithm>
-
-QString knopftext(const QString& text)
-{
-    QString t = text;
-    return t.replace(u'&', QStringLiteral("&&"));
-}
 
 Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern)
 {

@@ -1,18 +1,17 @@
 // Controls of the setup tab that Qt lacks (the wrapping layout and the
-// selectable text are shared building blocks in ui/Gestaltung.h): a
+// selectable text are shared pieces of the base): a
 // multi-line text field that grows with its text from two to four
 // lines and scrolls beyond, and two small helpers.
 #pragma once
 
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
 
 #include <QPlainTextEdit>
 #include <QString>
 
 class Feld;
 
-// A looked-up text for a button or check box: "&" stays a literal "&".
-QString knopftext(const QString& text);
 // A labelled field whose caption wraps instead of widening a narrow column
 // (two fields side by side in the 420-wide half).
 Feld* schmalesFeld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget* eltern = nullptr);

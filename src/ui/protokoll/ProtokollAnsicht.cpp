@@ -5,7 +5,9 @@
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Plattform.h"
 #include "ui/basis/Sammelruf.h"
 #include "ui/basis/Zeilenliste.h"
@@ -58,6 +60,7 @@ QWidget* ProtokollAnsicht::ablageortBauen()
     QVBoxLayout* s = spalte(w, 12);
     ordner_ = new Ordnerzeile(
         tr_(T::ordnerFuerDieProtokolle), tr_(T::leerBedeutetEinUnterordner), tr_(T::ordnerFuerDieSitzungsprotokolle),
+        &Zustand::ordnerWaehlen,
         [this] {
             const std::optional<Profil> p = z_.aktiv();
             return p ? p->protokollOrdner : QString();
@@ -330,16 +333,23 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
 
     auto* kopf = new QWidget;
     QVBoxLayout* kopfSpalte = spalte(kopf, 8);
-    const QString* marken[7] = {&T::profil, &T::rechner, &T::herkunft, &T::ziel, &T::betriebsart, &T::namensmuster,
-                                &T::pfadmuster};
+    kopf_ = std::vector<Kopfzeile>{
+        {T::profil, [](const Protokollkopf& k) { return k.profil; }},
+        {T::rechner, [](const Protokollkopf& k) { return k.rechner; }},
+        {T::herkunft, [](const Protokollkopf& k) { return k.quelle; }},
+        {T::ziel, [](const Protokollkopf& k) { return k.ziel; }},
+        {T::betriebsart, [](const Protokollkopf& k) { return k.kopieren ? tr_(T::kopieren) : tr_(T::verschieben); }},
+        {T::namensmuster, [](const Protokollkopf& k) { return k.namensVorlage; }},
+        {T::pfadmuster, [](const Protokollkopf& k) { return k.pfadVorlage; }},
+    };
     // The caption column is as wide as its widest caption (at least 110).
     QList<QLabel*> markenfelder;
-    for (int i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < kopf_.size(); ++i) {
         auto* reihe = new QWidget(kopf);
         QHBoxLayout* z = zeile(reihe, 12);
         z->setAlignment(Qt::AlignTop);
         QLabel* marke = klartext(Schrift::klein(), Farbe::sekundaer(this), reihe);
-        marke->setText(tr_(*marken[i]));
+        marke->setText(tr_(kopf_[i].marke));
         markenfelder.append(marke);
         marke->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         z->addWidget(marke, 0, Qt::AlignTop);
@@ -348,7 +358,7 @@ ProtokollVorschau::ProtokollVorschau(Zustand& z, QWidget* eltern)
         wert->setFont(Schrift::text());
         Farbe::textfarbe(wert, Farbe::primaer(this));
         z->addWidget(wert, 1);
-        kopfWerte_[i] = wert;
+        kopf_[i].feld = wert;
         kopfSpalte->addWidget(reihe);
     }
     int markenbreite = 110;
@@ -385,11 +395,10 @@ void ProtokollVorschau::auffrischen()
     const std::optional<Protokollkopf>& kopf = z_.protokollKopf();
     sitzung_->setVisible(kopf.has_value());
     if (kopf) {
-        const QString werte[7] = {kopf->profil, kopf->rechner, kopf->quelle, kopf->ziel,
-                                  kopf->kopieren ? tr_(T::kopieren) : tr_(T::verschieben), kopf->namensVorlage,
-                                  kopf->pfadVorlage};
-        for (int i = 0; i < 7; ++i)
-            static_cast<Kopiertext*>(kopfWerte_[i])->setText(werte[i].isEmpty() ? QStringLiteral("—") : werte[i]);
+        for (const Kopfzeile& zeile : kopf_) {
+            const QString wert = zeile.wert(*kopf);
+            zeile.feld->setText(wert.isEmpty() ? QStringLiteral("—") : wert);
+        }
     }
 
     const QList<Protokollzeile>& zeilen = z_.protokollZeilen();

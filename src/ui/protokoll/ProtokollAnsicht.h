@@ -9,10 +9,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 class Abschnitt;
 class Bewegungsmodell;
+class Kopiertext;
 class Sitzungsmodell;
 class Leerflaeche;
 class Ordnerzeile;
@@ -85,7 +88,13 @@ private:
     Leerflaeche* leer_;
     QWidget* inhalt_;
     Abschnitt* sitzung_;
-    QWidget* kopfWerte_[7];
+    // One row of the session header: caption and the value it shows.
+    struct Kopfzeile {
+        const QString& marke;
+        std::function<QString(const Protokollkopf&)> wert;
+        Kopiertext* feld = nullptr;
+    };
+    std::vector<Kopfzeile> kopf_;
     Abschnitt* bewegungen_;
     Zeilenliste* liste_;
     Bewegungsmodell* modell_;

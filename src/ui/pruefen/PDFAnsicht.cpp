@@ -1,7 +1,7 @@
 #include "ui/pruefen/PDFAnsicht.h"
 
 #include "archive/Dateien.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Stil.h"
 
 #include <QEvent>
 #include <QApplication>

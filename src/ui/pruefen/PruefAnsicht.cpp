@@ -4,8 +4,9 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Beschriftung.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -32,14 +33,6 @@
 using Pruefregeln::Eingabe;
 
 namespace {
-
-QVBoxLayout* spalte(QWidget* w, int abstand)
-{
-    auto* s = new QVBoxLayout(w);
-    s->setContentsMargins(0, 0, 0, 0);
-    s->setSpacing(abstand);
-    return s;
-}
 
 template <class Text = Umbruchtext>
 Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QWidget* eltern)
@@ -139,9 +132,41 @@ Profil PruefAnsicht::profil() const
     return aktiv ? *aktiv : Profil();
 }
 
+std::vector<PruefAnsicht::Hinweis> PruefAnsicht::hinweistabelle()
+{
+    using Lage = Hinweislage;
+    return {
+        {QStringLiteral("hinweis1"), tr_(T::keinTextErkanntBitte), true, {}, {},
+         [](const Lage& l) { return l.dok.fehler.has_value(); }, {}, {}},
+        {QStringLiteral("hinweis2"), tr_(T::perTexterkennungGelesenSchreibweisen), false, {}, {},
+         [](const Lage& l) { return !l.dok.hatTextebene; }, {}, {}},
+        {QStringLiteral("hinweis3"), QString(), true, tr_(T::beideVergleichen),
+         [this] { z_.setPartnerZeigen(!z_.partnerZeigen()); },
+         [](const Lage& l) { return l.partner.has_value(); },
+         [](const Lage& l) {
+             return Text::fuellen(tr_(T::sehrAehnlichZuProzent),
+                                  {l.partner->dateiname, QString::number(Pruefregeln::prozent(l.dok.aehnlichkeit))});
+         },
+         [](const Lage& l) { return tr_(l.partnerZeigen ? T::zurueckZumDokument : T::beideVergleichen); }},
+        {QStringLiteral("hinweis4"), QString(), false, tr_(T::altenOrtBehalten), [this] { altenOrtBehalten(); },
+         [](const Lage& l) { return l.alterOrt.has_value(); },
+         [](const Lage& l) {
+             return Text::fuellen(tr_(T::vorschlagWeichtVomHeutigen),
+                                  {l.alterOrt->zweig, l.alterOrt->ablage, l.alterOrt->rubrik});
+         },
+         {}},
+        {QStringLiteral("hinweis5"), tr_(T::keinGegenueberGefundenIm), true, {}, {},
+         [](const Lage& l) { return l.dok.gegenueber.isEmpty(); }, {}, {}},
+        {QStringLiteral("hinweis6"), tr_(T::vorschlagStammtAusDeiner), true, {}, {},
+         [](const Lage& l) { return !l.dok.gelerntVon.isEmpty(); }, {}, {}},
+        {QStringLiteral("hinweis7"), tr_(T::vomGrossenModellNachgeprueft), false, {}, {},
+         [](const Lage& l) { return l.dok.zweitmeinung; }, {}, {}},
+    };
+}
+
 void PruefAnsicht::aufbauen()
 {
-    auto* rahmen = spalte(this, 0);
+    auto* rahmen = teile::spalte(this, 0);
 
     leer_ = new Leerflaeche(QStringLiteral("checkmark.circle"), tr_(T::nichtsZuPruefen), tr_(T::allesEinsortiert),
                             this);
@@ -156,16 +181,25 @@ void PruefAnsicht::aufbauen()
     inhalt_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rahmen->addWidget(inhalt_);
     auto* blatt = new QWidget(inhalt_);
-    auto* haupt = spalte(blatt, 16);
+    auto* haupt = teile::spalte(blatt, 16);
     haupt->setContentsMargins(24, 24, 24, 24);
     inhalt_->setWidget(blatt);
 
-    // Proposal card: where the file is now, the hints, where it goes.
-    auto* vorschlag = new QWidget(blatt);
-    auto* vSpalte = spalte(vorschlag, 12);
+    haupt->addWidget(vorschlagBauen(blatt));
+    haupt->addWidget(angabenBauen(blatt));
+    haupt->addWidget(entscheidungenBauen(blatt));
+    haupt->addStretch(1);
+    tastenBauen();
+}
+
+// Proposal card: where the file is now, the hints, where it goes.
+QWidget* PruefAnsicht::vorschlagBauen(QWidget* eltern)
+{
+    auto* vorschlag = new QWidget(eltern);
+    auto* vSpalte = teile::spalte(vorschlag, 12);
     auto* bisher = new QWidget(vorschlag);
     bisher->setToolTip(tr_(T::soHeisstDieDatei));
-    auto* bSpalte = spalte(bisher, 4);
+    auto* bSpalte = teile::spalte(bisher, 4);
     bSpalte->addWidget(new Etikett(tr_(T::bisher), bisher));
     // The two file names can be selected and copied.
     bisherName_ = umbruch<Kopiertext>(QStringLiteral("bisherName"), Schrift::text(), Farbe::sekundaer(this), bisher);
@@ -174,40 +208,33 @@ void PruefAnsicht::aufbauen()
     bSpalte->addWidget(bisherOrdner_);
     vSpalte->addWidget(bisher);
 
-    const std::array<std::pair<QString, bool>, 7> hinweistexte{{
-        {tr_(T::keinTextErkanntBitte), true},
-        {tr_(T::perTexterkennungGelesenSchreibweisen), false},
-        {QString(), true},
-        {QString(), false},
-        {tr_(T::keinGegenueberGefundenIm), true},
-        {tr_(T::vorschlagStammtAusDeiner), true},
-        {tr_(T::vomGrossenModellNachgeprueft), false},
-    }};
-    for (int i = 0; i < 7; ++i) {
+    hinweise_ = hinweistabelle();
+    for (Hinweis& h : hinweise_) {
         std::optional<Hinweisblock::Aktion> aktion;
-        if (i == 2)
-            aktion = Hinweisblock::Aktion{tr_(T::beideVergleichen), [this] { z_.setPartnerZeigen(!z_.partnerZeigen()); }};
-        if (i == 3)
-            aktion = Hinweisblock::Aktion{tr_(T::altenOrtBehalten), [this] { altenOrtBehalten(); }};
-        hinweise_[i] = new Hinweisblock(hinweistexte[i].first, hinweistexte[i].second, aktion, vorschlag);
-        hinweise_[i]->setObjectName(QStringLiteral("hinweis%1").arg(i + 1));
-        vSpalte->addWidget(hinweise_[i]);
+        if (!h.aktion.isEmpty())
+            aktion = Hinweisblock::Aktion{h.aktion, h.tun};
+        h.block = new Hinweisblock(h.text, h.betont, aktion, vorschlag);
+        h.block->setObjectName(h.name);
+        vSpalte->addWidget(h.block);
     }
 
     auto* neu = new QWidget(vorschlag);
     neu->setToolTip(tr_(T::soWirdDieDatei));
-    auto* nSpalte = spalte(neu, 4);
+    auto* nSpalte = teile::spalte(neu, 4);
     nSpalte->addWidget(new Etikett(tr_(T::neuerName), neu));
     neuerName_ = umbruch<Kopiertext>(QStringLiteral("neuerName"), Schrift::zahl(), Farbe::primaer(this), neu);
     nSpalte->addWidget(neuerName_);
     zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
     nSpalte->addWidget(zielpfad_);
     vSpalte->addWidget(neu);
-    haupt->addWidget(new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, blatt));
+    return new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, eltern);
+}
 
-    // Form card with the confidence row.
-    auto* angaben = new QWidget(blatt);
-    auto* aSpalte = spalte(angaben, 16);
+// Form card with the confidence row.
+QWidget* PruefAnsicht::angabenBauen(QWidget* eltern)
+{
+    auto* angaben = new QWidget(eltern);
+    auto* aSpalte = teile::spalte(angaben, 16);
     formular_ = formularBauen(angaben);
     aSpalte->addWidget(formular_);
     auto* sicher = new QWidget(angaben);
@@ -225,15 +252,18 @@ void PruefAnsicht::aufbauen()
     balken_->setObjectName(QStringLiteral("balken"));
     sZeile->addWidget(balken_, 1, Qt::AlignVCenter);
     aSpalte->addWidget(sicher);
-    haupt->addWidget(new Abschnitt(tr_(T::angaben), tr_(T::pruefenUndBeiBedarf), angaben, blatt));
+    return new Abschnitt(tr_(T::angaben), tr_(T::pruefenUndBeiBedarf), angaben, eltern);
+}
 
-    // Decisions, notice, paging and key help.
-    auto* unten = new QWidget(blatt);
-    auto* uSpalte = spalte(unten, 12);
+// Decisions, notice, paging and key help.
+QWidget* PruefAnsicht::entscheidungenBauen(QWidget* eltern)
+{
+    auto* unten = new QWidget(eltern);
+    auto* uSpalte = teile::spalte(unten, 12);
     auto* knoepfe = new QWidget(unten);
     auto* kZeile = new Fliesslayout(knoepfe, 8); // wraps in a narrow half
     auto knopf = [&](const QString& name, const QString& titel, void (PruefAnsicht::*tun)()) {
-        auto* k = new QPushButton(alsTitel(titel), knoepfe);
+        auto* k = new QPushButton(knopftext(titel), knoepfe);
         k->setObjectName(name);
         k->setFocusPolicy(Qt::TabFocus);
         connect(k, &QPushButton::clicked, this, tun);
@@ -243,9 +273,9 @@ void PruefAnsicht::aufbauen()
     uebernehmen_ = knopf(QStringLiteral("uebernehmen"), tr_(T::uebernehmenUndWeiter), &PruefAnsicht::annehmen);
     hervorheben(uebernehmen_);
     uebernehmen_->setDefault(true);
-    zurueckstellen_ = new QPushButton(alsTitel(tr_(T::zurueckstellen)), knoepfe);
-    dublette_ = new QPushButton(alsTitel(tr_(T::dublette)), knoepfe);
-    rueckgaengig_ = new QPushButton(alsTitel(tr_(T::rueckgaengig)), knoepfe);
+    zurueckstellen_ = new QPushButton(knopftext(tr_(T::zurueckstellen)), knoepfe);
+    dublette_ = new QPushButton(knopftext(tr_(T::dublette)), knoepfe);
+    rueckgaengig_ = new QPushButton(knopftext(tr_(T::rueckgaengig)), knoepfe);
     zurueckstellen_->setObjectName(QStringLiteral("zurueckstellen"));
     dublette_->setObjectName(QStringLiteral("dublette"));
     rueckgaengig_->setObjectName(QStringLiteral("rueckgaengig"));
@@ -261,7 +291,7 @@ void PruefAnsicht::aufbauen()
     uSpalte->addWidget(knoepfe);
 
     auto* hilfe = new QWidget(unten);
-    auto* hSpalte = spalte(hilfe, 4);
+    auto* hSpalte = teile::spalte(hilfe, 4);
     hSpalte->setContentsMargins(0, 4, 0, 0);
     notiz_ = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
                                QStringLiteral("exclamationmark.triangle"), hilfe);
@@ -271,8 +301,8 @@ void PruefAnsicht::aufbauen()
     auto* blZeile = new QHBoxLayout(blaettern);
     blZeile->setContentsMargins(0, 0, 0, 0);
     blZeile->setSpacing(12);
-    vorheriges_ = new Verweisknopf(alsTitel(tr_(T::vorheriges)), blaettern);
-    naechstes_ = new Verweisknopf(alsTitel(tr_(T::naechstes)), blaettern);
+    vorheriges_ = new Verweisknopf(knopftext(tr_(T::vorheriges)), blaettern);
+    naechstes_ = new Verweisknopf(knopftext(tr_(T::naechstes)), blaettern);
     vorheriges_->setObjectName(QStringLiteral("vorheriges"));
     naechstes_->setObjectName(QStringLiteral("naechstes"));
     vorheriges_->setToolTip(tr_(T::einDokumentZurueckOhne));
@@ -290,9 +320,11 @@ void PruefAnsicht::aufbauen()
     tastenhilfe->setText(tr_(T::eingabeUebernehmenZZurueckstellen));
     hSpalte->addWidget(tastenhilfe);
     uSpalte->addWidget(hilfe);
-    haupt->addWidget(unten);
-    haupt->addStretch(1);
+    return unten;
+}
 
+void PruefAnsicht::tastenBauen()
+{
     // The six keys, without modifiers. While a control of the window has the
     // keyboard focus, the letters and arrows are the control's (the five
     // shortcuts are off); Return accepts from anywhere, Escape (see the
@@ -368,7 +400,7 @@ QWidget* PruefAnsicht::formularBauen(QWidget* eltern)
 {
     auto* form = new QWidget(eltern);
     form->setObjectName(QStringLiteral("formular"));
-    auto* fSpalte = spalte(form, 12);
+    auto* fSpalte = teile::spalte(form, 12);
     auto textfeld = [this](const QString& name, Eingabe feld, QWidget* eltern) {
         auto* e = new QLineEdit(eltern);
         e->setObjectName(name);
@@ -504,29 +536,24 @@ void PruefAnsicht::auffrischen()
     bisherOrdner_->setText(dok.altOrdner.isEmpty() ? tr_(T::imHerkunftsordner) : dok.altOrdner);
 
     // Hints, from the current document.
-    hinweise_[0]->setVisible(dok.fehler.has_value());
-    hinweise_[1]->setVisible(!dok.hatTextebene);
-    std::optional<Dokument> partner;
+    Hinweislage lage{dok, std::nullopt, std::nullopt, z_.partnerZeigen()};
     if (dok.aehnlichZu && werk)
-        partner = werk->dokument(*dok.aehnlichZu);
-    hinweise_[2]->setVisible(partner.has_value());
-    if (partner) {
-        hinweise_[2]->setText(Text::fuellen(tr_(T::sehrAehnlichZuProzent),
-                                            {partner->dateiname, QString::number(Pruefregeln::prozent(dok.aehnlichkeit))}));
-        const QString titel = alsTitel(tr_(z_.partnerZeigen() ? T::zurueckZumDokument : T::beideVergleichen));
-        if (hinweise_[2]->aktion()->text() != titel)
-            hinweise_[2]->aktion()->setText(titel);
-    }
-    std::optional<Profil::Zerlegung> alterOrt;
+        lage.partner = werk->dokument(*dok.aehnlichZu);
     if (dok.ortQuelle == u"umsortierung")
-        alterOrt = p.zerlegen(dok.altOrdner);
-    hinweise_[3]->setVisible(alterOrt.has_value());
-    if (alterOrt)
-        hinweise_[3]->setText(
-            Text::fuellen(tr_(T::vorschlagWeichtVomHeutigen), {alterOrt->zweig, alterOrt->ablage, alterOrt->rubrik}));
-    hinweise_[4]->setVisible(dok.gegenueber.isEmpty());
-    hinweise_[5]->setVisible(!dok.gelerntVon.isEmpty());
-    hinweise_[6]->setVisible(dok.zweitmeinung);
+        lage.alterOrt = p.zerlegen(dok.altOrdner);
+    for (const Hinweis& h : hinweise_) {
+        const bool gilt = h.gilt(lage);
+        h.block->setVisible(gilt);
+        if (!gilt)
+            continue;
+        if (h.textFuer)
+            h.block->setText(h.textFuer(lage));
+        if (h.aktionstitelFuer) {
+            const QString titel = knopftext(h.aktionstitelFuer(lage));
+            if (h.block->aktion()->text() != titel)
+                h.block->aktion()->setText(titel);
+        }
+    }
 
     // New name and target path, from the working copy.
     QString name, pfad;
@@ -545,7 +572,7 @@ void PruefAnsicht::auffrischen()
         Text::fuellen(tr_(T::sicherheitProzent), {QString::number(Pruefregeln::prozent(dok.konfidenz))}));
     balken_->setAnteil(dok.konfidenz);
 
-    const QString annehmen = alsTitel(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
+    const QString annehmen = knopftext(tr_(p.kopieren ? T::uebernehmenUndKopieren : T::uebernehmenUndWeiter));
     if (uebernehmen_->text() != annehmen)
         uebernehmen_->setText(annehmen);
     uebernehmen_->setToolTip(tr_(p.kopieren ? T::legtEineKopieAm : T::benenntUmUndVerschiebt));

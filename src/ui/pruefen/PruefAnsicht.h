@@ -10,7 +10,8 @@
 #include <QList>
 #include <QWidget>
 
-#include <array>
+#include <functional>
+#include <vector>
 #include <optional>
 
 class Zustand;
@@ -58,7 +59,35 @@ protected:
     bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
+    // What the hints are decided from: the current document, the document it
+    // is very similar to, the place a re-sorting took it from and whether the
+    // similar one is shown beside it.
+    struct Hinweislage {
+        const Dokument& dok;
+        std::optional<Dokument> partner;
+        std::optional<Profil::Zerlegung> alterOrt;
+        bool partnerZeigen;
+    };
+    // One hint of the proposal card. The building reads text, stress and
+    // action; the refresh reads when it applies and the texts it fills in.
+    struct Hinweis {
+        QString name;
+        QString text; // empty: filled in by `textFuer`
+        bool betont = false;
+        QString aktion; // the action's title, empty: no action
+        std::function<void()> tun;
+        std::function<bool(const Hinweislage&)> gilt;
+        std::function<QString(const Hinweislage&)> textFuer;        // null: the text stays
+        std::function<QString(const Hinweislage&)> aktionstitelFuer; // null: the title stays
+        Hinweisblock* block = nullptr;
+    };
+    std::vector<Hinweis> hinweistabelle();
+
     void aufbauen();
+    QWidget* vorschlagBauen(QWidget* eltern);
+    QWidget* angabenBauen(QWidget* eltern);
+    QWidget* entscheidungenBauen(QWidget* eltern);
+    void tastenBauen();
     QWidget* formularBauen(QWidget* eltern);
     void auffrischenPlanen();
     void auffrischen();
@@ -81,7 +110,7 @@ private:
     QScrollArea* inhalt_ = nullptr;
     Kopiertext* bisherName_ = nullptr;
     Umbruchtext* bisherOrdner_ = nullptr;
-    std::array<Hinweisblock*, 7> hinweise_{};
+    std::vector<Hinweis> hinweise_;
     Kopiertext* neuerName_ = nullptr;
     Umbruchtext* zielpfad_ = nullptr;
     QWidget* formular_ = nullptr;

@@ -4,7 +4,10 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/pruefen/PDFAnsicht.h"
 
 #include <QFrame>
@@ -55,7 +58,7 @@ PruefVorschau::PruefVorschau(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(
     bannerText->setFont(Schrift::text());
     Farbe::textfarbe(bannerText, Farbe::sekundaer(this));
     bannerzeile->addWidget(bannerText);
-    zurueck_ = new QPushButton(tr_(T::zurueck).replace(QLatin1Char('&'), QStringLiteral("&&")), banner_);
+    zurueck_ = new QPushButton(knopftext(tr_(T::zurueck)), banner_);
     zurueck_->setObjectName(QStringLiteral("zurueck"));
     zurueck_->setToolTip(tr_(T::zeigtWiederDasDokument));
     zurueck_->setFocusPolicy(Qt::TabFocus);
@@ -92,11 +95,7 @@ PruefVorschau::PruefVorschau(Zustand& z, QWidget* eltern) : QWidget(eltern), z_(
         zeile->addWidget(k);
     spalte->addWidget(leiste);
 
-    auto* linie = new QFrame(anzeige_);
-    linie->setFrameShape(QFrame::HLine);
-    linie->setFrameShadow(QFrame::Plain);
-    Farbe::textfarbe(linie, Farbe::quartaer(this));
-    spalte->addWidget(linie);
+    spalte->addWidget(trennlinie(anzeige_));
 
     pdf_ = new PDFAnsicht(steuerung_, anzeige_);
     pdf_->setObjectName(QStringLiteral("pdf"));

@@ -1,5 +1,7 @@
 #include "ui/rahmen/Aktualisierung.h"
 
+#include "ui/basis/Unterstuetzung.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,8 +51,7 @@ QUrl Aktualisierung::seite()
 
 QString Aktualisierung::eigeneFassung()
 {
-    const QString fassung = QCoreApplication::applicationVersion();
-    return fassung.isEmpty() ? QStringLiteral("0") : fassung;
+    return Unterstuetzung::programmfassung(QStringLiteral("0"));
 }
 
 void Aktualisierung::fuerTestsSetzen(const QUrl& quelle, int grenzeMs)
@@ -121,7 +122,7 @@ void Aktualisierung::pruefen()
     // Nothing about the user: no language from the system locale (Qt adds
     // one otherwise), and a user agent of product and version only.
     anfrage.setRawHeader("Accept-Language", "*");
-    const QString version = QCoreApplication::applicationVersion();
+    const QString version = Unterstuetzung::programmfassung(QString());
     anfrage.setHeader(QNetworkRequest::UserAgentHeader,
                       version.isEmpty() ? QStringLiteral("Quillo") : QStringLiteral("Quillo/") + version);
     anfrage.setTransferTimeout(0); // the deadline below covers the whole exchange

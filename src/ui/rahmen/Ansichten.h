@@ -1,5 +1,5 @@
 // The one place where the windows get their contents: each tab's working
-// view and preview, the about window's content and the Help menu's items.
+// view and preview and the Help menu's items.
 #pragma once
 
 #include "app/Reiter.h"
@@ -12,7 +12,5 @@ class Zustand;
 QWidget* arbeitsansicht(Reiter r, Zustand& z, QWidget* eltern);
 // The right half of tab r.
 QWidget* vorschauansicht(Reiter r, Zustand& z, QWidget* eltern);
-// The content of the about window.
-QWidget* infoInhalt(Zustand& z, QWidget* eltern);
 // Adds the feedback and support items to the Help menu (before "Über Quillo").
 void hilfeBefehleEinfuegen(QMenu* hilfe, Zustand& z);

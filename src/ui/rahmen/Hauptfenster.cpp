@@ -6,7 +6,11 @@
 #include "archive/Textkatalog.h"
 #include "ui/rahmen/Ansichten.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Karteireiter.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/basis/Sammelruf.h"
 
 #include <QApplication>
@@ -35,18 +39,6 @@ QLabel* klartext(const QString& text, QWidget* eltern)
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
     return l;
-}
-
-QFrame* trennlinie(QWidget* eltern)
-{
-    auto* linie = new QFrame(eltern);
-    linie->setFrameShape(QFrame::HLine);
-    linie->setFrameShadow(QFrame::Plain);
-    linie->setFixedHeight(1);
-    QPalette p = linie->palette();
-    p.setColor(QPalette::WindowText, p.color(QPalette::Mid));
-    linie->setPalette(p);
-    return linie;
 }
 
 void textSetzen(QLabel* l, const QString& text)

@@ -3,12 +3,15 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Beschriftung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Sammelruf.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 #include "ui/rahmen/Aktualisierung.h"
 #include "ui/rahmen/Programmsymbol.h"
 #include "ui/basis/UnterstuetzungBlock.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
 #include "ui/basis/Infoaufruf.h"
 #include "ui/basis/Plattform.h"
 
@@ -62,23 +65,7 @@ QWidget* symbolzeile(const QString& symbol, QLabel* text, const QColor& farbe, Q
     return zeile;
 }
 
-QWidget* trennlinie(QWidget* eltern)
-{
-    auto* huelle = new QWidget(eltern);
-    auto* l = new QHBoxLayout(huelle);
-    l->setContentsMargins(24, 0, 24, 0);
-    auto* linie = new QFrame(huelle);
-    linie->setFrameShape(QFrame::HLine);
-    linie->setFrameShadow(QFrame::Plain);
-    QPalette p = linie->palette();
-    p.setColor(QPalette::WindowText, Farbe::quartaer(eltern));
-    linie->setPalette(p);
-    l->addWidget(linie);
-    return huelle;
-}
-
 QPointer<QWidget> offenesFenster;
-std::function<void()> fremderOeffner;
 
 // The setup tab's "Jetzt nachsehen" reaches the about window through this.
 [[maybe_unused]] const bool infoaufrufGesetzt = (Infoaufruf::setzen(&Infofenster::oeffnen), true);
@@ -89,6 +76,11 @@ InfoAnsicht::InfoAnsicht(Zustand& z, QWidget* eltern)
     : QWidget(eltern)
     , z_(z)
     , aktualisierung_(new Aktualisierung(this))
+    , auffrischung_(new Sammelruf(this, [this] { auffrischen(); }))
+    , neuaufbau_(new Sammelruf(this, [this] {
+        if (Fenstereinstellungen::identitaet() != identitaet_)
+            aufbauen();
+    }))
 {
     setObjectName(QStringLiteral("info"));
     setFixedWidth(breite);
@@ -96,7 +88,7 @@ InfoAnsicht::InfoAnsicht(Zustand& z, QWidget* eltern)
     rahmen_->setContentsMargins(0, 0, 0, 0);
     aufbauen();
 
-    connect(aktualisierung_, &Aktualisierung::geaendert, this, &InfoAnsicht::auffrischenAnstossen);
+    connect(aktualisierung_, &Aktualisierung::geaendert, auffrischung_, &Sammelruf::vormerken);
     // The texts and the name's size follow a new language or font size.
     connect(&Fenstereinstellungen::sitzung(), &Fenstereinstellungen::geaendert, this,
             &InfoAnsicht::neuAufbauenAnstossen);
@@ -143,7 +135,7 @@ void InfoAnsicht::aufbauen()
     // 3. The update part: the button, then the outcome.
     auto* pruefung = new QVBoxLayout;
     pruefung->setSpacing(8);
-    suchen_ = new QPushButton(alsTitel(tr_(T::nachUpdateSuchen)), spalte_);
+    suchen_ = new QPushButton(knopftext(tr_(T::nachUpdateSuchen)), spalte_);
     suchen_->setObjectName(QStringLiteral("suchen"));
     suchen_->setFont(Schrift::text());
     // While a check runs, the button's label gives way to a busy indicator.
@@ -171,7 +163,7 @@ void InfoAnsicht::aufbauen()
     verfuegbarText_ = textlabel(QString(), Schrift::text(), Farbe::primaer(this), verfuegbar_);
     neu->addWidget(symbolzeile(QStringLiteral("arrow.down.circle"), verfuegbarText_, Farbe::primaer(this),
                                verfuegbar_));
-    auto* oeffnen = new QPushButton(alsTitel(tr_(T::seiteOeffnen)), verfuegbar_);
+    auto* oeffnen = new QPushButton(knopftext(tr_(T::seiteOeffnen)), verfuegbar_);
     oeffnen->setObjectName(QStringLiteral("seiteOeffnen"));
     oeffnen->setFont(Schrift::text());
     hervorheben(oeffnen);
@@ -200,9 +192,9 @@ void InfoAnsicht::aufbauen()
     connect(oeffnen, &QPushButton::clicked, this, [] { Plattform::oeffnen(Aktualisierung::seite()); });
 
     // 4.–6. Divider, feedback and donation, divider.
-    l->addWidget(trennlinie(spalte_));
+    l->addWidget(trennlinie(spalte_, 24));
     l->addWidget(new UnterstuetzungBlock(z_, spalte_));
-    l->addWidget(trennlinie(spalte_));
+    l->addWidget(trennlinie(spalte_, 24));
 
     // 7. Tagline and credit, one text of two lines.
     auto* dank = new Umbruchtext(tr_(T::benenntUndSortiertEingescannte), spalte_);
@@ -218,29 +210,12 @@ void InfoAnsicht::aufbauen()
     auffrischen();
 }
 
-void InfoAnsicht::auffrischenAnstossen()
-{
-    if (auffrischenAnstehend_)
-        return;
-    auffrischenAnstehend_ = true;
-    QTimer::singleShot(0, this, [this] {
-        auffrischenAnstehend_ = false;
-        auffrischen();
-    });
-}
-
 void InfoAnsicht::neuAufbauenAnstossen()
 {
     // Only a real change of language or font size rebuilds; the rebuild runs
     // queued, never inside the signal of the control that caused it.
-    if (aufbauAnstehend_ || Fenstereinstellungen::identitaet() == identitaet_)
-        return;
-    aufbauAnstehend_ = true;
-    QTimer::singleShot(0, this, [this] {
-        aufbauAnstehend_ = false;
-        if (Fenstereinstellungen::identitaet() != identitaet_)
-            aufbauen();
-    });
+    if (Fenstereinstellungen::identitaet() != identitaet_)
+        neuaufbau_->vormerken();
 }
 
 void InfoAnsicht::auffrischen()
@@ -250,7 +225,7 @@ void InfoAnsicht::auffrischen()
     using Art = Aktualisierung::Ergebnis::Art;
 
     suchen_->setEnabled(!laeuft);
-    const QString titel = laeuft ? QString() : alsTitel(tr_(T::nachUpdateSuchen));
+    const QString titel = laeuft ? QString() : knopftext(tr_(T::nachUpdateSuchen));
     if (suchen_->text() != titel)
         suchen_->setText(titel);
     arbeitet_->setVisible(laeuft);
@@ -295,22 +270,8 @@ void InfoAnsicht::showEvent(QShowEvent* ereignis)
 
 namespace Infofenster {
 
-QWidget* offen()
+QWidget* oeffnen(Zustand& z)
 {
-    return offenesFenster.data();
-}
-
-void oeffnerSetzen(std::function<void()> oeffner)
-{
-    fremderOeffner = std::move(oeffner);
-}
-
-void oeffnen(Zustand& z)
-{
-    if (fremderOeffner) {
-        fremderOeffner();
-        return;
-    }
     if (!offenesFenster) {
         auto* fenster = new QWidget(nullptr, Qt::Window);
         fenster->setObjectName(QStringLiteral("quillo-info"));
@@ -327,15 +288,7 @@ void oeffnen(Zustand& z)
     offenesFenster->show();
     offenesFenster->raise();
     offenesFenster->activateWindow();
+    return offenesFenster;
 }
 
 } // namespace Infofenster
-
-QAction* infoBefehl(Zustand& z, QObject* eltern)
-{
-    auto* befehl = new QAction(alsTitel(tr_(T::ueberQuillo)), eltern);
-    befehl->setObjectName(QStringLiteral("ueberQuillo"));
-    befehl->setMenuRole(QAction::AboutRole);
-    QObject::connect(befehl, &QAction::triggered, befehl, [&z] { Infofenster::oeffnen(z); });
-    return befehl;
-}

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QProgressBar;
 class QVBoxLayout;
+class Sammelruf;
 class Umbruchtext;
 class Zustand;
 
@@ -36,15 +37,14 @@ protected:
 private:
     void aufbauen();
     void auffrischen();
-    void auffrischenAnstossen();
     void neuAufbauenAnstossen();
     void hoeheAnpassen();
 
     Zustand& z_;
     Aktualisierung* aktualisierung_;
     bool schonGefragt_ = false;
-    bool auffrischenAnstehend_ = false;
-    bool aufbauAnstehend_ = false;
+    Sammelruf* auffrischung_; // one coalesced refresh
+    Sammelruf* neuaufbau_;    // one queued rebuild
     QString identitaet_; // font size and language the column was built for
 
     QVBoxLayout* rahmen_;
@@ -59,17 +59,9 @@ private:
 };
 
 // The about window "quillo-info": one window at a time; opening it again
-// brings the open one to the front. It is deleted when closed, so a window
-// opened later starts with a new checker.
+// brings the open one to the front and returns it. It is deleted when
+// closed, so a window opened later starts with a new checker. The menu item
+// and the setup tab's "Jetzt nachsehen" both open it here.
 namespace Infofenster {
-void oeffnen(Zustand& z);
-// The open about window, or null.
-QWidget* offen();
-// The application that hosts the about window itself hands its opener here;
-// oeffnen() then calls it instead (empty: the window above).
-void oeffnerSetzen(std::function<void()> oeffner);
+QWidget* oeffnen(Zustand& z);
 } // namespace Infofenster
-
-// The menu item "Über Quillo" (object name "ueberQuillo"), opening the about
-// window.
-QAction* infoBefehl(Zustand& z, QObject* eltern);

@@ -6,6 +6,7 @@
 #include "ui/rahmen/InfoAnsicht.h"
 #include "ui/rahmen/Programmsymbol.h"
 #include "ui/rahmen/Ansichten.h"
+#include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Dateiwaehler.h"
 #include "ui/rahmen/Hauptfenster.h"
 #include "ui/basis/Radsperre.h"
@@ -22,13 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A menu text: "&" shown as itself, not as a mnemonic.
-QString menuetext(const QString& text)
-{
-    QString t = text;
-    return t.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QAction* befehl(QObject* eltern, const QString& name, const QKeySequence& kuerzel)
 {
@@ -60,15 +54,12 @@ QuilloApp::QuilloApp(QObject* eltern) : QObject(eltern), zustand_(std::make_uniq
     // update check); only the window title is set here.
     connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::qtTexteSetzen);
     connect(&Sprache::sitzung(), &Sprache::geaendert, this, &QuilloApp::texteSetzen);
-    // "Jetzt nachsehen" on the setup tab opens this about window.
-    Infofenster::oeffnerSetzen([this] { infoZeigen(); });
 }
 
 QuilloApp::~QuilloApp()
 {
     if (qtTexte_)
         QCoreApplication::removeTranslator(qtTexte_.get());
-    Infofenster::oeffnerSetzen({});
     delete info_.data();
     delete haupt_;
 }
@@ -129,50 +120,22 @@ void QuilloApp::qtTexteSetzen()
 void QuilloApp::texteSetzen()
 {
     haupt_->setWindowTitle(tr_(T::quillo));
-    dateiMenue_->setTitle(menuetext(tr_(T::menueDatei)));
-    ansichtMenue_->setTitle(menuetext(tr_(T::menueAnsicht)));
-    hilfeMenue_->setTitle(menuetext(tr_(T::menueHilfe)));
-    neuesProfil_->setText(menuetext(tr_(T::neuesProfil)));
-    beendenAktion_->setText(menuetext(tr_(T::befehlBeenden)));
+    dateiMenue_->setTitle(knopftext(tr_(T::menueDatei)));
+    ansichtMenue_->setTitle(knopftext(tr_(T::menueAnsicht)));
+    hilfeMenue_->setTitle(knopftext(tr_(T::menueHilfe)));
+    neuesProfil_->setText(knopftext(tr_(T::neuesProfil)));
+    beendenAktion_->setText(knopftext(tr_(T::befehlBeenden)));
     for (qsizetype i = 0; i < reiterAktionen_.size(); ++i)
-        reiterAktionen_[i]->setText(menuetext(titel(alleReiter[size_t(i)])));
-    haelften_->setText(menuetext(tr_(T::haelftenGleichGross)));
-    ueber_->setText(menuetext(tr_(T::ueberQuillo)));
+        reiterAktionen_[i]->setText(knopftext(titel(alleReiter[size_t(i)])));
+    haelften_->setText(knopftext(tr_(T::haelftenGleichGross)));
+    ueber_->setText(knopftext(tr_(T::ueberQuillo)));
     if (info_)
         info_->setWindowTitle(tr_(T::ueberQuillo));
 }
 
 void QuilloApp::infoZeigen()
 {
-    if (!info_) {
-        info_ = new QWidget(nullptr, Qt::Window);
-        info_->setObjectName(QStringLiteral("quillo-info"));
-        info_->setAttribute(Qt::WA_DeleteOnClose);
-        auto* rahmen = new QVBoxLayout(info_);
-        rahmen->setContentsMargins(0, 0, 0, 0);
-        // The window follows its content; a content of fixed size fixes the window.
-        rahmen->setSizeConstraint(QLayout::SetFixedSize);
-        info_->setWindowTitle(tr_(T::ueberQuillo));
-        infoInhaltSetzen();
-    }
-    info_->show();
-    info_->raise();
-    info_->activateWindow();
-}
-
-void QuilloApp::infoInhaltSetzen()
-{
-    if (!info_)
-        return;
-    QLayout* rahmen = info_->layout();
-    while (QLayoutItem* alt = rahmen->takeAt(0)) {
-        if (QWidget* w = alt->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete alt;
-    }
-    rahmen->addWidget(infoInhalt(*zustand_, info_));
+    info_ = Infofenster::oeffnen(*zustand_);
 }
 
 bool QuilloApp::eventFilter(QObject* objekt, QEvent* ereignis)

@@ -47,7 +47,6 @@ private:
     // Qt's own texts (choosers, context menus, standard buttons) in the
     // language in effect; none for a language Qt has no translation of.
     void qtTexteSetzen();
-    void infoInhaltSetzen();
 
     std::unique_ptr<Zustand> zustand_;
     QMainWindow* haupt_;

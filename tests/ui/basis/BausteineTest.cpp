@@ -1,5 +1,7 @@
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
+#include "app/Zustand.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWaehler.h"
 #include "hilfe/PlattformAufzeichnung.h"
@@ -154,7 +156,7 @@ protected:
     {
         return std::make_unique<Ordnerzeile>(
             QStringLiteral("Herkunft"), QStringLiteral("Wo die Scans liegen"), QStringLiteral("Herkunft wählen"),
-            [this] { return pfad; }, [this](const QString& p) { pfad = p; }, [this] { ++gewaehlt; });
+            &Zustand::ordnerWaehlen, [this] { return pfad; }, [this](const QString& p) { pfad = p; }, [this] { ++gewaehlt; });
     }
 };
 

@@ -7,8 +7,10 @@
 #include "archive/Textkatalog.h"
 #include "ui/rahmen/InfoAnsicht.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Infoaufruf.h"
+#include "ui/basis/Bausteine.h"
 
+#include "ui/AnsichtPruefung.h"
 #include "hilfe/PlattformAufzeichnung.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
@@ -59,7 +61,7 @@ protected:
 
     void TearDown() override
     {
-        if (QWidget* fenster = Infofenster::offen())
+        if (QWidget* fenster = ansichtpruefung::offenesInfofenster())
             delete fenster;
         einstellungenLeeren();
         QDir(Sprache::eigenerOrdner()).removeRecursively();
@@ -293,16 +295,16 @@ TEST_F(DarstellungTest, AktualisierungsoptionUndInfofenster)
     EXPECT_FALSE(option->isChecked());
 
     auto* nachsehen = finden<QPushButton>(abschnitt.get(), "jetztNachsehen");
-    EXPECT_EQ(Infofenster::offen(), nullptr);
+    EXPECT_EQ(ansichtpruefung::offenesInfofenster(), nullptr);
     QTest::mouseClick(nachsehen, Qt::LeftButton);
-    QWidget* fenster = Infofenster::offen();
+    QWidget* fenster = ansichtpruefung::offenesInfofenster();
     ASSERT_NE(fenster, nullptr);
     EXPECT_EQ(fenster->objectName(), QStringLiteral("quillo-info"));
     EXPECT_TRUE(fenster->isVisible());
     EXPECT_EQ(fenster->windowTitle(), QStringLiteral("Über Quillo"));
     // A second click brings the same window forward.
     QTest::mouseClick(nachsehen, Qt::LeftButton);
-    EXPECT_EQ(Infofenster::offen(), fenster);
+    EXPECT_EQ(ansichtpruefung::offenesInfofenster(), fenster);
     int zahl = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         zahl += w->objectName() == QLatin1String("quillo-info") ? 1 : 0;
@@ -310,11 +312,11 @@ TEST_F(DarstellungTest, AktualisierungsoptionUndInfofenster)
 
     // An application hosting the about window itself is asked instead.
     int gefragt = 0;
-    Infofenster::oeffnerSetzen([&] { ++gefragt; });
+    Infoaufruf::setzen([&](Zustand&) { ++gefragt; });
     QTest::mouseClick(nachsehen, Qt::LeftButton);
-    Infofenster::oeffnerSetzen({});
+    Infoaufruf::setzen(&Infofenster::oeffnen);
     EXPECT_EQ(gefragt, 1);
-    EXPECT_EQ(Infofenster::offen(), fenster);
+    EXPECT_EQ(ansichtpruefung::offenesInfofenster(), fenster);
 }
 
 } // namespace

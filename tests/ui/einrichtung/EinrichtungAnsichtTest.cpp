@@ -6,7 +6,8 @@
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/PlattformAufzeichnung.h"
 #include "ui/einrichtung/Einrichtungsfelder.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
 
 #include <QCheckBox>
 #include <QLabel>

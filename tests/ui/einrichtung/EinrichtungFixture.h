@@ -14,7 +14,8 @@
 #include "hilfe/ZustandFixture.h"
 #include "hilfe/Bilder.h"
 #include "ui/einrichtung/Einrichtungsfelder.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
 
 #include <gtest/gtest.h>
 

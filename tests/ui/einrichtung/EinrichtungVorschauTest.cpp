@@ -2,7 +2,9 @@
 
 #include "EinrichtungFixture.h"
 #include "ui/einrichtung/EinrichtungAnsicht.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,7 +11,8 @@
 #include "hilfe/ZustandFixture.h"
 #include "ui/AnsichtPruefung.h"
 #include "ui/basis/Ansichtsteile.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include "ui/basis/Zeilenliste.h"
 

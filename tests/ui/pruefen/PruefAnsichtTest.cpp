@@ -5,7 +5,7 @@
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
 #include "ui/pruefen/PDFAnsicht.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 #include "ui/pruefen/PDFAnsicht.h"
 #include "ui/pruefen/PruefAnsicht.h"
 

@@ -11,7 +11,9 @@
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Karteireiter.h"
+#include "ui/basis/Stil.h"
 
 #include <gtest/gtest.h>
 

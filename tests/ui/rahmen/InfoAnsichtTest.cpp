@@ -8,8 +8,11 @@
 #include "ui/basis/Unterstuetzung.h"
 #include "ui/basis/UnterstuetzungBlock.h"
 #include "ui/basis/Fenstereinstellungen.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Infoaufruf.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
+#include "ui/AnsichtPruefung.h"
 #include "hilfe/FakeVersionsserver.h"
 #include "hilfe/PlattformAufzeichnung.h"
 #include "hilfe/TestHilfe.h"
@@ -52,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        if (QWidget* fenster = Infofenster::offen())
+        if (QWidget* fenster = ansichtpruefung::offenesInfofenster())
             delete fenster;
         Aktualisierung::fuerTestsSetzen(QUrl(), 0);
         QCoreApplication::setApplicationVersion(QString());
@@ -184,16 +187,16 @@ TEST_F(InfoAnsichtTest, NeuesFensterPrueftErneut)
 {
     Fenstereinstellungen::sitzung().setBeimStartPruefen(true);
     Infofenster::oeffnen(z);
-    ASSERT_NE(Infofenster::offen(), nullptr);
+    ASSERT_NE(ansichtpruefung::offenesInfofenster(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.anfragen() == 1; }, 5000));
     Infofenster::oeffnen(z); // brought forward, no second check
-    auto* info = Infofenster::offen()->findChild<InfoAnsicht*>();
+    auto* info = ansichtpruefung::offenesInfofenster()->findChild<InfoAnsicht*>();
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(fertig(*info));
     EXPECT_EQ(server.anfragen(), 1);
 
-    Infofenster::offen()->close();
-    ASSERT_TRUE(QTest::qWaitFor([] { return Infofenster::offen() == nullptr; }, 2000));
+    ansichtpruefung::offenesInfofenster()->close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ansichtpruefung::offenesInfofenster() == nullptr; }, 2000));
     Infofenster::oeffnen(z);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.anfragen() == 2; }, 5000));
 }
@@ -274,15 +277,15 @@ TEST_F(InfoAnsichtTest, RueckmeldungUndSpendeAusBlockUndMenue)
     EXPECT_NE(abschnitt->findChild<UnterstuetzungBlock*>(), nullptr);
 }
 
-TEST_F(InfoAnsichtTest, InfoBefehlOeffnetDasEineFenster)
+TEST_F(InfoAnsichtTest, AufrufOeffnetDasEineFenster)
 {
-    QAction* befehl = infoBefehl(z, &z);
-    EXPECT_EQ(befehl->text(), QStringLiteral("Über Quillo"));
-    befehl->trigger();
-    QWidget* fenster = Infofenster::offen();
+    // The hook the setup tab calls opens the one about window.
+    Infoaufruf::oeffnen(z);
+    QWidget* fenster = ansichtpruefung::offenesInfofenster();
     ASSERT_NE(fenster, nullptr);
-    befehl->trigger();
-    EXPECT_EQ(Infofenster::offen(), fenster);
+    EXPECT_EQ(fenster->windowTitle(), QStringLiteral("Über Quillo"));
+    Infoaufruf::oeffnen(z);
+    EXPECT_EQ(ansichtpruefung::offenesInfofenster(), fenster);
     EXPECT_EQ(fenster->findChildren<InfoAnsicht*>().size(), 1);
 }
 

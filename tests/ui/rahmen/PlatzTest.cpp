@@ -12,7 +12,8 @@
 #include "hilfe/Bilder.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Karteireiter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "ui/rahmen/QuilloApp.h"
 #include "ui/AnsichtNamen.h"
 #include "ui/rahmen/InfoAnsicht.h"
+#include "ui/basis/Karteireiter.h"
 
 #include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
-#include "ui/basis/Gestaltung.h"
 #include "ui/rahmen/Hauptfenster.h"
 
 #include <gtest/gtest.h>

@@ -1,164 +1,35 @@
-// The visual vocabulary of the window code: fonts, colours, symbols, the tab
-// of the tab strip and the small building blocks every view is made of.
-// Sizes are logical pixels; font pixel sizes equal the sizes in points of
-// the design, so text and layout constants keep their proportions.
+// The building blocks every view is made of: wrapping and eliding texts,
+// the selectable text, the link-style button, captions, fields, section
+// cards, status rows, notice blocks, the folder row and the empty-state
+// panel. They show the texts they get as they stand (callers look them up
+// first) and know no application state.
 #pragma once
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
-#include <QFont>
-#include <QIcon>
 #include <QLabel>
-#include <QLayout>
-#include <QList>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 #include <QTextEdit>
-#include <QStringList>
 #include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QVariantAnimation;
-class QVBoxLayout;
-class QHBoxLayout;
-class QGraphicsDropShadowEffect;
+class QPainter;
 
-// ---- Fonts ---------------------------------------------------------------
-
-// The five fonts, computed from the setting "schriftgroesse" at each call.
-namespace Schrift {
-// The base size g: the stored size when it lies from 12 to 20, else 14.
-double basis();
-// The base size for a stored value (not a number: NaN): the same rule.
-double basisFuer(double gespeichert);
-QFont text();   // g, default weight: body text
-QFont klein();  // g - 2: captions, footer counters
-QFont titel();  // g + 3, semibold: section titles
-QFont zahl();   // g + 6, medium: large figures
-QFont leer();   // g + 20, light: the symbol of empty-state panels
-QFont kopf();   // g + 4, semibold: the main window's title
-// The system font at a (fractional) pixel size and weight (what the five are made of).
-QFont mitGroesse(double groesse, QFont::Weight gewicht = QFont::Normal);
-// The pixel size of a font made by mitGroesse (fractional).
-double pixel(const QFont& schrift);
-} // namespace Schrift
-
-// ---- Colours -------------------------------------------------------------
-
-// The two fixed colours and the levels taken from a palette (the widget's,
-// or the application's when none is given). Re-read them on PaletteChange.
-namespace Farbe {
-QColor silber();                                 // 142,144,146: unstressed notice bar
-QColor gruen();                                  // 132,189,0: the accent
-QColor primaer(const QWidget* w = nullptr);     // WindowText, strongest level
-QColor sekundaer(const QWidget* w = nullptr);   // WindowText at falling alpha
-QColor tertiaer(const QWidget* w = nullptr);
-QColor quartaer(const QWidget* w = nullptr);    // the faintest level
-QColor hintergrund(const QWidget* w = nullptr); // the window background
-QColor hintergrundSekundaer(const QWidget* w = nullptr); // a step off the background (section cards)
-// `farbe` with its alpha multiplied by `deckkraft`.
-QColor mitDeckkraft(QColor farbe, double deckkraft);
-// Sets the text colour (WindowText, Text, ButtonText) of a widget's palette.
-void textfarbe(QWidget* w, const QColor& farbe);
-} // namespace Farbe
-
-// ---- Symbols -------------------------------------------------------------
-
-// Draws the named symbols (painted paths, no icon theme needed), tinted in
-// one colour. Decorating a widget also stores the name in its dynamic
-// property "symbol".
-namespace Symbol {
-// Every name the helper draws.
-QStringList namen();
-// Whether `name` is one of namen(); an unknown name draws a plain circle.
-bool bekannt(const QString& name);
-// A square picture `groesse` logical pixels wide, for the device pixel ratio `dpr`.
-QPixmap bild(const QString& name, const QColor& farbe, double groesse, double dpr = 1.0);
-// An icon of the symbol (one colour, all modes).
-QIcon icon(const QString& name, const QColor& farbe, double groesse = 16);
-// Shows the symbol on a label (as its pixmap) or a button (as its icon, icon size groesse).
-void setzen(QLabel* ziel, const QString& name, const QColor& farbe, double groesse);
-void setzen(QAbstractButton* ziel, const QString& name, const QColor& farbe, double groesse);
-// The size of a symbol that "takes the surrounding font": the font's pixel size.
-double groesseFuer(const QFont& schrift);
-} // namespace Symbol
-
-// A borderless button showing only a symbol (secondary colour, base size),
-// with a help text; the tool-button look without frame.
-QToolButton* symbolknopf(const QString& symbol, const QString& hilfe, QWidget* eltern = nullptr);
 // The prominent (accent-filled) button look; sets the property "hervorgehoben".
 void hervorheben(QPushButton* knopf);
 // Sets a help text that carries data (paths, names): always shown as plain text.
 void datenHilfe(QWidget* w, const QString& text);
 
-// ---- Outline and tab -----------------------------------------------------
+// ---- Texts ---------------------------------------------------------------
 
-// The open outline of a tab: up the left side, round over the top corners,
-// down the right side; no bottom edge. Stroked, never filled.
-class Kartenkontur {
-public:
-    explicit Kartenkontur(double radius) : radius_(radius) {}
-    double radius() const { return radius_; }
-    // The outline for a rectangle; r = min(radius, half the smaller side).
-    QPainterPath pfad(const QRectF& rechteck) const;
-
-private:
-    double radius_;
-};
-
-// A rectangle whose two upper corners are rounded (the tab's background and
-// the clip of its green strip).
-QPainterPath obenGerundet(const QRectF& rechteck, double radius);
-
-// One tab of the tab strip: symbol and title in a padded, clickable area.
-// `tun` runs on click (queued by the caller if it rebuilds the strip).
-class Karteireiter : public QAbstractButton {
-    Q_OBJECT
-public:
-    Karteireiter(const QString& titel, const QString& symbol, bool gewaehlt, std::function<void()> tun,
-                 QWidget* eltern = nullptr);
-
-    QString titel() const { return text(); }
-    QString symbol() const { return symbol_; }
-    bool gewaehlt() const { return gewaehlt_; }
-    // Changes the selected look (animated over 0.15 s).
-    void setGewaehlt(bool ja);
-    // Whether the pointer is over the tab.
-    bool unterZeiger() const { return unterZeiger_; }
-    // Jumps any running animation to its end (tests, pictures).
-    void animationBeenden();
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
-    void changeEvent(QEvent*) override;
-
-private:
-    void animieren(QVariantAnimation* animation, double ziel);
-    void schattenSetzen();
-
-    QString symbol_;
-    bool gewaehlt_;
-    bool unterZeiger_ = false;
-    std::function<void()> tun_;
-    double wahl_;        // 0..1, animated
-    double zeiger_ = 0;  // 0..1, animated
-    QVariantAnimation* wahlAnimation_;
-    QVariantAnimation* zeigerAnimation_;
-    QGraphicsDropShadowEffect* schatten_;
-};
-
-// ---- Shared small widgets ------------------------------------------------
+// Lays out `text` as Umbruchtext does in `breite` and returns the height of
+// its lines; draws it at the painter's origin when a painter is given (for
+// delegates drawing list rows).
+double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p = nullptr);
 
 // Plain text that wraps at word boundaries and, where a word is too long,
 // anywhere; never widens its column (height follows the width).
@@ -264,32 +135,6 @@ protected:
 
 private:
     void hoeheAnpassen();
-};
-
-// A layout that lays its items out in a row and wraps onto further lines
-// when the width runs out (rows of buttons, the template chips); as narrow
-// as its widest item.
-class Fliesslayout : public QLayout {
-public:
-    Fliesslayout(QWidget* eltern, int abstand);
-    ~Fliesslayout() override;
-
-    void addItem(QLayoutItem* element) override;
-    int count() const override { return static_cast<int>(elemente_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int breite) const override;
-    QSize minimumSize() const override;
-    QSize sizeHint() const override;
-    void setGeometry(const QRect& rechteck) override;
-
-private:
-    int anordnen(const QRect& rechteck, bool nurMessen) const;
-
-    QList<QLayoutItem*> elemente_;
-    int abstand_;
 };
 
 // A button that looks like a link (link colour, no frame, pointing hand).
@@ -398,15 +243,19 @@ private:
     Verweisknopf* aktion_ = nullptr;
 };
 
+// The folder chooser a folder row asks: the dialog's title and the folder
+// it opens at; the chosen folder, or nothing when the user cancelled.
+using Ordnerwahl = std::function<std::optional<QString>(const QString& titel, const QString& start)>;
+
 // A folder row: a Feld with the path box (head-elided, "nicht gewählt" when
-// empty), "Wählen" (Zustand::ordnerWaehlen(fensterTitel)) and, while a path
-// is set, a reveal button. `lesen`/`schreiben` are the path's binding;
-// `beiWahl` runs after a chosen folder was written. Child object names:
-// "pfad", "waehlen", "zeigen".
+// empty), "Wählen" (asks `waehler` with fensterTitel and the current path)
+// and, while a path is set, a reveal button. `lesen`/`schreiben` are the
+// path's binding; `beiWahl` runs after a chosen folder was written. Child
+// object names: "pfad", "waehlen", "zeigen".
 class Ordnerzeile : public QWidget {
     Q_OBJECT
 public:
-    Ordnerzeile(const QString& marke, const QString& hilfe, const QString& fensterTitel,
+    Ordnerzeile(const QString& marke, const QString& hilfe, const QString& fensterTitel, Ordnerwahl waehler,
                 std::function<QString()> lesen, std::function<void(const QString&)> schreiben,
                 std::function<void()> beiWahl, QWidget* eltern = nullptr);
     // Re-reads the binding and updates the row in place.
@@ -421,6 +270,7 @@ protected:
 private:
     void waehlen();
     QString hilfe_, fensterTitel_;
+    Ordnerwahl waehler_;
     std::function<QString()> lesen_;
     std::function<void(const QString&)> schreiben_;
     std::function<void()> beiWahl_;
@@ -448,10 +298,3 @@ private:
     QLabel* titel_;
     Umbruchtext* text_ = nullptr;
 };
-
-class QPainter;
-
-// Lays out `text` as Umbruchtext does in `breite` and returns the height of
-// its lines; draws it at the painter's origin when a painter is given (for
-// delegates drawing list rows).
-double umbruchtext(const QString& text, const QFont& schrift, double breite, QPainter* p = nullptr);

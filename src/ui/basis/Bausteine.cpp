@@ -1,141 +1,35 @@
-#include "ui/basis/Gestaltung.h"
+#include "ui/basis/Ansichtsteile.h"
+#include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 
-#include "app/Zustand.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
-#include "ui/basis/Fenstereinstellungen.h"
 #include "ui/basis/Plattform.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
-#include <QApplication>
-#include <QEnterEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScreen>
+#include <QPainterPath>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
-#include <QScrollBar>
 #include <QTextDocument>
-#include <QWheelEvent>
 #include <QTextLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 // ---------------------------------------------------------------------------
-// Fonts
-
-namespace {
-
-double punktProPixel()
-{
-    const QScreen* schirm = QGuiApplication::primaryScreen();
-    const double dpi = schirm ? schirm->logicalDotsPerInchY() : 96.0;
-    return 72.0 / (dpi > 0 ? dpi : 96.0);
-}
-
-} // namespace
-
-namespace Schrift {
-
-double basisFuer(double gespeichert)
-{
-    return gespeichert >= 12.0 && gespeichert <= 20.0 ? gespeichert : 14.0;
-}
-
-double basis() { return basisFuer(Fenstereinstellungen::schriftgroesse()); }
-
-QFont mitGroesse(double groesse, QFont::Weight gewicht)
-{
-    QFont f = QApplication::font();
-    f.setPointSizeF(groesse * punktProPixel());
-    f.setWeight(gewicht);
-    return f;
-}
-
-double pixel(const QFont& schrift)
-{
-    if (schrift.pixelSize() > 0)
-        return schrift.pixelSize();
-    // Rounded to the 1/100 pixel the point size can carry.
-    return std::round(schrift.pointSizeF() / punktProPixel() * 100.0) / 100.0;
-}
-
-QFont text() { return mitGroesse(basis()); }
-QFont klein() { return mitGroesse(basis() - 2); }
-QFont titel() { return mitGroesse(basis() + 3, QFont::DemiBold); }
-QFont zahl() { return mitGroesse(basis() + 6, QFont::Medium); }
-QFont leer() { return mitGroesse(basis() + 20, QFont::Light); }
-QFont kopf() { return mitGroesse(basis() + 4, QFont::DemiBold); }
-
-} // namespace Schrift
-
-// ---------------------------------------------------------------------------
-// Colours
-
-namespace Farbe {
-
-namespace {
-QPalette palette(const QWidget* w) { return w ? w->palette() : QApplication::palette(); }
-} // namespace
-
-QColor silber() { return QColor(142, 144, 146); }
-QColor gruen() { return QColor(132, 189, 0); }
-
-QColor mitDeckkraft(QColor farbe, double deckkraft)
-{
-    farbe.setAlphaF(float(std::clamp(farbe.alphaF() * deckkraft, 0.0, 1.0)));
-    return farbe;
-}
-
-QColor primaer(const QWidget* w) { return mitDeckkraft(palette(w).color(QPalette::WindowText), 0.85); }
-QColor sekundaer(const QWidget* w) { return mitDeckkraft(palette(w).color(QPalette::WindowText), 0.55); }
-QColor tertiaer(const QWidget* w) { return mitDeckkraft(palette(w).color(QPalette::WindowText), 0.3); }
-QColor quartaer(const QWidget* w) { return mitDeckkraft(palette(w).color(QPalette::WindowText), 0.12); }
-QColor hintergrund(const QWidget* w) { return palette(w).color(QPalette::Window); }
-
-QColor hintergrundSekundaer(const QWidget* w)
-{
-    // A small step from the background towards the foreground, in light and dark palettes alike.
-    const QColor grund = hintergrund(w);
-    const QColor vorn = palette(w).color(QPalette::WindowText);
-    const float t = 0.045f;
-    return QColor::fromRgbF(grund.redF() + (vorn.redF() - grund.redF()) * t,
-                            grund.greenF() + (vorn.greenF() - grund.greenF()) * t,
-                            grund.blueF() + (vorn.blueF() - grund.blueF()) * t);
-}
-
-void textfarbe(QWidget* w, const QColor& farbe)
-{
-    QPalette p = w->palette();
-    for (QPalette::ColorRole rolle : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(rolle, farbe);
-    w->setPalette(p);
-}
-
-} // namespace Farbe
-
-// ---------------------------------------------------------------------------
-// Small helpers
-
-QToolButton* symbolknopf(const QString& symbol, const QString& hilfe, QWidget* eltern)
-{
-    auto* knopf = new QToolButton(eltern);
-    knopf->setAutoRaise(true);
-    knopf->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    knopf->setFocusPolicy(Qt::TabFocus);
-    knopf->setCursor(Qt::PointingHandCursor);
-    Symbol::setzen(knopf, symbol, Farbe::sekundaer(eltern), Schrift::basis());
-    knopf->setToolTip(hilfe);
-    return knopf;
-}
+// Button look and data help
 
 void hervorheben(QPushButton* knopf)
 {
@@ -149,192 +43,6 @@ void hervorheben(QPushButton* knopf)
 void datenHilfe(QWidget* w, const QString& text)
 {
     w->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
-}
-
-// ---------------------------------------------------------------------------
-// Outline and tab
-
-QPainterPath Kartenkontur::pfad(const QRectF& q) const
-{
-    const double r = std::max(0.0, std::min(radius_, std::min(q.width(), q.height()) / 2.0));
-    QPainterPath pfad;
-    pfad.moveTo(q.left(), q.bottom());
-    pfad.lineTo(q.left(), q.top() + r);
-    pfad.quadTo(q.left(), q.top(), q.left() + r, q.top());
-    pfad.lineTo(q.right() - r, q.top());
-    pfad.quadTo(q.right(), q.top(), q.right(), q.top() + r);
-    pfad.lineTo(q.right(), q.bottom());
-    return pfad;
-}
-
-QPainterPath obenGerundet(const QRectF& q, double radius)
-{
-    QPainterPath pfad = Kartenkontur(radius).pfad(q);
-    pfad.closeSubpath();
-    return pfad;
-}
-
-namespace {
-
-constexpr double reiterRandX = 20;
-constexpr double reiterRandY = 12;
-constexpr double reiterAbstand = 8;
-constexpr double reiterRadius = 10;
-
-QVariantAnimation* weicheAnimation(QObject* eltern, double start)
-{
-    auto* a = new QVariantAnimation(eltern);
-    a->setDuration(150);
-    a->setEasingCurve(QEasingCurve::OutCubic);
-    a->setStartValue(start);
-    a->setEndValue(start);
-    return a;
-}
-
-QColor mischen(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
-} // namespace
-
-Karteireiter::Karteireiter(const QString& titel, const QString& symbol, bool gewaehlt, std::function<void()> tun,
-                           QWidget* eltern)
-    : QAbstractButton(eltern), symbol_(symbol), gewaehlt_(gewaehlt), tun_(std::move(tun)), wahl_(gewaehlt ? 1 : 0)
-{
-    setText(titel);
-    setProperty("symbol", symbol);
-    setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    wahlAnimation_ = weicheAnimation(this, wahl_);
-    zeigerAnimation_ = weicheAnimation(this, 0);
-    connect(wahlAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        wahl_ = v.toDouble();
-        schattenSetzen();
-        update();
-    });
-    connect(zeigerAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        zeiger_ = v.toDouble();
-        update();
-    });
-    schatten_ = new QGraphicsDropShadowEffect(this);
-    schatten_->setBlurRadius(6);
-    schatten_->setOffset(0, -1);
-    setGraphicsEffect(schatten_);
-    schattenSetzen();
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (tun_)
-            tun_();
-    });
-}
-
-void Karteireiter::animieren(QVariantAnimation* animation, double ziel)
-{
-    const double jetzt = animation == wahlAnimation_ ? wahl_ : zeiger_;
-    animation->stop();
-    animation->setStartValue(jetzt);
-    animation->setEndValue(ziel);
-    animation->start();
-}
-
-void Karteireiter::setGewaehlt(bool ja)
-{
-    if (ja == gewaehlt_)
-        return;
-    gewaehlt_ = ja;
-    animieren(wahlAnimation_, ja ? 1 : 0);
-    updateGeometry();
-}
-
-void Karteireiter::animationBeenden()
-{
-    for (QVariantAnimation* a : {wahlAnimation_, zeigerAnimation_})
-        if (a->state() == QAbstractAnimation::Running)
-            a->setCurrentTime(a->duration());
-    wahl_ = gewaehlt_ ? 1 : 0;
-    zeiger_ = unterZeiger_ ? 1 : 0;
-    schattenSetzen();
-    update();
-}
-
-void Karteireiter::schattenSetzen()
-{
-    schatten_->setColor(QColor::fromRgbF(0, 0, 0, float(0.1 * wahl_)));
-    schatten_->setEnabled(wahl_ > 0);
-}
-
-QSize Karteireiter::sizeHint() const
-{
-    QFont f = Schrift::text();
-    f.setWeight(QFont::DemiBold); // the wider of both weights: the tab keeps its size
-    const QFontMetricsF m(f);
-    const double symbol = Schrift::basis();
-    const double breite = reiterRandX * 2 + symbol + reiterAbstand + m.horizontalAdvance(text());
-    const double hoehe = reiterRandY * 2 + std::max(symbol, m.height());
-    return QSize(int(std::ceil(breite)), int(std::ceil(hoehe)));
-}
-
-void Karteireiter::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    const QPainterPath form = obenGerundet(r, reiterRadius);
-
-    // Background: the window colour when selected, else the faint level.
-    const QColor quart = Farbe::quartaer(this);
-    const QColor ungewaehlt = Farbe::mitDeckkraft(quart, 0.22 + (0.5 - 0.22) * zeiger_);
-    p.fillPath(form, mischen(ungewaehlt, Farbe::hintergrund(this), wahl_));
-
-    QPen kontur(quart, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    p.strokePath(Kartenkontur(reiterRadius).pfad(r.adjusted(0.5, 0.5, -0.5, 0)), kontur);
-
-    if (wahl_ > 0) {
-        p.save();
-        p.setClipPath(form);
-        p.fillRect(QRectF(r.left(), r.top(), r.width(), 3), Farbe::mitDeckkraft(Farbe::gruen(), wahl_));
-        p.restore();
-    }
-
-    // Symbol and title, vertically centred.
-    const double symbolGroesse = Schrift::basis();
-    const QColor symbolFarbe = mischen(Farbe::sekundaer(this), Farbe::gruen(), wahl_);
-    const QColor titelFarbe = mischen(Farbe::sekundaer(this), Farbe::primaer(this), wahl_);
-    const QPixmap bild = Symbol::bild(symbol_, symbolFarbe, symbolGroesse, devicePixelRatioF());
-    const double x = reiterRandX;
-    p.drawPixmap(QPointF(x, (r.height() - symbolGroesse) / 2), bild);
-    QFont f = Schrift::text();
-    if (gewaehlt_)
-        f.setWeight(QFont::DemiBold);
-    p.setFont(f);
-    p.setPen(titelFarbe);
-    const QRectF textFeld(x + symbolGroesse + reiterAbstand, 0, r.width() - x - symbolGroesse - reiterAbstand, r.height());
-    p.drawText(textFeld, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-}
-
-void Karteireiter::enterEvent(QEnterEvent* e)
-{
-    unterZeiger_ = true;
-    animieren(zeigerAnimation_, 1);
-    QAbstractButton::enterEvent(e);
-}
-
-void Karteireiter::leaveEvent(QEvent* e)
-{
-    unterZeiger_ = false;
-    animieren(zeigerAnimation_, 0);
-    QAbstractButton::leaveEvent(e);
-}
-
-void Karteireiter::changeEvent(QEvent* e)
-{
-    if (e->type() == QEvent::PaletteChange)
-        update();
-    QAbstractButton::changeEvent(e);
 }
 
 // ---------------------------------------------------------------------------
@@ -476,11 +184,7 @@ Umbruchkasten::Umbruchkasten(const QString& text, QWidget* eltern) : QCheckBox(t
     setSizePolicy(politik);
 }
 
-QString Umbruchkasten::angezeigt() const
-{
-    QString t = text();
-    return t.replace(QStringLiteral("&&"), QStringLiteral("&"));
-}
+QString Umbruchkasten::angezeigt() const { return knopftextAnzeige(text()); }
 
 int Umbruchkasten::textLinks() const
 {
@@ -694,100 +398,11 @@ void Kopiertext::wheelEvent(QWheelEvent* ereignis)
 }
 
 // ---------------------------------------------------------------------------
-// Fliesslayout
-
-Fliesslayout::Fliesslayout(QWidget* eltern, int abstand) : QLayout(eltern), abstand_(abstand)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-Fliesslayout::~Fliesslayout()
-{
-    while (QLayoutItem* element = takeAt(0))
-        delete element;
-}
-
-void Fliesslayout::addItem(QLayoutItem* element) { elemente_.append(element); }
-
-QLayoutItem* Fliesslayout::itemAt(int index) const
-{
-    return index >= 0 && index < elemente_.size() ? elemente_.at(index) : nullptr;
-}
-
-QLayoutItem* Fliesslayout::takeAt(int index)
-{
-    return index >= 0 && index < elemente_.size() ? elemente_.takeAt(index) : nullptr;
-}
-
-int Fliesslayout::heightForWidth(int breite) const { return anordnen(QRect(0, 0, breite, 0), true); }
-
-QSize Fliesslayout::minimumSize() const
-{
-    QSize groesse;
-    for (const QLayoutItem* element : elemente_)
-        if (!element->isEmpty())
-            groesse = groesse.expandedTo(element->minimumSize());
-    const QMargins r = contentsMargins();
-    return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
-}
-
-QSize Fliesslayout::sizeHint() const
-{
-    // One row as wide as all items; the height follows heightForWidth.
-    int breite = 0, hoehe = 0;
-    for (const QLayoutItem* element : elemente_) {
-        if (element->isEmpty())
-            continue;
-        breite += element->sizeHint().width() + (breite > 0 ? abstand_ : 0);
-        hoehe = std::max(hoehe, element->sizeHint().height());
-    }
-    return QSize(breite, hoehe);
-}
-
-void Fliesslayout::setGeometry(const QRect& rechteck)
-{
-    QLayout::setGeometry(rechteck);
-    anordnen(rechteck, false);
-}
-
-int Fliesslayout::anordnen(const QRect& rechteck, bool nurMessen) const
-{
-    const QRect innen = rechteck.marginsRemoved(contentsMargins());
-    int x = innen.x(), y = innen.y(), zeilenhoehe = 0;
-    QList<std::pair<QLayoutItem*, QRect>> zeile; // the items of the current row
-    const auto zeileSetzen = [&] {
-        // The items of a row are centred on its height.
-        if (!nurMessen)
-            for (const auto& [element, r] : zeile)
-                element->setGeometry(r.translated(0, (zeilenhoehe - r.height()) / 2));
-        zeile.clear();
-    };
-    for (QLayoutItem* element : elemente_) {
-        if (element->isEmpty()) // a hidden widget takes no room
-            continue;
-        QSize g = element->sizeHint();
-        g.setWidth(std::min(g.width(), std::max(1, innen.width())));
-        if (x > innen.x() && x + g.width() > innen.right() + 1) {
-            zeileSetzen();
-            x = innen.x();
-            y += zeilenhoehe + abstand_;
-            zeilenhoehe = 0;
-        }
-        zeile.append({element, QRect(QPoint(x, y), g)});
-        x += g.width() + abstand_;
-        zeilenhoehe = std::max(zeilenhoehe, g.height());
-    }
-    zeileSetzen();
-    return y + zeilenhoehe - rechteck.y() + contentsMargins().bottom();
-}
-
-// ---------------------------------------------------------------------------
 // Link-style button
 
 Verweisknopf::Verweisknopf(const QString& titel, QWidget* eltern) : QPushButton(eltern)
 {
-    QString text = titel;
-    setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    setText(knopftext(titel));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFont(Schrift::text());
@@ -797,9 +412,7 @@ Verweisknopf::Verweisknopf(const QString& titel, QWidget* eltern) : QPushButton(
 QSize Verweisknopf::sizeHint() const
 {
     const QFontMetrics m(font());
-    QString anzeige = text();
-    anzeige.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    return QSize(m.horizontalAdvance(anzeige) + 2, m.height() + 2);
+    return QSize(m.horizontalAdvance(knopftextAnzeige(text())) + 2, m.height() + 2);
 }
 
 void Verweisknopf::paintEvent(QPaintEvent*)
@@ -809,9 +422,7 @@ void Verweisknopf::paintEvent(QPaintEvent*)
     f.setUnderline(underMouse() || hasFocus());
     p.setFont(f);
     p.setPen(palette().color(QPalette::Link));
-    QString anzeige = text();
-    anzeige.replace(QStringLiteral("&&"), QStringLiteral("&"));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, anzeige);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, knopftextAnzeige(text()));
 }
 
 // ---------------------------------------------------------------------------
@@ -982,9 +593,10 @@ void Hinweisblock::paintEvent(QPaintEvent*)
 }
 
 Ordnerzeile::Ordnerzeile(const QString& marke, const QString& hilfe, const QString& fensterTitel,
-                         std::function<QString()> lesen, std::function<void(const QString&)> schreiben,
+                         Ordnerwahl waehler, std::function<QString()> lesen, std::function<void(const QString&)> schreiben,
                          std::function<void()> beiWahl, QWidget* eltern)
-    : QWidget(eltern), hilfe_(hilfe), fensterTitel_(fensterTitel), lesen_(std::move(lesen)),
+    : QWidget(eltern), hilfe_(hilfe), fensterTitel_(fensterTitel), waehler_(std::move(waehler)),
+      lesen_(std::move(lesen)),
       schreiben_(std::move(schreiben)), beiWahl_(std::move(beiWahl))
 {
     auto* inhalt = new QWidget;
@@ -1003,8 +615,7 @@ Ordnerzeile::Ordnerzeile(const QString& marke, const QString& hilfe, const QStri
     kasten_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     zeile->addWidget(kasten_, 1);
 
-    QString knopfText = tr_(T::waehlen);
-    waehlen_ = new QPushButton(knopfText.replace(QLatin1Char('&'), QStringLiteral("&&")), inhalt);
+    waehlen_ = new QPushButton(knopftext(tr_(T::waehlen)), inhalt);
     waehlen_->setObjectName(QStringLiteral("waehlen"));
     waehlen_->setToolTip(fensterTitel_);
     connect(waehlen_, &QPushButton::clicked, this, &Ordnerzeile::waehlen);
@@ -1040,7 +651,9 @@ void Ordnerzeile::auffrischen()
 
 void Ordnerzeile::waehlen()
 {
-    const std::optional<QString> ordner = Zustand::ordnerWaehlen(fensterTitel_, lesen_ ? lesen_() : QString());
+    if (!waehler_)
+        return;
+    const std::optional<QString> ordner = waehler_(fensterTitel_, lesen_ ? lesen_() : QString());
     if (!ordner)
         return;
     if (schreiben_)
