@@ -5,6 +5,7 @@
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Bausteine.h"
 #include "ui/basis/Stil.h"
+#include "ui/basis/Symbol.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
