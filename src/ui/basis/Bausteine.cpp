@@ -33,9 +33,12 @@
 
 void hervorheben(QPushButton* knopf)
 {
+    // Only the enabled looks: a disabled prominent button looks disabled.
     QPalette p = knopf->palette();
-    p.setColor(QPalette::Button, p.color(QPalette::Highlight));
-    p.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+    for (const QPalette::ColorGroup gruppe : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(gruppe, QPalette::Button, p.color(gruppe, QPalette::Highlight));
+        p.setColor(gruppe, QPalette::ButtonText, p.color(gruppe, QPalette::HighlightedText));
+    }
     knopf->setPalette(p);
     knopf->setProperty("hervorgehoben", true);
 }

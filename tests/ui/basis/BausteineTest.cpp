@@ -281,6 +281,15 @@ TEST_F(BausteineTest, HervorgehobenerKnopf)
     hervorheben(&k);
     EXPECT_TRUE(k.property("hervorgehoben").toBool());
     EXPECT_EQ(k.palette().color(QPalette::Button), k.palette().color(QPalette::Highlight));
+    // Disabled, it looks like any disabled button, not like one to press.
+    QPushButton gewoehnlich(QStringLiteral("Start"));
+    k.setEnabled(false);
+    EXPECT_NE(k.palette().color(QPalette::Disabled, QPalette::Button),
+              k.palette().color(QPalette::Disabled, QPalette::Highlight));
+    EXPECT_EQ(k.palette().color(QPalette::Disabled, QPalette::Button),
+              gewoehnlich.palette().color(QPalette::Disabled, QPalette::Button));
+    EXPECT_EQ(k.palette().color(QPalette::Disabled, QPalette::ButtonText),
+              gewoehnlich.palette().color(QPalette::Disabled, QPalette::ButtonText));
 }
 
 } // namespace
