@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace Kommandozeile {
@@ -168,12 +169,44 @@ void bestand(const Ablagewerk& werk)
             zahl(z.dubletten) + QStringLiteral("\n  aussortiert     ") + zahl(z.aussortiert));
 }
 
+// The file names of a batch of documents, worked out on several cores (the
+// name rule reads only the document and the profile).
+static std::vector<QString> dateinamen(const Ablagewerk& werk, const std::vector<Dokument>& stapel)
+{
+    std::vector<QString> namen(stapel.size());
+    if (stapel.empty())
+        return namen;
+    // The first on this thread: the rule's patterns are set up before the
+    // workers share them.
+    namen[0] = Text::nfc(werk.dateiname(stapel[0]));
+    const size_t kerne = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const size_t teil = (stapel.size() + kerne - 1) / kerne;
+    std::vector<std::thread> arbeiter;
+    for (size_t anfang = 1; anfang < stapel.size(); anfang += teil)
+        arbeiter.emplace_back([&, anfang] {
+            for (size_t i = anfang; i < std::min(stapel.size(), anfang + teil); ++i)
+                namen[i] = Text::nfc(werk.dateiname(stapel[i]));
+        });
+    for (std::thread& t : arbeiter)
+        t.join();
+    return namen;
+}
+
 void bericht(const std::shared_ptr<Datenbank>& db, const Ablagewerk& werk)
 {
     // The columns the counts and the file-name rule read, one row at a time
-    // into the same document (a column read as Zeile::text reads it).
+    // into the same document (a column read as Zeile::text reads it); the
+    // names are worked out a batch at a time.
     qint64 n = 0, datum = 0, gegenueber = 0, titel = 0, umsortierung = 0;
     QSet<QString> namen;
+    constexpr size_t kStapel = 16384;
+    std::vector<Dokument> stapel;
+    stapel.reserve(kStapel);
+    const auto benennen = [&] {
+        for (QString& name : dateinamen(werk, stapel))
+            namen.insert(std::move(name));
+        stapel.clear();
+    };
     Dokument dok{Datenbank::Zeile()};
     db->durchlaufen(QStringLiteral("SELECT dateiname, datum, gegenueber, titel, zweig, ablage, rubrik, jahr, "
                                    "ort_quelle FROM dokumente WHERE status='bereit'"),
@@ -191,8 +224,11 @@ void bericht(const std::shared_ptr<Datenbank>& db, const Ablagewerk& werk)
                             ++titel;
                         if (dok.ortQuelle == QLatin1String("umsortierung"))
                             ++umsortierung;
-                        namen.insert(Text::nfc(werk.dateiname(dok)));
+                        stapel.push_back(dok);
+                        if (stapel.size() == kStapel)
+                            benennen();
                     });
+    benennen();
     if (n == 0)
         return;
     const qint64 doppelt = n - static_cast<qint64>(namen.size());

@@ -111,6 +111,23 @@ TEST(Durchlauf, AusnahmenUndBerichtWieBeimLesenAllerZeilen)
     }
 }
 
+// The report works the file names out a batch at a time on several cores:
+// across batch boundaries the figures stay those of reading every row.
+TEST(Durchlauf, BerichtUeberMehrereStapel)
+{
+    QTemporaryDir dir;
+    const auto db = Datenbank::oeffnen(dir.filePath(QStringLiteral("gross.db")));
+    testhilfe::zufallsbestand(db, 7, 100000);
+    // More waiting rows than one batch of 16,384.
+    ASSERT_GT(db->abfragen(QStringLiteral("SELECT count(*) AS n FROM dokumente WHERE status='bereit'"))[0].ganz(
+                  QStringLiteral("n")),
+              16384);
+    Profil profil;
+    profil.namensVorlage = QStringLiteral("{datum} {gegenueber} {titel}");
+    const Ablagewerk werk(db, profil);
+    EXPECT_EQ(ausgabe([&] { Kommandozeile::bericht(db, werk); }), berichtVonHand(db, werk));
+}
+
 TEST(Durchlauf, AusnahmenGehenInEinerTransaktion)
 {
     QTemporaryDir dir;
