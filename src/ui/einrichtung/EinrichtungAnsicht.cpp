@@ -51,6 +51,13 @@ void textSetzen(QLineEdit* feld, const QString& text)
     feld->setText(text);
 }
 
+// A folder warning row shows its text, and only while there is one.
+void ordnerWarnungSetzen(Zustandszeile* zeile, const QString& text)
+{
+    zeile->setzen(false, text);
+    zeile->setVisible(!text.isEmpty());
+}
+
 } // namespace
 
 EinrichtungAnsicht::EinrichtungAnsicht(Zustand& zustand, QWidget* eltern)
@@ -93,18 +100,24 @@ void EinrichtungAnsicht::auffrischen()
         aufbauen();
         return;
     }
-    for (const auto& anzeigen : anzeigen_)
-        anzeigen();
-    if (aktiv) {
-        for (const auto& abgleich : abgleiche_)
-            abgleich(*aktiv);
-    }
+    // Without a profile there are no sections, only the creating panel.
+    if (!aktiv)
+        return;
+    voraussetzungenZeigen();
+    herkunftAbgleichen(*aktiv);
+    ausnahmenAbgleichen(*aktiv);
+    benennungAbgleichen(*aktiv);
+    zielAbgleichen(*aktiv);
+    erkennungAbgleichen(*aktiv);
 }
 
 void EinrichtungAnsicht::aufbauen()
 {
-    abgleiche_.clear();
-    anzeigen_.clear();
+    voraussetzungen_ = {};
+    herkunft_ = {};
+    benennung_ = {};
+    ziel_ = {};
+    erkennung_ = {};
     ausnahmeListe_ = nullptr;
     ausnahmeEingabe_ = nullptr;
     ausnahmeKnopf_ = nullptr;
@@ -198,7 +211,6 @@ QLineEdit* EinrichtungAnsicht::textfeld(QString Profil::*feld, const QString& na
     connect(f, &QLineEdit::textEdited, this, [this, feld](const QString& text) {
         aendern([&](Profil& p) { p.*feld = text; });
     });
-    abgleiche_.push_back([f, feld](const Profil& p) { textSetzen(f, p.*feld); });
     return f;
 }
 
@@ -246,17 +258,21 @@ QWidget* EinrichtungAnsicht::voraussetzungen()
     modellSpalte->addWidget(knoepfe);
     spalte->addWidget(modellBlock);
 
-    anzeigen_.push_back([this, werkzeuge, modell, knoepfe] {
-        // The tools are looked up afresh at every refresh.
-        const QStringList fehlende = Werkzeuge::fehlende();
-        werkzeuge->setzen(fehlende.isEmpty(), fehlende.isEmpty()
-                                                  ? tr_(T::texterkennungUndPdfWerkzeuge)
-                                                  : tr_(T::inDerAppFehlen) + fehlende.join(QStringLiteral(", ")));
-        const QString meldung = zustand_.modellMeldung();
-        modell->setzen(zustand_.modellBereit(), meldung.isEmpty() ? tr_(T::sprachmodellEinsatzbereit) : meldung);
-        knoepfe->setVisible(!zustand_.modellBereit());
-    });
+    voraussetzungen_ = {werkzeuge, modell, knoepfe};
     return w;
+}
+
+void EinrichtungAnsicht::voraussetzungenZeigen()
+{
+    const Voraussetzungsteile& v = voraussetzungen_;
+    // The tools are looked up afresh at every refresh.
+    const QStringList fehlende = Werkzeuge::fehlende();
+    v.werkzeuge->setzen(fehlende.isEmpty(), fehlende.isEmpty()
+                                                ? tr_(T::texterkennungUndPdfWerkzeuge)
+                                                : tr_(T::inDerAppFehlen) + fehlende.join(QStringLiteral(", ")));
+    const QString meldung = zustand_.modellMeldung();
+    v.modell->setzen(zustand_.modellBereit(), meldung.isEmpty() ? tr_(T::sprachmodellEinsatzbereit) : meldung);
+    v.knoepfe->setVisible(!zustand_.modellBereit());
 }
 
 // ---------------------------------------------------------------------------
@@ -274,23 +290,30 @@ QWidget* EinrichtungAnsicht::herkunft()
         [this](const QString& pfad) { aendern([&](Profil& p) { p.quelle = pfad; }); },
         [this] { zustand_.sichern(); }, w);
     quelle->setObjectName(QStringLiteral("quelle"));
-    abgleiche_.push_back([quelle](const Profil&) { quelle->auffrischen(); });
+    herkunft_.quelle = quelle;
     spalte->addWidget(quelle);
-    spalte->addWidget(ordnerWarnzeile(true, QStringLiteral("quelleMeldung")));
+    herkunft_.warnung = ordnerWarnzeile(QStringLiteral("quelleMeldung"));
+    spalte->addWidget(herkunft_.warnung);
 
     auto* unterordner = new Umbruchkasten(knopftext(tr_(T::unterordnerMitDurchsuchen)), w);
     unterordner->setObjectName(QStringLiteral("mitUnterordnern"));
     unterordner->setToolTip(tr_(T::ausNurDieDateien));
     connect(unterordner, &QCheckBox::clicked, this,
             [this](bool an) { aendern([&](Profil& p) { p.mitUnterordnern = an; }); });
-    abgleiche_.push_back([unterordner](const Profil& p) {
-        const QSignalBlocker sperre(unterordner);
-        unterordner->setChecked(p.mitUnterordnern);
-    });
+    herkunft_.unterordner = unterordner;
     spalte->addWidget(unterordner);
 
     spalte->addWidget(ausnahmen());
     return w;
+}
+
+void EinrichtungAnsicht::herkunftAbgleichen(const Profil& p)
+{
+    const Herkunftsteile& h = herkunft_;
+    h.quelle->auffrischen();
+    ordnerWarnungSetzen(h.warnung, Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel).herkunft);
+    const QSignalBlocker sperre(h.unterordner);
+    h.unterordner->setChecked(p.mitUnterordnern);
 }
 
 QWidget* EinrichtungAnsicht::ausnahmen()
@@ -334,12 +357,14 @@ QWidget* EinrichtungAnsicht::ausnahmen()
     ausnahmeZeile_->setObjectName(QStringLiteral("ausnahmeMeldung"));
     spalte->addWidget(ausnahmeZeile_);
 
-    abgleiche_.push_back([this](const Profil& p) {
-        ausnahmeListeZeigen(p.ausnahmen);
-        ausnahmeZeile_->setVisible(!ausnahmeMeldung_.isEmpty());
-        ausnahmeZeile_->setzen(ausnahmeGut_, ausnahmeMeldung_);
-    });
     return schmalesFeld(tr_(T::ausnahmen), tr_(T::wasUnangetastetBleibenSoll), inhalt, nullptr);
+}
+
+void EinrichtungAnsicht::ausnahmenAbgleichen(const Profil& p)
+{
+    ausnahmeListeZeigen(p.ausnahmen);
+    ausnahmeZeile_->setVisible(!ausnahmeMeldung_.isEmpty());
+    ausnahmeZeile_->setzen(ausnahmeGut_, ausnahmeMeldung_);
 }
 
 void EinrichtungAnsicht::ausnahmeListeZeigen(const QStringList& eintraege)
@@ -458,24 +483,24 @@ QWidget* EinrichtungAnsicht::benennung()
 {
     QVBoxLayout* spalte = nullptr;
     QWidget* w = teile::spaltenflaeche(16, &spalte);
+    benennung_.vorlage = textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage"));
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
-                                  textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage")), w));
+                                  benennung_.vorlage, w));
     spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
     return w;
 }
 
-QWidget* EinrichtungAnsicht::ordnerWarnzeile(bool fuerHerkunft, const QString& name)
+void EinrichtungAnsicht::benennungAbgleichen(const Profil& p)
+{
+    textSetzen(benennung_.vorlage, p.namensVorlage);
+}
+
+Zustandszeile* EinrichtungAnsicht::ordnerWarnzeile(const QString& name)
 {
     auto* zeile = new Zustandszeile(false, QString(), QStringLiteral("checkmark.circle"),
                                     QStringLiteral("exclamationmark.triangle"));
     zeile->setObjectName(name);
     zeile->hide();
-    abgleiche_.push_back([zeile, fuerHerkunft](const Profil& p) {
-        const Einrichtung::Ordnerwarnung warnung = Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel);
-        const QString& text = fuerHerkunft ? warnung.herkunft : warnung.ziel;
-        zeile->setzen(false, text);
-        zeile->setVisible(!text.isEmpty());
-    });
     return zeile;
 }
 
@@ -496,9 +521,10 @@ QWidget* EinrichtungAnsicht::ziel()
         },
         w);
     wurzel->setObjectName(QStringLiteral("zielWurzel"));
-    abgleiche_.push_back([wurzel](const Profil&) { wurzel->auffrischen(); });
+    ziel_.wurzel = wurzel;
     spalte->addWidget(wurzel);
-    spalte->addWidget(ordnerWarnzeile(false, QStringLiteral("zielMeldung")));
+    ziel_.warnung = ordnerWarnzeile(QStringLiteral("zielMeldung"));
+    spalte->addWidget(ziel_.warnung);
 
     auto* struktur = new QWidget(w);
     auto* r = new Fliesslayout(struktur, 12);
@@ -520,27 +546,24 @@ QWidget* EinrichtungAnsicht::ziel()
     meldung->setObjectName(QStringLiteral("strukturMeldung"));
     spalte->addWidget(meldung);
 
-    abgleiche_.push_back([this, einlesen, zusammenfassung, meldung](const Profil& p) {
-        einlesen->setEnabled(!p.zielWurzel.isEmpty());
-        const QString text = Einrichtung::strukturText(p);
-        if (zusammenfassung->text() != text)
-            zusammenfassung->setText(text);
-        meldung->setVisible(!strukturMeldung_.isEmpty());
-        // The symbol follows the branches now, not the message.
-        meldung->setzen(!p.zweige.isEmpty(), strukturMeldung_);
-    });
+    ziel_.einlesen = einlesen;
+    ziel_.zusammenfassung = zusammenfassung;
+    ziel_.meldung = meldung;
 
+    ziel_.vorlage = textfeld(&Profil::pfadVorlage, QStringLiteral("pfadVorlage"));
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenZielpfad), tr_(T::ordnerebenenDurchSchraegstrichGetrennt),
-                                  textfeld(&Profil::pfadVorlage, QStringLiteral("pfadVorlage")), w));
+                                  ziel_.vorlage, w));
     spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
     QHBoxLayout* zweiFelder = teile::zeile(ordner, 12);
-    zweiFelder->addWidget(schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen),
-                                      textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner")), ordner),
-                          1, Qt::AlignTop);
+    ziel_.auffangOrdner = textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner"));
+    ziel_.dublettenOrdner = textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner"));
+    zweiFelder->addWidget(
+        schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen), ziel_.auffangOrdner, ordner), 1,
+        Qt::AlignTop);
     zweiFelder->addWidget(schmalesFeld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
-                                      textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner")), ordner),
+                                      ziel_.dublettenOrdner, ordner),
                           1, Qt::AlignTop);
     spalte->addWidget(ordner);
 
@@ -549,21 +572,40 @@ QWidget* EinrichtungAnsicht::ziel()
                                             QStringLiteral("exclamationmark.triangle"), w);
     ordnerMeldung->setObjectName(QStringLiteral("ordnerMeldung"));
     spalte->addWidget(ordnerMeldung);
-    abgleiche_.push_back([ordnerMeldung](const Profil& p) {
-        QStringList teile;
-        const auto pruefen = [&teile](const QString& name, const QString& statt) {
-            if (!Profil::innenName(name))
-                teile.push_back(Text::fuellen(tr_(T::ordnernameBleibtNichtImZielordner), {name, statt}));
-        };
-        pruefen(p.auffangOrdner, p.auffangName());
-        pruefen(p.dublettenOrdner, p.dublettenName());
-        if (!p.protokollOrdner.isEmpty() && !QDir::isAbsolutePath(p.protokollOrdner))
-            pruefen(p.protokollOrdner, QStringLiteral("_Protokolle"));
-        ordnerMeldung->setVisible(!teile.isEmpty());
-        if (!teile.isEmpty())
-            ordnerMeldung->setzen(false, teile.join(QLatin1Char('\n')));
-    });
+    ziel_.ordnerMeldung = ordnerMeldung;
     return w;
+}
+
+void EinrichtungAnsicht::zielAbgleichen(const Profil& p)
+{
+    const Zielteile& z = ziel_;
+    z.wurzel->auffrischen();
+    ordnerWarnungSetzen(z.warnung, Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel).ziel);
+
+    z.einlesen->setEnabled(!p.zielWurzel.isEmpty());
+    const QString text = Einrichtung::strukturText(p);
+    if (z.zusammenfassung->text() != text)
+        z.zusammenfassung->setText(text);
+    z.meldung->setVisible(!strukturMeldung_.isEmpty());
+    // The symbol follows the branches now, not the message.
+    z.meldung->setzen(!p.zweige.isEmpty(), strukturMeldung_);
+
+    textSetzen(z.vorlage, p.pfadVorlage);
+    textSetzen(z.auffangOrdner, p.auffangOrdner);
+    textSetzen(z.dublettenOrdner, p.dublettenOrdner);
+
+    QStringList teile;
+    const auto pruefen = [&teile](const QString& name, const QString& statt) {
+        if (!Profil::innenName(name))
+            teile.push_back(Text::fuellen(tr_(T::ordnernameBleibtNichtImZielordner), {name, statt}));
+    };
+    pruefen(p.auffangOrdner, p.auffangName());
+    pruefen(p.dublettenOrdner, p.dublettenName());
+    if (!p.protokollOrdner.isEmpty() && !QDir::isAbsolutePath(p.protokollOrdner))
+        pruefen(p.protokollOrdner, QStringLiteral("_Protokolle"));
+    z.ordnerMeldung->setVisible(!teile.isEmpty());
+    if (!teile.isEmpty())
+        z.ordnerMeldung->setzen(false, teile.join(QLatin1Char('\n')));
 }
 
 void EinrichtungAnsicht::strukturEinlesen()
@@ -611,19 +653,20 @@ QWidget* EinrichtungAnsicht::erkennung()
         const QString text = eigentuemer->toPlainText();
         aendern([&](Profil& p) { p.eigentuemer = text; });
     });
-    abgleiche_.push_back([eigentuemer](const Profil& p) { eigentuemer->textSetzen(p.eigentuemer); });
+    erkennung_.eigentuemer = eigentuemer;
     spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
 
     auto* modelle = new QWidget(inhalt);
     QHBoxLayout* r = teile::zeile(modelle, 12);
-    r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), textfeld(&Profil::modell, QStringLiteral("modell")),
+    erkennung_.modell = textfeld(&Profil::modell, QStringLiteral("modell"));
+    erkennung_.modellGross = textfeld(&Profil::modellGross, QStringLiteral("modellGross"));
+    erkennung_.ocrSprache = textfeld(&Profil::ocrSprache, QStringLiteral("ocrSprache"));
+    r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), erkennung_.modell, modelle), 1, Qt::AlignTop);
+    r->addWidget(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren), erkennung_.modellGross,
                              modelle),
                  1, Qt::AlignTop);
-    r->addWidget(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren),
-                             textfeld(&Profil::modellGross, QStringLiteral("modellGross")), modelle),
-                 1, Qt::AlignTop);
-    QWidget* sprache = schmalesFeld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa),
-                                   textfeld(&Profil::ocrSprache, QStringLiteral("ocrSprache")), modelle);
+    QWidget* sprache =
+        schmalesFeld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa), erkennung_.ocrSprache, modelle);
     sprache->setObjectName(QStringLiteral("ocrSpracheFeld"));
     sprache->setFixedWidth(88);
     r->addWidget(sprache, 0, Qt::AlignTop);
@@ -645,21 +688,17 @@ QWidget* EinrichtungAnsicht::erkennung()
             anschriften_->textSetzen(Einrichtung::anschriftenText(p->eigeneAnschriften));
     });
     geschriebeneAnschriften_ = zustand_.aktiv() ? zustand_.aktiv()->eigeneAnschriften : QStringList();
-    abgleiche_.push_back([this](const Profil& p) {
-        if (anschriften_->hasFocus() && p.eigeneAnschriften == geschriebeneAnschriften_)
-            return;
-        geschriebeneAnschriften_ = p.eigeneAnschriften;
-        anschriften_->textSetzen(Einrichtung::anschriftenText(p.eigeneAnschriften));
-    });
     spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
 
     auto* rubriken = new QWidget(inhalt);
     QHBoxLayout* rr = teile::zeile(rubriken, 12);
+    erkennung_.rubrikAusgang = textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang"));
+    erkennung_.rubrikEingang = textfeld(&Profil::rubrikEingang, QStringLiteral("rubrikEingang"));
     rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
-                              textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang")), rubriken),
+                              erkennung_.rubrikAusgang, rubriken),
                   1, Qt::AlignTop);
     rr->addWidget(schmalesFeld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
-                              textfeld(&Profil::rubrikEingang, QStringLiteral("rubrikEingang")), rubriken),
+                              erkennung_.rubrikEingang, rubriken),
                   1, Qt::AlignTop);
     spalte->addWidget(rubriken);
 
@@ -668,14 +707,30 @@ QWidget* EinrichtungAnsicht::erkennung()
     zweitmeinung->setToolTip(tr_(T::beiUnsicherheitOderAbweichung));
     connect(zweitmeinung, &QCheckBox::clicked, this,
             [this](bool an) { aendern([&](Profil& p) { p.zweitmeinung = an; }); });
-    abgleiche_.push_back([zweitmeinung](const Profil& p) {
-        const QSignalBlocker sperre(zweitmeinung);
-        zweitmeinung->setChecked(p.zweitmeinung);
-    });
+    erkennung_.zweitmeinung = zweitmeinung;
     spalte->addWidget(zweitmeinung);
 
     // This section makes its card itself.
     auto* karte = new Abschnitt(tr_(T::erkennung), tr_(T::womitGelesenUndEingeordnet), inhalt);
     karte->setObjectName(QStringLiteral("erkennung"));
     return karte;
+}
+
+void EinrichtungAnsicht::erkennungAbgleichen(const Profil& p)
+{
+    const Erkennungsteile& e = erkennung_;
+    e.eigentuemer->textSetzen(p.eigentuemer);
+    textSetzen(e.modell, p.modell);
+    textSetzen(e.modellGross, p.modellGross);
+    textSetzen(e.ocrSprache, p.ocrSprache);
+    // The addresses field keeps its own text while it has the focus and
+    // the list is the one it wrote.
+    if (!anschriften_->hasFocus() || p.eigeneAnschriften != geschriebeneAnschriften_) {
+        geschriebeneAnschriften_ = p.eigeneAnschriften;
+        anschriften_->textSetzen(Einrichtung::anschriftenText(p.eigeneAnschriften));
+    }
+    textSetzen(e.rubrikAusgang, p.rubrikAusgang);
+    textSetzen(e.rubrikEingang, p.rubrikEingang);
+    const QSignalBlocker sperre(e.zweitmeinung);
+    e.zweitmeinung->setChecked(p.zweitmeinung);
 }

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -21,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
+class Ordnerzeile;
 struct Profil;
 class Wachsfeld;
 class Zustand;
@@ -50,7 +50,16 @@ private:
     QLineEdit* textfeld(QString Profil::*feld, const QString& name);
     // The source or the target row's warning about the two folders; shown
     // only while there is one.
-    QWidget* ordnerWarnzeile(bool fuerHerkunft, const QString& name);
+    Zustandszeile* ordnerWarnzeile(const QString& name);
+
+    // Set the sections' widgets from the active profile, in the order the
+    // sections are built.
+    void voraussetzungenZeigen();
+    void herkunftAbgleichen(const Profil& p);
+    void ausnahmenAbgleichen(const Profil& p);
+    void benennungAbgleichen(const Profil& p);
+    void zielAbgleichen(const Profil& p);
+    void erkennungAbgleichen(const Profil& p);
 
     // Reads the active profile fresh, changes it and writes it back whole.
     void aendern(const std::function<void(Profil&)>& aenderung);
@@ -76,10 +85,46 @@ private:
     QString ausnahmeMeldung_;
     bool ausnahmeGut_ = true;
 
-    // Set each widget from the active profile (built with the sections).
-    std::vector<std::function<void(const Profil&)>> abgleiche_;
-    // Refreshes that need no profile (the prerequisites).
-    std::vector<std::function<void()>> anzeigen_;
+    // The widgets the refresh sets, built with the sections and reset
+    // whenever the sections are built anew.
+    struct Voraussetzungsteile {
+        Zustandszeile* werkzeuge = nullptr;
+        Zustandszeile* modell = nullptr;
+        QWidget* knoepfe = nullptr;
+    };
+    struct Herkunftsteile {
+        Ordnerzeile* quelle = nullptr;
+        Zustandszeile* warnung = nullptr;
+        QCheckBox* unterordner = nullptr;
+    };
+    struct Benennungsteile {
+        QLineEdit* vorlage = nullptr;
+    };
+    struct Zielteile {
+        Ordnerzeile* wurzel = nullptr;
+        Zustandszeile* warnung = nullptr;
+        QPushButton* einlesen = nullptr;
+        QLabel* zusammenfassung = nullptr;
+        Zustandszeile* meldung = nullptr;
+        QLineEdit* vorlage = nullptr;
+        QLineEdit* auffangOrdner = nullptr;
+        QLineEdit* dublettenOrdner = nullptr;
+        Zustandszeile* ordnerMeldung = nullptr;
+    };
+    struct Erkennungsteile {
+        Wachsfeld* eigentuemer = nullptr;
+        QLineEdit* modell = nullptr;
+        QLineEdit* modellGross = nullptr;
+        QLineEdit* ocrSprache = nullptr;
+        QLineEdit* rubrikAusgang = nullptr;
+        QLineEdit* rubrikEingang = nullptr;
+        QCheckBox* zweitmeinung = nullptr;
+    };
+    Voraussetzungsteile voraussetzungen_;
+    Herkunftsteile herkunft_;
+    Benennungsteile benennung_;
+    Zielteile ziel_;
+    Erkennungsteile erkennung_;
 
     QVBoxLayout* ausnahmeListe_ = nullptr;
     QStringList gezeigteAusnahmen_;
