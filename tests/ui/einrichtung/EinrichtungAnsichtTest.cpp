@@ -465,8 +465,9 @@ TEST_F(EinrichtungAnsichtTest, OrdnerAlsAusnahmeWaehlen)
         EXPECT_EQ(waehler->fragen.last().nachricht, QStringLiteral("Ordner wählen, der ausgelassen werden soll"));
         EXPECT_EQ(z->aktiv()->ausnahmen, f.liste);
         EXPECT_EQ(meldung->isVisible(), !f.meldung.isEmpty());
-        if (!f.meldung.isEmpty())
+        if (!f.meldung.isEmpty()) {
             EXPECT_EQ(meldung->text(), f.meldung);
+        }
         EXPECT_EQ(eingabe->text(), f.feld);
     }
 }
