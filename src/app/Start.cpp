@@ -36,8 +36,15 @@ QStringList argumenteAus(int argc, char** argv)
 // The handler only passes the signal's number to the thread that acts on it.
 int signalRohr[2] = {-1, -1};
 
+// Set at the first signal: a second one while the orderly end still runs
+// (a tool or a run that does not let go) ends the process at once.
+volatile std::sig_atomic_t signalGesehen = 0;
+
 void signalEmpfangen(int nummer)
 {
+    if (signalGesehen)
+        ::_exit(128 + nummer);
+    signalGesehen = 1;
     const int fehler = errno;
     const unsigned char zeichen = static_cast<unsigned char>(nummer);
     [[maybe_unused]] const ssize_t n = ::write(signalRohr[1], &zeichen, 1);
@@ -52,6 +59,8 @@ void Start::signaleAbfangen()
     std::call_once(einmal, [] {
         if (::pipe2(signalRohr, O_CLOEXEC) != 0)
             return;
+        // The handler never blocks on a full pipe; the reader waits.
+        ::fcntl(signalRohr[1], F_SETFL, ::fcntl(signalRohr[1], F_GETFL) | O_NONBLOCK);
         std::thread([] {
             unsigned char zeichen = 0;
             while (::read(signalRohr[0], &zeichen, 1) != 1) {

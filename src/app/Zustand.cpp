@@ -437,10 +437,15 @@ void Zustand::uebernehmen()
 void Zustand::zuruecklegen()
 {
     const quint64 hinweise = hinweiseGeschrieben_;
-    const std::optional<Ablagewerk> w = werk();
+    std::optional<Ablagewerk> w = werk();
     if (!w || !aktuelles_)
         return;
-    w->db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE id=?"), {aktuelles_->id});
+    try {
+        w->zuruecklegen(aktuelles_->id);
+    } catch (const std::exception& fehler) {
+        hinweisSetzen(beschreibung(fehler));
+        return;
+    }
     schreiten(QString(), hinweise);
 }
 

@@ -124,7 +124,7 @@ Zaehlwerk Ablagewerk::zaehlen() const
 std::optional<Dokument> Ablagewerk::naechstes(std::optional<qint64> nach, const QString& richtung) const
 {
     // The waiting documents; only when none waits, the deferred ones again.
-    for (const QString status : {QStringLiteral("bereit"), QStringLiteral("zurueckgestellt")}) {
+    for (const QString& status : {QStringLiteral("bereit"), QStringLiteral("zurueckgestellt")}) {
         const QString alle = QStringLiteral("SELECT * FROM dokumente WHERE status=? AND ausgenommen=0");
         QString sql = alle;
         Datenbank::Werte werte{status};
@@ -350,6 +350,11 @@ void Ablagewerk::schreiben(const QString& sql, const Datenbank::Werte& werte)
 {
     if (const int rc = db->ausfuehren(sql, werte))
         throw schreibfehler(rc, QString());
+}
+
+void Ablagewerk::zuruecklegen(qint64 id)
+{
+    schreiben(QStringLiteral("UPDATE dokumente SET status='zurueckgestellt' WHERE id=?"), {id});
 }
 
 QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& name, const QString& status,

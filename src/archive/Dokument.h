@@ -87,6 +87,8 @@ public:
                         const QString& aktion);
     QString uebernehmen(const Dokument& dok);
     QString aussortieren(qint64 id);
+    // Defers a document (no file moves); throws when the row cannot be written.
+    void zuruecklegen(qint64 id);
     // Undoes the newest movement; returns the document's id.
     qint64 rueckgaengig();
 

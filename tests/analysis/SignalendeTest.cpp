@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/types.h>
@@ -109,4 +111,45 @@ TEST(Signalende, SeitenbilderBeendeterProzesseWerdenEntfernt)
     laeuft.waitForFinished(10000);
     for (const QString& o : {lebend, eigen, fremd})
         QDir(o).removeRecursively();
+}
+
+namespace {
+// A stage that does not let go for a minute, whatever the stop flag says.
+void festhalten(Analyse::Lauf&)
+{
+    testhilfe::schreiben(qEnvironmentVariable("QUILLO_TEST_PIDDATEI"), QByteArray::number(::getpid()));
+    QThread::sleep(60);
+}
+} // namespace
+
+// Runs only as the child of the test below: a run whose stage holds on, so
+// the orderly end after a signal waits for it.
+TEST(Signalende, DISABLED_KindMitFesterStufe)
+{
+    Start::signaleAbfangen();
+    auto db = Datenbank::oeffnen(qEnvironmentVariable("QUILLO_TEST_DB"));
+    Profil profil;
+    profil.quelle.clear();
+    static Analyse* a = new Analyse(db, profil);
+    AnalyseTestZugang::lauf(*a).stufen[0] = festhalten;
+    a->allesStarten();
+    testhilfe::warten([] { return false; }, 60000);
+    ADD_FAILURE() << "no signal came";
+}
+
+// A second signal while the orderly end still waits ends the program at once.
+TEST(Signalende, ZweitesSignalBeendetSofort)
+{
+    QTemporaryDir dir;
+    const QString pidDatei = dir.filePath("pid");
+    QProcess kind;
+    testhilfe::kindStarten(kind, "Signalende.DISABLED_KindMitFesterStufe",
+                           {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}});
+    ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }, 30000)) << kind.readAll().toStdString();
+    ::kill(pid_t(kind.processId()), SIGTERM);
+    EXPECT_FALSE(kind.waitForFinished(1000)) << "the run was expected to hold the orderly end";
+    ::kill(pid_t(kind.processId()), SIGTERM);
+    ASSERT_TRUE(kind.waitForFinished(10000)) << "a second signal does not end the child";
+    EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kind.exitCode(), 128 + SIGTERM);
 }

@@ -171,7 +171,8 @@ TEST_F(AblagewerkTest, BestehendeOrdnerBehaltenIhreNamen)
         EXPECT_EQ(werk().zielordner(QString::fromUtf8(f.zweig), QString::fromUtf8(f.ablage),
                                     QString::fromUtf8(f.rubrik), QString::fromUtf8(f.jahr)),
                   ordner);
-        scan(++id, QStringLiteral("scan%1.pdf").arg(id));
+        ++id;
+        scan(id, QStringLiteral("scan%1.pdf").arg(id));
         Dokument d = geprueft(id, QString::fromUtf8(f.rubrik));
         d.zweig = QString::fromUtf8(f.zweig);
         d.ablage = QString::fromUtf8(f.ablage);
@@ -963,6 +964,22 @@ TEST_F(AblagewerkTest, VollesProtokollLaesstDieDateiLiegen)
 // Rows that cannot be written (another process holds the write lock past
 // the busy time): the file goes back to where its row says it is, in every
 // action that moves one.
+// Deferring writes only the row: when another process holds the write lock
+// it fails with the reason and the document stays waiting.
+TEST_F(AblagewerkTest, ZuruecklegenMeldetEineBesetzteDatenbank)
+{
+    auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("PRAGMA busy_timeout=50")), 0);
+    scan(1, QStringLiteral("s1.pdf"));
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    EXPECT_TRUE(fehlerText([&] { werk(nullptr).zuruecklegen(1); })
+                    .startsWith(QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(5)));
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    EXPECT_EQ(dok(1).status, QStringLiteral("bereit"));
+    werk(nullptr).zuruecklegen(1);
+    EXPECT_EQ(dok(1).status, QStringLiteral("zurueckgestellt"));
+}
+
 TEST_F(AblagewerkTest, UngeschriebeneZeileNimmtDieBewegungZurueck)
 {
     auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);

@@ -41,12 +41,6 @@ QLabel* klartext(const QString& text, QWidget* eltern)
     return l;
 }
 
-void textSetzen(QLabel* l, const QString& text)
-{
-    if (l->text() != text)
-        l->setText(text);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -134,7 +128,7 @@ void Kopfzeile::auffrischen()
         const bool kopieren = aktiv->kopieren;
         Symbol::setzen(modusSymbol_, kopieren ? QStringLiteral("doc.on.doc") : QStringLiteral("arrow.right.doc.on.clipboard"),
                        Farbe::sekundaer(this), Symbol::groesseFuer(Schrift::text()));
-        textSetzen(modusText_, kopieren ? tr_(T::kopieren) : tr_(T::verschieben));
+        teile::setzen(modusText_, kopieren ? tr_(T::kopieren) : tr_(T::verschieben));
         modus_->setToolTip(kopieren ? tr_(T::dieOriginaleBleibenUnberuehrtLiegen) : tr_(T::dieDateienWerdenAn));
     }
 }
@@ -464,7 +458,7 @@ void Fusszeile::auffrischen()
     fortschritt_->setText(text);
     fortschritt_->setVisible(!text.isEmpty());
     const Zaehlwerk& zw = z_.zaehlwerk();
-    textSetzen(zaehler_, Text::fuellen(tr_(T::einsortiertOffenZurueckgestelltIn),
+    teile::setzen(zaehler_, Text::fuellen(tr_(T::einsortiertOffenZurueckgestelltIn),
                                        {QString::number(zw.erledigt), QString::number(zw.bereit),
                                         QString::number(zw.zurueckgestellt), QString::number(zw.neu)}));
 }

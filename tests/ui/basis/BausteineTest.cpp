@@ -43,8 +43,9 @@ TEST_F(BausteineTest, AbschnittUndLeerflaecheNurMitText)
         EXPECT_EQ(l.symbol()->property("symbol").toString(), QStringLiteral("checkmark.circle"));
         EXPECT_EQ(l.titel()->text(), QStringLiteral("Nichts zu prüfen"));
         EXPECT_EQ(l.textfeld() != nullptr, f.mitText);
-        if (f.mitText)
+        if (f.mitText) {
             EXPECT_EQ(l.textfeld()->text(), f.text);
+        }
     }
 }
 
