@@ -65,23 +65,28 @@ int main(int argc, char** argv)
     vorigerHandler = qInstallMessageHandler(meldungen);
 
     ::testing::InitGoogleTest(&argc, argv);
-#ifdef QUILLO_TEST_FENSTER
-    QApplication app(argc, argv);
-#else
-    QCoreApplication app(argc, argv);
-#endif
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+    int ergebnis = 0;
     {
-        // State objects of the tests talk to a closed loopback port unless a
-        // test hands them its fake server: a model server running here, or
-        // another test's relay on the fixed port, never answers them.
-        QTcpServer frei;
-        frei.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        Zustand::fuerTestsOllamaVorgabe(
-            QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(frei.serverPort())));
+#ifdef QUILLO_TEST_FENSTER
+        QApplication app(argc, argv);
+#else
+        QCoreApplication app(argc, argv);
+#endif
+        QCoreApplication::setOrganizationName(QStringLiteral("Quillo"));
+        QCoreApplication::setApplicationName(QStringLiteral("Quillo"));
+        {
+            // State objects of the tests talk to a closed loopback port unless a
+            // test hands them its fake server: a model server running here, or
+            // another test's relay on the fixed port, never answers them.
+            QTcpServer frei;
+            frei.listen(QHostAddress(QHostAddress::LocalHost), 0);
+            Zustand::fuerTestsOllamaVorgabe(
+                QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(frei.serverPort())));
+        }
+        ergebnis = RUN_ALL_TESTS();
     }
-    const int ergebnis = RUN_ALL_TESTS();
+    // Only after the application object is gone: its end stops the runs a
+    // test left going (their tools and temporary folders live in here).
     QDir(QString::fromStdString(wurzel)).removeRecursively();
     return ergebnis;
 }

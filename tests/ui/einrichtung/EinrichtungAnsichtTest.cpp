@@ -294,7 +294,7 @@ TEST_F(EinrichtungAnsichtTest, AusnahmeSpeichertUndWendetAn)
 
     tippen(eingabe, QStringLiteral("Fotos"));
     QTest::keyClick(eingabe, Qt::Key_Return);
-    ruhen();
+    fertig();
     EXPECT_EQ(ausnahmenImFeld(ansicht.get()), QStringList{QStringLiteral("Fotos")});
     EXPECT_EQ(sicherungen.count(), 1);
     EXPECT_EQ(anwendungen.count(), 1);
@@ -303,6 +303,7 @@ TEST_F(EinrichtungAnsichtTest, AusnahmeSpeichertUndWendetAn)
     EXPECT_EQ(z->ausgenommen(), 1);
 
     klicken(finden(ansicht.get(), QStringLiteral("ausnahmeListe"))->findChild<QToolButton*>(QStringLiteral("ausnahmeEntfernen")));
+    fertig();
     EXPECT_EQ(sicherungen.count(), 2);
     EXPECT_EQ(anwendungen.count(), 2);
     EXPECT_EQ(ausgenommen(z->db(), 1), 0);
