@@ -493,7 +493,10 @@ TEST_F(HauptfensterTest, SchriftgroesseBautNeuUndBehaeltZustand)
     z.setTeilung(0.6);
     QCoreApplication::processEvents();
     QPointer<QWidget> alt = h->inhalt();
-    EXPECT_EQ(h->identitaet(), QStringLiteral("14.0-"));
+    // Font size and language; a count of text reloads follows when other
+    // tests of this process loaded texts before.
+    EXPECT_EQ(h->identitaet(), Fenstereinstellungen::identitaet());
+    EXPECT_TRUE(h->identitaet().startsWith(QStringLiteral("14.0-"))) << h->identitaet().toStdString();
 
     Fenstereinstellungen::sitzung().setSchriftgroesse(18);
     EXPECT_EQ(h->inhalt(), alt.data()); // queued, not inside the signal
@@ -501,7 +504,8 @@ TEST_F(HauptfensterTest, SchriftgroesseBautNeuUndBehaeltZustand)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alt.isNull());
     ASSERT_TRUE(h->inhalt());
-    EXPECT_EQ(h->identitaet(), QStringLiteral("18.0-"));
+    EXPECT_EQ(h->identitaet(), Fenstereinstellungen::identitaet());
+    EXPECT_TRUE(h->identitaet().startsWith(QStringLiteral("18.0-"))) << h->identitaet().toStdString();
     EXPECT_EQ(z.reiter(), Reiter::protokoll);
     EXPECT_EQ(z.teilung(), 0.6);
     EXPECT_EQ(z.aktiv()->id, b.id);
