@@ -529,20 +529,28 @@ void Zustand::dublettenAusraeumen()
     aktualisieren();
 }
 
-void Zustand::gelerntVergessen(const QString& schluessel)
+bool Zustand::vergessen(const QString& sql, const QString& wert, const QString& meldung)
 {
     if (!db_)
-        return;
-    db_->ausfuehren(QStringLiteral("DELETE FROM gelernt WHERE schluessel=?"), {schluessel});
-    hinweisSetzen(tr_(T::gelernteZuordnungVerworfen));
+        return false;
+    if (const int rc = db_->ausfuehren(sql, {wert})) {
+        hinweisSetzen(QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(rc) +
+                      QStringLiteral(")"));
+        return false;
+    }
+    hinweisSetzen(meldung);
+    return true;
 }
 
-void Zustand::gleichungVergessen(const QString& von)
+bool Zustand::gelerntVergessen(const QString& schluessel)
 {
-    if (!db_)
-        return;
-    db_->ausfuehren(QStringLiteral("DELETE FROM namen WHERE von=?"), {von});
-    hinweisSetzen(tr_(T::namensgleichungVerworfen));
+    return vergessen(QStringLiteral("DELETE FROM gelernt WHERE schluessel=?"), schluessel,
+                     tr_(T::gelernteZuordnungVerworfen));
+}
+
+bool Zustand::gleichungVergessen(const QString& von)
+{
+    return vergessen(QStringLiteral("DELETE FROM namen WHERE von=?"), von, tr_(T::namensgleichungVerworfen));
 }
 
 // ---------------------------------------------------------------------------

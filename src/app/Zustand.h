@@ -167,8 +167,10 @@ public:
     void weiter(const QString& richtung);
     void rueckgaengig();
     void dublettenAusraeumen();
-    void gelerntVergessen(const QString& schluessel);
-    void gleichungVergessen(const QString& von);
+    // Forget one entry of the learned memory; false (with the reason as the
+    // notice) when the database refused the write.
+    bool gelerntVergessen(const QString& schluessel);
+    bool gleichungVergessen(const QString& von);
 
     // ---- Protocol sessions, model server, choosers ------------------------
 
@@ -243,6 +245,9 @@ private:
     void schreiben(T& feld, std::type_identity_t<T> wert, void (Zustand::*signal)());
 
     void hinweisSetzen(const QString& text);
+    // Runs a forget statement with its one value; on success `meldung` is
+    // the notice, on a refused write the reason.
+    bool vergessen(const QString& sql, const QString& wert, const QString& meldung);
     // Steps to another document ("weiter", "zurueck", anything else for the
     // lowest waiting one). A notice that stood already when the user's action
     // began (`hinweiseVorher`, the count of notices written then) was about

@@ -946,8 +946,21 @@ TEST_F(ZustandTest, GelerntesVergessen)
 
     // An unknown key still sets the notice.
     z.rueckgaengig();
-    z.gelerntVergessen(QStringLiteral("unbekannt"));
+    EXPECT_TRUE(z.gelerntVergessen(QStringLiteral("unbekannt")));
     EXPECT_EQ(z.hinweis(), QStringLiteral("Gelernte Zuordnung verworfen"));
+
+    // Another process holds the write lock: nothing is forgotten, and the
+    // notice says why instead of claiming it.
+    ASSERT_EQ(z.db()->ausfuehren(QStringLiteral("PRAGMA busy_timeout=50")), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    const QString besetzt = QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(5);
+    EXPECT_FALSE(z.gelerntVergessen(QStringLiteral("finanzamt")));
+    EXPECT_TRUE(z.hinweis().startsWith(besetzt)) << z.hinweis().toStdString();
+    EXPECT_FALSE(z.gleichungVergessen(QStringLiteral("stadtwrke")));
+    EXPECT_TRUE(z.hinweis().startsWith(besetzt)) << z.hinweis().toStdString();
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    EXPECT_EQ(lern.alle().size(), 1);
+    EXPECT_EQ(lern.gleichungen().size(), 1);
 }
 
 

@@ -15,10 +15,12 @@
 #include "ui/basis/Zeilenliste.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -356,8 +358,11 @@ AblaufVorschau::AblaufVorschau(Zustand& z, QWidget* eltern)
     // Another profile's database: its lists at once, so that no row of the
     // previous profile's lists stays.
     connect(&z_, &Zustand::dbGeaendert, this, [this] {
-        if (isVisible())
-            neuLesen();
+        if (!isVisible())
+            return;
+        ++lesung_;
+        uebernehmen(nullptr, {});
+        neuLesen();
     });
     connect(&z_, &Zustand::geaendert, auffrischung_, &Sammelruf::vormerken);
     gelerntZeigen();
@@ -414,54 +419,85 @@ void AblaufVorschau::hideEvent(QHideEvent* e)
 
 void AblaufVorschau::neuLesen()
 {
-    letzteLesen();
-    gelerntLesen();
-    gleichungenLesen();
-}
-
-void AblaufVorschau::letzteLesen()
-{
-    QList<Protokollzeile> neu;
-    if (const std::shared_ptr<Datenbank>& db = z_.db()) {
-        for (const Datenbank::Zeile& r :
-             db->abfragen(QStringLiteral("SELECT * FROM protokoll WHERE rueckgaengig=0 ORDER BY id DESC LIMIT 12"))) {
-            Protokollzeile p;
-            p.zeit = r.text(QStringLiteral("zeit"));
-            p.aktion = r.text(QStringLiteral("aktion"));
-            p.dokument = r.ganz(QStringLiteral("dokument_id"));
-            p.von = r.text(QStringLiteral("von_pfad"));
-            p.nach = r.text(QStringLiteral("nach_pfad"));
-            p.altStatus = r.text(QStringLiteral("alt_status"));
-            p.kopiert = r.ganz(QStringLiteral("kopiert")) == 1;
-            neu.push_back(p);
-        }
+    const std::shared_ptr<Datenbank> db = z_.db();
+    if (!db) {
+        uebernehmen(nullptr, {});
+        return;
     }
-    if (neu == letzte_)
+    // One read at a time; a wish during it starts one more when it ends.
+    if (lesend_) {
+        nochmal_ = true;
         return;
-    letzte_ = neu;
-    letzteZeigen();
+    }
+    lesend_ = true;
+    QThreadPool::globalInstance()->start([selbst = QPointer<AblaufVorschau>(this), db, nummer = lesung_] {
+        Gelesen stand;
+        try {
+            stand = lesen(db);
+        } catch (const std::exception&) {
+            stand = {}; // shown as empty; the next reload tries again
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [selbst, db, nummer, stand = std::move(stand)] {
+                if (selbst)
+                    selbst->gelesen(db, nummer, stand);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void AblaufVorschau::gelerntLesen()
+AblaufVorschau::Gelesen AblaufVorschau::lesen(const std::shared_ptr<Datenbank>& db)
 {
-    const std::shared_ptr<Datenbank> db = z_.db();
-    const QList<Lernspeicher::Eintrag> neu = db ? Lernspeicher(db).alle() : QList<Lernspeicher::Eintrag>();
-    if (neu == gelernt_ && db == gelerntAus_)
-        return;
-    gelerntAus_ = db;
-    gelernt_ = neu;
-    gelerntZeigen();
+    Gelesen stand;
+    for (const Datenbank::Zeile& r :
+         db->abfragen(QStringLiteral("SELECT * FROM protokoll WHERE rueckgaengig=0 ORDER BY id DESC LIMIT 12"))) {
+        Protokollzeile p;
+        p.zeit = r.text(QStringLiteral("zeit"));
+        p.aktion = r.text(QStringLiteral("aktion"));
+        p.dokument = r.ganz(QStringLiteral("dokument_id"));
+        p.von = r.text(QStringLiteral("von_pfad"));
+        p.nach = r.text(QStringLiteral("nach_pfad"));
+        p.altStatus = r.text(QStringLiteral("alt_status"));
+        p.kopiert = r.ganz(QStringLiteral("kopiert")) == 1;
+        stand.letzte.push_back(p);
+    }
+    const Lernspeicher lern(db);
+    stand.gelernt = lern.alle();
+    stand.gleichungen = lern.gleichungen();
+    return stand;
 }
 
-void AblaufVorschau::gleichungenLesen()
+void AblaufVorschau::gelesen(const std::shared_ptr<Datenbank>& db, quint64 nummer, const Gelesen& stand)
 {
-    const std::shared_ptr<Datenbank> db = z_.db();
-    const QList<Lernspeicher::Gleichung> neu = db ? Lernspeicher(db).gleichungen() : QList<Lernspeicher::Gleichung>();
-    if (neu == gleichungen_ && db == gleichungenAus_)
-        return;
-    gleichungenAus_ = db;
-    gleichungen_ = neu;
-    gleichungenZeigen();
+    lesend_ = false;
+    // A read of a database that is no longer the open one, or one that
+    // began before a row was forgotten, is dropped and made again.
+    const bool aktuell = db == z_.db() && nummer == lesung_;
+    if (aktuell)
+        uebernehmen(db, stand);
+    if (nochmal_ || !aktuell) {
+        nochmal_ = false;
+        neuLesen();
+    }
+}
+
+void AblaufVorschau::uebernehmen(const std::shared_ptr<Datenbank>& db, const Gelesen& stand)
+{
+    if (stand.letzte != letzte_) {
+        letzte_ = stand.letzte;
+        letzteZeigen();
+    }
+    if (stand.gelernt != gelernt_ || db != gelerntAus_) {
+        gelerntAus_ = db;
+        gelernt_ = stand.gelernt;
+        gelerntZeigen();
+    }
+    if (stand.gleichungen != gleichungen_ || db != gleichungenAus_) {
+        gleichungenAus_ = db;
+        gleichungen_ = stand.gleichungen;
+        gleichungenZeigen();
+    }
 }
 
 Gedaechtnismodell* AblaufVorschau::gedaechtnisBauen(QVBoxLayout* spalte, const char* name,
@@ -485,16 +521,23 @@ Gedaechtnismodell* AblaufVorschau::gedaechtnisBauen(QVBoxLayout* spalte, const c
 void AblaufVorschau::gelerntVergessen(const QString& schluessel)
 {
     // A row read from another database than the open one forgets nothing.
-    if (gelerntAus_ && gelerntAus_ == z_.db())
-        z_.gelerntVergessen(schluessel);
-    gelerntLesen();
+    // A forgotten row goes at once; the read after it confirms the list.
+    if (gelerntAus_ && gelerntAus_ == z_.db() && z_.gelerntVergessen(schluessel)) {
+        ++lesung_;
+        gelernt_.removeIf([&](const Lernspeicher::Eintrag& e) { return e.schluessel == schluessel; });
+        gelerntZeigen();
+    }
+    neuLesen();
 }
 
 void AblaufVorschau::gleichungVergessen(const QString& von)
 {
-    if (gleichungenAus_ && gleichungenAus_ == z_.db())
-        z_.gleichungVergessen(von);
-    gleichungenLesen();
+    if (gleichungenAus_ && gleichungenAus_ == z_.db() && z_.gleichungVergessen(von)) {
+        ++lesung_;
+        gleichungen_.removeIf([&](const Lernspeicher::Gleichung& g) { return g.von == von; });
+        gleichungenZeigen();
+    }
+    neuLesen();
 }
 
 void AblaufVorschau::gelerntZeigen()

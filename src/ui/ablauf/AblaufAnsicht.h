@@ -94,8 +94,11 @@ public:
     AblaufVorschau(Zustand& z, QWidget* eltern = nullptr);
 
     void auffrischen();
-    // Reads the three lists from the open database anew (the 3-second reload).
+    // Reads the three lists from the open database anew (the 3-second
+    // reload), in the background; the lists change when the read comes back.
     void neuLesen();
+    // Whether a read is under way.
+    bool liestNoch() const { return lesend_; }
 
     const QList<Protokollzeile>& letzte() const { return letzte_; }
     const QList<Lernspeicher::Eintrag>& gelernt() const { return gelernt_; }
@@ -106,9 +109,17 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
-    void letzteLesen();
-    void gelerntLesen();
-    void gleichungenLesen();
+    // The three lists as one read finds them.
+    struct Gelesen {
+        QList<Protokollzeile> letzte;
+        QList<Lernspeicher::Eintrag> gelernt;
+        QList<Lernspeicher::Gleichung> gleichungen;
+    };
+    static Gelesen lesen(const std::shared_ptr<Datenbank>& db);
+    void gelesen(const std::shared_ptr<Datenbank>& db, quint64 nummer, const Gelesen& stand);
+    // Shows `stand` as read from `db` (none: empty lists); a list that did
+    // not change is not drawn again.
+    void uebernehmen(const std::shared_ptr<Datenbank>& db, const Gelesen& stand);
     void gelerntZeigen();
     void gleichungenZeigen();
     // A list of the learned memory, its rows' forget action calling `vergessen`.
@@ -127,6 +138,12 @@ private:
     // action acts only while its list's database is the open one.
     std::shared_ptr<Datenbank> gelerntAus_;
     std::shared_ptr<Datenbank> gleichungenAus_;
+    // A read is under way; another was asked for while it ran; the lists'
+    // reading number (a forget or another database begins a new one, and a
+    // read begun in an older one is not shown).
+    bool lesend_ = false;
+    bool nochmal_ = false;
+    quint64 lesung_ = 0;
     QList<Protokollzeile> letzte_;
     QList<Lernspeicher::Eintrag> gelernt_;
     QList<Lernspeicher::Gleichung> gleichungen_;

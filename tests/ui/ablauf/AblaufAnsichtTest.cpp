@@ -22,6 +22,7 @@
 
 #include <QListView>
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <QDir>
 #include <QFile>
@@ -444,6 +445,13 @@ void lernen(const std::shared_ptr<Datenbank>& db, const QByteArray& schluessel, 
                     QString::fromUtf8(ablage), QString::fromUtf8(rubrik), qint64(anzahl)});
 }
 
+// Runs the events until the preview's background read of its lists is back.
+void gelesen(AblaufVorschau& v)
+{
+    EXPECT_TRUE(testhilfe::warten([&] { return !v.liestNoch(); }));
+    zeichnen();
+}
+
 // Pictures of the learned memory at the large font, in the usual and the
 // narrowest half (only when pictures are asked for).
 TEST_F(AblaufAnsichtTest, GelerntesBilderGrosseSchrift)
@@ -467,7 +475,7 @@ TEST_F(AblaufAnsichtTest, GelerntesBilderGrosseSchrift)
         for (const int breite : {460, 420}) {
             v.resize(breite, 900);
             v.show();
-            zeichnen();
+            gelesen(v);
             bild(&v, QStringLiteral("ablauf-vorschau-gelerntes-%1-%2").arg(groesse).arg(breite));
         }
     }
@@ -493,7 +501,7 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     AblaufVorschau v(z);
     v.resize(460, 900);
     v.show();
-    zeichnen();
+    gelesen(v);
     bild(&v, QStringLiteral("ablauf-vorschau-gelerntes"));
     auto* gelernt = kind<Zeilenliste>(&v, "gelerntListe");
     auto* gleichungenListe = kind<Zeilenliste>(&v, "gleichungenListe");
@@ -571,12 +579,60 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     Q_EMIT gelernt->ausgeloest(alteZeile);
     EXPECT_EQ(testhilfe::gelesenerText(dbB, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Dresden"));
-    zeichnen();
+    gelesen(v);
     ASSERT_EQ(eintraege().size(), 1);
     EXPECT_EQ(text(eintraege()[0], Gedaechtnismodell::oben), QStringLiteral("Finanzamt Dresden"));
     EXPECT_TRUE(gleichungen().isEmpty());
     EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Meißen"));
+}
+
+// The lists are read in the background. A read that was under way when a
+// row was forgotten or another profile opened comes back after it: it must
+// not bring back the forgotten row or show the previous profile's rows.
+TEST_F(AblaufAnsichtTest, SpaeteLesungZeigtNichtsVeraltetes)
+{
+    Profil a = profil(QStringLiteral("A"));
+    Profil b = profil(QStringLiteral("B"));
+    const auto dbA = dbVon(a);
+    lernen(dbA, "finanzamt", "Finanzamt Meißen", "Privat", "", "", 3);
+    lernen(dbA, "sparkasse", "Sparkasse", "Privat", "", "", 2);
+    lernen(dbVon(b), "stadtwerke", "Stadtwerke", "Haus", "", "", 1);
+    Profilspeicher::sichern({a, b});
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    v.resize(460, 900);
+    v.show();
+    gelesen(v);
+    auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
+    const auto schluessel = [&] {
+        QStringList s;
+        for (int i = 0; i < liste->model()->rowCount(); ++i)
+            s << liste->model()->index(i, 0).data(Gedaechtnismodell::schluessel).toString();
+        return s;
+    };
+    ASSERT_EQ(schluessel(), (QStringList{"finanzamt", "sparkasse"}));
+
+    // The reload has read both rows; its result waits in the event queue
+    // while the row is forgotten.
+    v.neuLesen();
+    QThreadPool::globalInstance()->waitForDone();
+    Q_EMIT liste->ausgeloest(liste->model()->index(1, 0));
+    EXPECT_EQ(schluessel(), QStringList{"finanzamt"});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(schluessel(), QStringList{"finanzamt"});
+    gelesen(v);
+    EXPECT_EQ(schluessel(), QStringList{"finanzamt"});
+
+    // The same with a profile switch: no row of A's list shows under B.
+    v.neuLesen();
+    QThreadPool::globalInstance()->waitForDone();
+    z.setAktiv(b);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(schluessel().contains(QStringLiteral("finanzamt")));
+    gelesen(v);
+    EXPECT_EQ(schluessel(), QStringList{"stadtwerke"});
 }
 
 // The keyboard moves through a long list: the page scrolls so that the
@@ -592,7 +648,7 @@ TEST_F(AblaufAnsichtTest, GedaechtnisZeileDerTastaturBleibtSichtbar)
     AblaufVorschau v(z);
     v.resize(460, 500);
     v.show();
-    zeichnen();
+    gelesen(v);
     auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
     ASSERT_EQ(liste->model()->rowCount(), 40);
     ASSERT_TRUE(warten([&] { return liste->height() == liste->visualRect(liste->model()->index(39, 0)).bottom() + 1; }));
@@ -635,7 +691,7 @@ TEST_F(AblaufAnsichtTest, GedaechtnisBautJeZeileKeineWidgets)
                            {QStringLiteral("alt %1").arg(i), QStringLiteral("Neu %1").arg(i)});
         }
         v.neuLesen();
-        zeichnen();
+        gelesen(v);
         EXPECT_EQ(kind<QListView>(&v, "gelerntListe")->model()->rowCount(), anzahl);
         EXPECT_EQ(kind<QListView>(&v, "gleichungenListe")->model()->rowCount(), anzahl);
         return v.findChildren<QWidget*>().size();
@@ -663,7 +719,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     AblaufVorschau v(z);
     v.resize(460, 1200);
     v.show();
-    zeichnen();
+    gelesen(v);
     auto* liste = kind<QListView>(&v, "bewegungsliste");
     const QAbstractItemModel* m = liste->model();
     ASSERT_EQ(m->rowCount(), 12);
@@ -687,7 +743,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     // An undone movement leaves at the next reload.
     db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=14"));
     v.neuLesen();
-    zeichnen();
+    gelesen(v);
     ASSERT_EQ(v.letzte().size(), 12);
     EXPECT_EQ(v.letzte()[0].dokument, 12);
     EXPECT_EQ(v.letzte()[11].dokument, 1);
