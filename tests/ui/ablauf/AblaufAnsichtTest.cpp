@@ -452,6 +452,14 @@ void gelesen(AblaufVorschau& v)
     zeichnen();
 }
 
+// Shows the preview 460 wide, its lists read.
+void zeigen(AblaufVorschau& v, int hoehe)
+{
+    v.resize(460, hoehe);
+    v.show();
+    gelesen(v);
+}
+
 // Pictures of the learned memory at the large font, in the usual and the
 // narrowest half (only when pictures are asked for).
 TEST_F(AblaufAnsichtTest, GelerntesBilderGrosseSchrift)
@@ -499,9 +507,7 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     Zustand z;
     z.setAktiv(a);
     AblaufVorschau v(z);
-    v.resize(460, 900);
-    v.show();
-    gelesen(v);
+    zeigen(v, 900);
     bild(&v, QStringLiteral("ablauf-vorschau-gelerntes"));
     auto* gelernt = kind<Zeilenliste>(&v, "gelerntListe");
     auto* gleichungenListe = kind<Zeilenliste>(&v, "gleichungenListe");
@@ -602,9 +608,7 @@ TEST_F(AblaufAnsichtTest, SpaeteLesungZeigtNichtsVeraltetes)
     Zustand z;
     z.setAktiv(a);
     AblaufVorschau v(z);
-    v.resize(460, 900);
-    v.show();
-    gelesen(v);
+    zeigen(v, 900);
     auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
     const auto schluessel = [&] {
         QStringList s;
@@ -646,9 +650,7 @@ TEST_F(AblaufAnsichtTest, GedaechtnisZeileDerTastaturBleibtSichtbar)
     Zustand z;
     z.setAktiv(a);
     AblaufVorschau v(z);
-    v.resize(460, 500);
-    v.show();
-    gelesen(v);
+    zeigen(v, 500);
     auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
     ASSERT_EQ(liste->model()->rowCount(), 40);
     ASSERT_TRUE(warten([&] { return liste->height() == liste->visualRect(liste->model()->index(39, 0)).bottom() + 1; }));
@@ -717,9 +719,7 @@ TEST_F(AblaufAnsichtTest, ZwoelfJuengsteBewegungen)
     Zustand z;
     z.setAktiv(p);
     AblaufVorschau v(z);
-    v.resize(460, 1200);
-    v.show();
-    gelesen(v);
+    zeigen(v, 1200);
     auto* liste = kind<QListView>(&v, "bewegungsliste");
     const QAbstractItemModel* m = liste->model();
     ASSERT_EQ(m->rowCount(), 12);
