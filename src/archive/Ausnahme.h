@@ -26,6 +26,11 @@ public:
     // The first rule that hits a file, given its folder relative to the
     // source folder ("" for the source folder itself) and its file name.
     std::optional<Regel> erste(const QString& ordner, const QString& dateiname) const;
+    // The two halves of whether any rule hits a file: a rule hits its folder,
+    // or a rule that is no path hits its file name. A scan over many files
+    // of one folder asks the first once per folder.
+    bool trifftOrdner(const QString& ordner) const;
+    bool trifftName(const QString& dateiname) const;
 
     QList<Regel> regeln;
 };

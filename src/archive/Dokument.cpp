@@ -7,6 +7,7 @@
 #include "archive/Vorlage.h"
 
 #include <QDir>
+#include <QHash>
 #include <QHashFunctions>
 
 Dokument::Dokument(const Datenbank::Zeile& z)
@@ -511,12 +512,23 @@ Ablagewerk::Ausnahmebilanz Ablagewerk::ausnahmenAnwenden(const std::shared_ptr<D
     // The rows are read one at a time; only the ids that change are kept,
     // and they are written in one transaction.
     std::vector<qint64> aus, zurueck;
+    // Many files share a folder: each folder is judged once (the memo is
+    // emptied when it grows large, so memory stays flat).
+    QHash<QByteArray, bool> ordner;
     db->durchlaufen(QStringLiteral("SELECT id, alt_ordner, dateiname, ausgenommen FROM dokumente"), {}, {},
                     [&](const Datenbank::Leser& zeile) {
-                        const bool getroffen = !filter.regeln.isEmpty() &&
-                                               filter.erste(QString::fromUtf8(zeile.text(1)),
-                                                            QString::fromUtf8(zeile.text(2)))
-                                                   .has_value();
+                        bool getroffen = false;
+                        if (!filter.regeln.isEmpty()) {
+                            const QByteArrayView o = zeile.text(1);
+                            // Looked up without a copy of the row's bytes.
+                            auto it = ordner.constFind(QByteArray::fromRawData(o.data(), o.size()));
+                            if (it == ordner.constEnd()) {
+                                if (ordner.size() >= 65536)
+                                    ordner.clear();
+                                it = ordner.insert(o.toByteArray(), filter.trifftOrdner(QString::fromUtf8(o)));
+                            }
+                            getroffen = *it || filter.trifftName(QString::fromUtf8(zeile.text(2)));
+                        }
                         const bool ausgenommen = zeile.ganz(3) == 1;
                         if (getroffen != ausgenommen)
                             (getroffen ? aus : zurueck).push_back(zeile.ganz(0));
