@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -297,6 +298,9 @@ void Gedaechtnismodell::setzen(const QList<Gedaechtniszeile>& zeilen)
         return;
     beginResetModel();
     zeilen_ = zeilen;
+    groessteAnzahl_ = 0;
+    for (const Gedaechtniszeile& z : zeilen_)
+        groessteAnzahl_ = std::max(groessteAnzahl_, z.anzahl);
     endResetModel();
 }
 
@@ -359,6 +363,16 @@ QRect Gedaechtnisdelegat::aktionsflaeche(const QRect& zeile, const QModelIndex&)
     return QRect(zeile.right() + 1 - knopf_.width(), zeile.top() + kRand, knopf_.width(), knopf_.height());
 }
 
+QRect Gedaechtnisdelegat::zahlflaeche(const QRect& zeile, const QModelIndex& index) const
+{
+    const QFontMetrics text(Schrift::text());
+    const auto* modell = qobject_cast<const Gedaechtnismodell*>(index.model());
+    const qint64 groesste = modell ? modell->groessteAnzahl() : 0;
+    // Digits of one width: the largest count is the widest.
+    const int breite = std::max(kZahlBreite, text.horizontalAdvance(QString::number(groesste) + QStringLiteral("×")));
+    return QRect(zeile.left(), zeile.top() + kRand, breite, text.height());
+}
+
 void Gedaechtnisdelegat::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     p->save();
@@ -367,14 +381,10 @@ void Gedaechtnisdelegat::paint(QPainter* p, const QStyleOptionViewItem& option, 
     const QFontMetrics klein(Schrift::klein());
     const int oben = r.top() + kRand;
 
-    // The count, cut at the box's leading edge when it is wider.
     p->setFont(Schrift::text());
     p->setPen(Farbe::sekundaer(liste_));
-    const QRect zahl(r.left(), oben, kZahlBreite, text.height());
-    p->save();
-    p->setClipRect(zahl, Qt::IntersectClip);
+    const QRect zahl = zahlflaeche(r, index);
     p->drawText(zahl, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, index.data(Gedaechtnismodell::anzahl).toString());
-    p->restore();
 
     const int x = zahl.right() + 1 + kSpalten;
     const int breite = std::max(0, r.right() + 1 - knopf_.width() - kSpalten - x);

@@ -137,6 +137,8 @@ public:
     // Replaces the rows (a reset) unless they are equal.
     void setzen(const QList<Gedaechtniszeile>& zeilen);
     const QList<Gedaechtniszeile>& zeilen() const { return zeilen_; }
+    // The largest count of the rows (0 without rows).
+    qint64 groessteAnzahl() const { return groessteAnzahl_; }
 
     int rowCount(const QModelIndex& eltern = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int rolle = Qt::DisplayRole) const override;
@@ -144,9 +146,11 @@ public:
 private:
     QString vergessenHilfe_;
     QList<Gedaechtniszeile> zeilen_;
+    qint64 groessteAnzahl_ = 0;
 };
 
-// Draws a memory row: the count right-aligned in a box 34 wide, the upper
+// Draws a memory row: the count right-aligned in a box 34 wide (wider when
+// the list's largest count needs it, the same for every row), the upper
 // line (body font, primary) and the lower one (small font, tertiary, cut
 // with `untenKuerzen`), the forget symbol as a borderless button at the
 // trailing edge, 6 above and below and a divider line under the row. The
@@ -159,6 +163,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QRect aktionsflaeche(const QRect& zeile, const QModelIndex& index) const override;
+    // The box of the count in a row.
+    QRect zahlflaeche(const QRect& zeile, const QModelIndex& index) const;
     bool helpEvent(QHelpEvent* e, QAbstractItemView* ansicht, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 

@@ -639,6 +639,33 @@ TEST_F(AblaufAnsichtTest, SpaeteLesungZeigtNichtsVeraltetes)
     EXPECT_EQ(schluessel(), QStringList{"stadtwerke"});
 }
 
+// A count wider than the box at the large font widens the box of every row
+// instead of losing its leading digits.
+TEST_F(AblaufAnsichtTest, GrosseZahlBleibtGanz)
+{
+    Profil a = profil(QStringLiteral("A"));
+    const auto db = dbVon(a);
+    lernen(db, "finanzamt", "Finanzamt Meißen", "Privat", "", "", 12345);
+    lernen(db, "sparkasse", "Sparkasse", "Privat", "", "", 2);
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).setValue(QStringLiteral("schriftgroesse"), 20.0);
+    Zustand z;
+    z.setAktiv(a);
+    AblaufVorschau v(z);
+    zeigen(v, 900);
+    auto* liste = kind<Zeilenliste>(&v, "gelerntListe");
+    auto* delegat = qobject_cast<Gedaechtnisdelegat*>(liste->itemDelegate());
+    ASSERT_NE(delegat, nullptr);
+    ASSERT_EQ(liste->model()->rowCount(), 2);
+    const QFontMetrics text(Schrift::text());
+    const QModelIndex gross = liste->model()->index(0, 0);
+    const QModelIndex klein = liste->model()->index(1, 0);
+    EXPECT_EQ(gross.data(Gedaechtnismodell::anzahl).toString(), QStringLiteral("12345×"));
+    const QRect box = delegat->zahlflaeche(liste->visualRect(gross), gross);
+    EXPECT_GE(box.width(), text.horizontalAdvance(QStringLiteral("12345×")));
+    EXPECT_EQ(delegat->zahlflaeche(liste->visualRect(klein), klein).width(), box.width());
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
+}
+
 // The keyboard moves through a long list: the page scrolls so that the
 // current row stays in view (the list itself never scrolls).
 TEST_F(AblaufAnsichtTest, GedaechtnisZeileDerTastaturBleibtSichtbar)
