@@ -345,11 +345,16 @@ Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
         return Urteil::ueberspringen;
     if (b.dokument <= 0)
         return Urteil::nurDatei;
-    // Undone already (its file may have been filed anew meanwhile).
+    // The database records each movement with the time of its line. When it
+    // records movements of this document to this place, one of them must be
+    // this line's and not undone: a line of an older session whose movement
+    // was undone, or whose rows were never written (its file went back), is
+    // not the record of the document's present filing there.
     const auto eintraege = db->abfragen(
-        QStringLiteral("SELECT rueckgaengig FROM protokoll WHERE dokument_id=? AND nach_pfad=?"), {b.dokument, b.nach});
-    if (!eintraege.empty() && std::all_of(eintraege.begin(), eintraege.end(), [](const Datenbank::Zeile& z) {
-            return z.ganz(QStringLiteral("rueckgaengig")) == 1;
+        QStringLiteral("SELECT rueckgaengig, zeit FROM protokoll WHERE dokument_id=? AND nach_pfad=?"),
+        {b.dokument, b.nach});
+    if (!eintraege.empty() && std::none_of(eintraege.begin(), eintraege.end(), [&b](const Datenbank::Zeile& z) {
+            return z.ganz(QStringLiteral("rueckgaengig")) == 0 && z.text(QStringLiteral("zeit")) == b.zeit;
         }))
         return Urteil::ueberspringen;
     const auto zeilen = db->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {b.dokument});
@@ -412,8 +417,9 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
                         {{QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
                           {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
                            Dateien::letzterTeil(von), b.dokument}},
-                         {QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=?"),
-                          {b.dokument, b.nach}}});
+                         {QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=? "
+                                         "AND zeit=?"),
+                          {b.dokument, b.nach, b.zeit}}});
                     // File and row agree: without its row the file goes back.
                     if (rc != 0)
                         throw Ablagewerk::schreibfehler(

@@ -292,8 +292,8 @@ protected:
     {
         db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, "
                                       "alt_status, kopiert) VALUES (?,?,?,?,?,?,?)"),
-                       {id, QStringLiteral("t"), QStringLiteral("einsortiert"), von, nach, QStringLiteral("bereit"),
-                        kopiert ? 1 : 0});
+                       {id, bewegung(id, von, nach, kopiert).zeit, QStringLiteral("einsortiert"), von, nach,
+                        QStringLiteral("bereit"), kopiert ? 1 : 0});
     }
     struct Stand {
         QString status, pfad, dateiname;
@@ -460,8 +460,9 @@ TEST_F(RueckdrehTest, NurBewegungenInDenOrdnernDerSitzung)
     qint64 id = 0;
     for (const auto& f : faelle) {
         const QString nach = pfad(QString::fromUtf8(f.nach));
-        if (!QFileInfo(nach).isDir())
+        if (!QFileInfo(nach).isDir()) {
             ASSERT_TRUE(testhilfe::schreiben(nach, f.nach));
+        }
         ++id;
         zeile(id, f.kopiert ? pfad(QString::fromUtf8(f.von)) : nach, QStringLiteral("erledigt"));
         zeilen.push_back(bewegung(id, pfad(QString::fromUtf8(f.von)), nach, f.kopiert));
@@ -480,8 +481,9 @@ TEST_F(RueckdrehTest, NurBewegungenInDenOrdnernDerSitzung)
     for (qsizetype i = 0; i < qsizetype(std::size(faelle)); ++i) {
         SCOPED_TRACE(faelle[i].nach);
         EXPECT_TRUE(QFileInfo::exists(zeilen[i].nach));
-        if (!faelle[i].kopiert)
+        if (!faelle[i].kopiert) {
             EXPECT_FALSE(QFileInfo::exists(zeilen[i].von));
+        }
         EXPECT_EQ(stand(i + 1).status, QStringLiteral("erledigt"));
     }
     EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("q/g.pdf"))), QByteArray("g"));
@@ -576,6 +578,50 @@ TEST_F(RueckdrehTest, DateiEinesAnderenDokumentsBleibt)
     EXPECT_EQ(testhilfe::lesen(eins), QByteArray("eins"));
     EXPECT_EQ(testhilfe::lesen(zwei), QByteArray("zwei"));
     EXPECT_EQ(imPapierkorb(), korb);
+}
+
+// A document filed to a place by an earlier session and again, by a later
+// session, to the same place: rolling back the earlier session leaves the
+// later filing alone, whether the earlier movement was undone or its rows
+// were never written (the filing failed and its file went back).
+TEST_F(RueckdrehTest, AelteresProtokollDrehtEineSpaetereAblageNichtZurueck)
+{
+    const QString von = pfad(QStringLiteral("q/a.pdf"));
+    const QString nach = pfad(QStringLiteral("z/A/a.pdf"));
+    for (const bool frueherRueckgaengig : {true, false}) {
+        SCOPED_TRACE(frueherRueckgaengig ? "earlier movement undone" : "earlier rows never written");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente"));
+        db->ausfuehren(QStringLiteral("DELETE FROM protokoll"));
+        QFile::remove(von);
+        ASSERT_TRUE(testhilfe::schreiben(nach, "a"));
+        zeile(1, nach, QStringLiteral("erledigt"));
+        const Protokollzeile frueher = bewegung(1, von, nach, false);
+        if (frueherRueckgaengig) {
+            protokoll(1, von, nach, false);
+            db->ausfuehren(QStringLiteral("UPDATE protokoll SET rueckgaengig=1"));
+        }
+        Protokollzeile spaeter = frueher;
+        spaeter.zeit = QStringLiteral("2026-03-02T09:00:00Z");
+        db->ausfuehren(QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, "
+                                      "alt_status, kopiert) VALUES (1,?,'einsortiert',?,?,'bereit',0)"),
+                       {spaeter.zeit, von, nach});
+
+        const auto alt = Protokollbuch::zurueckdrehen(datei({frueher}, QStringLiteral("alt.jsonl")), db);
+        EXPECT_EQ(alt.zurueckgedreht, 0);
+        EXPECT_EQ(alt.uebersprungen, 1);
+        EXPECT_EQ(testhilfe::lesen(nach), QByteArray("a"));
+        EXPECT_FALSE(QFileInfo::exists(von));
+        EXPECT_EQ(stand(1).status, QStringLiteral("erledigt"));
+
+        // The later session's own protocol still rolls it back.
+        const auto neu = Protokollbuch::zurueckdrehen(datei({spaeter}, QStringLiteral("neu.jsonl")), db);
+        EXPECT_EQ(neu.zurueckgedreht, 1);
+        EXPECT_EQ(testhilfe::lesen(von), QByteArray("a"));
+        EXPECT_EQ(stand(1), (Stand{QStringLiteral("bereit"), von, QStringLiteral("a.pdf")}));
+        EXPECT_EQ(db->abfragen(QStringLiteral("SELECT rueckgaengig FROM protokoll WHERE zeit=?"), {spaeter.zeit})[0]
+                      .ganz(QStringLiteral("rueckgaengig")),
+                  1);
+    }
 }
 
 // In copy mode the originals may have been deleted since: the copy is then
