@@ -446,7 +446,7 @@ bool Profil::innenName(const QString& name)
         return false;
     const QStringList teile = name.split(QLatin1Char('/'));
     return std::none_of(teile.begin(), teile.end(),
-                        [](const QString& teil) { return teil.isEmpty() || teil == u".."; });
+                        [](const QString& teil) { return teil.isEmpty() || teil == u"." || teil == u".."; });
 }
 
 QString Profil::auffangName() const

@@ -94,8 +94,8 @@ struct Profil {
     // that passes innenName, else the default "_Protokolle" below the root.
     std::optional<QString> protokollURL() const;
 
-    // True for a folder name that stays inside the folder it is put below:
-    // relative, no ".." and no empty component.
+    // True for a folder name that names a folder inside the one it is put
+    // below: relative, no "." or ".." and no empty component.
     static bool innenName(const QString& name);
     // The catch-all and duplicates folder names as filing uses them: a name
     // that fails innenName gives way to the default.

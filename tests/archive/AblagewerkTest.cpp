@@ -1097,7 +1097,9 @@ TEST_F(AblagewerkTest, RueckgaengigLaesstDieEinzigeKopieLiegen)
 // Folder names from the profile never lead out of the target root.
 TEST_F(AblagewerkTest, OrdnernamenDesProfilsBleibenImArchiv)
 {
-    for (const char* name : {"../../raus", "/tmp/raus", "a//b", "", "a/.."}) {
+    // "." would mix the caught documents or the duplicates into the archive's
+    // own folders.
+    for (const char* name : {"../../raus", "/tmp/raus", "a//b", "", "a/..", ".", "./", "a/./b"}) {
         SCOPED_TRACE(name);
         profil.auffangOrdner = QString::fromUtf8(name);
         profil.dublettenOrdner = QString::fromUtf8(name);
