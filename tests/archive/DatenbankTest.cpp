@@ -104,8 +104,9 @@ TEST(Datenbank, OeffnenScheitert)
             // The file and SQLite's reason.
             EXPECT_TRUE(f.text().startsWith(QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad + QStringLiteral(" (")))
                 << f.text().toStdString();
-            if (pfad == keine)
+            if (pfad == keine) {
                 EXPECT_TRUE(f.text().endsWith(QStringLiteral("(file is not a database)"))) << f.text().toStdString();
+            }
         }
     }
     EXPECT_EQ(testhilfe::lesen(keine), vorher);

@@ -65,8 +65,8 @@ TEST_F(Sonderdateien, NurGewoehnlicheDateienWerdenGelesen)
     EXPECT_EQ(Dateien::regulaerLesen(pfad("gut.json"), 100), QByteArray("{}"));
     EXPECT_EQ(Dateien::regulaerLesen(pfad("verweis.json"), 100), QByteArray("{}"));
     EXPECT_EQ(Dateien::regulaerLesen(pfad("gross.json"), 101).size(), 101);
-    for (const QString& name : {"gross.json", "null.json", "rohr", "rohrverweis.json", "ordner.json", "fehlt.json"}) {
-        SCOPED_TRACE(name.toStdString());
+    for (const char* name : {"gross.json", "null.json", "rohr", "rohrverweis.json", "ordner.json", "fehlt.json"}) {
+        SCOPED_TRACE(name);
         EXPECT_NE(testhilfe::fehlerVon([&] { Dateien::regulaerLesen(pfad(name), 100); }), "<kein Fehler>");
     }
 }

@@ -317,8 +317,9 @@ TEST_F(SpracheTest, VorlageErsetztEinenLinkStattDurchIhnZuSchreiben)
         ASSERT_TRUE(QDir().mkpath(eigen()));
         QFile::remove(uebersetzung);
         QFile::remove(vorlagePfad);
-        if (zielDa)
+        if (zielDa) {
             ASSERT_TRUE(testhilfe::schreiben(uebersetzung, eigenerInhalt));
+        }
         ASSERT_TRUE(QFile::link(uebersetzung, vorlagePfad));
 
         Sprache::vorbereiten();
