@@ -83,8 +83,14 @@ void Start::signaleAbfangen()
         aktion.sa_handler = signalEmpfangen;
         sigemptyset(&aktion.sa_mask);
         aktion.sa_flags = SA_RESTART;
-        for (const int nummer : {SIGTERM, SIGINT, SIGHUP})
+        for (const int nummer : {SIGTERM, SIGINT, SIGHUP}) {
+            // A signal the starter ignores (nohup, a background job's
+            // SIGINT) stays ignored: it must not end the program now.
+            struct sigaction vorher {};
+            if (::sigaction(nummer, nullptr, &vorher) == 0 && vorher.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(nummer, &aktion, nullptr);
+        }
     });
 }
 

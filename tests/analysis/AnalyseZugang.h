@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <functional>
+
 class AnalyseTestZugang {
 public:
     static Analyse::Lauf& lauf(Analyse& a) { return *a.lauf_; }
@@ -39,9 +41,13 @@ inline bool laufEnde(Analyse& a, int millisekunden = 20000)
 }
 
 // Starts this test binary as a child that runs one disabled test, with
-// these variables added to the environment and its output merged.
-inline void kindStarten(QProcess& kind, const QString& test, const QMap<QString, QString>& variablen)
+// these variables added to the environment and its output merged;
+// `vorbereitung` runs in the child before the binary starts.
+inline void kindStarten(QProcess& kind, const QString& test, const QMap<QString, QString>& variablen,
+                        const std::function<void()>& vorbereitung = {})
 {
+    if (vorbereitung)
+        kind.setChildProcessModifier(vorbereitung);
     QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
     for (auto it = variablen.begin(); it != variablen.end(); ++it)
         umgebung.insert(it.key(), it.value());

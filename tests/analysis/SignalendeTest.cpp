@@ -122,6 +122,28 @@ void festhalten(Analyse::Lauf&)
 }
 } // namespace
 
+// A signal the starter ignores (nohup, a background job) stays ignored: the
+// run and its tool go on; another signal still ends them.
+TEST(Signalende, IgnoriertesSignalBleibtIgnoriert)
+{
+    QTemporaryDir dir;
+    const QString pidDatei = dir.filePath("pid");
+    QProcess kind;
+    testhilfe::kindStarten(kind, "Signalende.DISABLED_KindWartetAufDasSignal",
+                           {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}},
+                           [] { ::signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }, 30000)) << kind.readAll().toStdString();
+    const pid_t werkzeug = pid_t(testhilfe::lesen(pidDatei).trimmed().toLongLong());
+    ASSERT_GT(werkzeug, 0);
+    ::kill(pid_t(kind.processId()), SIGHUP);
+    EXPECT_FALSE(kind.waitForFinished(1000)) << "an ignored hang-up ended the child";
+    EXPECT_EQ(::kill(werkzeug, 0), 0) << "an ignored hang-up ended the tool";
+    ::kill(pid_t(kind.processId()), SIGTERM);
+    ASSERT_TRUE(kind.waitForFinished(20000)) << "the child does not end";
+    EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(kind.exitCode(), SIGTERM);
+}
+
 // Runs only as the child of the test below: a run whose stage holds on, so
 // the orderly end after a signal waits for it.
 TEST(Signalende, DISABLED_KindMitFesterStufe)
