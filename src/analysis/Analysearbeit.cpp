@@ -434,7 +434,10 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
         if (programmEndet())
             return false;
         const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
-        db.ausfuehren(fehler, {tr_(T::lesenNichtMoeglich), id});
+        // A note the database refused is not stored: the document stays
+        // unread and is tried again next time.
+        if (db.ausfuehren(fehler, {tr_(T::lesenNichtMoeglich), id}) != 0)
+            return false;
         geschrieben(fehler);
         return true;
     }
@@ -443,11 +446,15 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
     // Hash and text in one transaction: a document with a hash is never
     // read again, so it must not be left without its text.
     const QString lesen = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
-    db.gemeinsam({{lesen,
-                   {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
-                    skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
-                  {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
-                   {id, textAnfang(gelesen.text, maxZeichen)}}});
+    // Refused by the database (locked, full): nothing of it is stored and
+    // the document stays unread.
+    if (db.gemeinsam({{lesen,
+                       {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
+                        skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
+                      {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                       {id, textAnfang(gelesen.text, maxZeichen)}}})
+        != 0)
+        return false;
     geschrieben(lesen);
     return true;
 }

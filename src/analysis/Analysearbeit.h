@@ -105,7 +105,8 @@ QString textAnfang(const QString& text, qint64 maxZeichen);
 // Reads one document through the external programs and stores text hash,
 // text-layer flag, fingerprint and the text's beginning, or the failure note.
 // False, and nothing stored, when a stop (Werkzeuge::Halt) or the program's
-// end interrupted the reading: the document stays unread for the next run.
+// end interrupted the reading, or the database refused the write: the
+// document stays unread for the next run.
 bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
                    qint64 maxZeichen);
 

@@ -123,6 +123,29 @@ TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
     EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
 }
 
+// Another process holds the write lock: neither a text nor a failure note
+// counts as read; both documents stay unread and are read once it is free.
+TEST_F(TextLesen, VerweigertesSchreibenZaehltNichtAlsGelesen)
+{
+    const qint64 gut = dokument("gut.pdf", text(1));
+    const qint64 schlecht = dokument("schlecht.pdf", std::nullopt);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("PRAGMA busy_timeout=50")), 0);
+    auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("a.db")));
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    for (const qint64 id : {gut, schlecht})
+        EXPECT_FALSE(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10)) << id;
+    ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    for (const qint64 id : {gut, schlecht}) {
+        EXPECT_TRUE(zeile(id).felder.value("text_hash").istLeer()) << id;
+        EXPECT_TRUE(zeile(id).felder.value("fehler").istLeer()) << id;
+    }
+    EXPECT_EQ(gespeichert(gut), std::nullopt);
+    for (const qint64 id : {gut, schlecht})
+        EXPECT_TRUE(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10)) << id;
+    EXPECT_EQ(zeile(gut).text("text_hash"), Analysearbeit::textHash(text(1)));
+    EXPECT_EQ(zeile(schlecht).text("fehler"), QStringLiteral("Lesen nicht möglich"));
+}
+
 TEST_F(TextLesen, LeererTextGibtLeerenHashUndLeereSkizze)
 {
     fake.pdftoppm({});
