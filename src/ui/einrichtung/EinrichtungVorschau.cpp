@@ -149,6 +149,10 @@ void EinrichtungVorschau::auffrischen()
     // the database changes; the latest count's result is shown when it comes.
     const std::shared_ptr<Datenbank>& db = zustand_.db();
     if (!gezaehlt_ || profil.ausnahmen != gezaehlteAusnahmen_ || gezaehlteDb_.lock() != db) {
+        // Another archive's counts are no counts of this one: unknown until
+        // its own come.
+        if (gezaehlteDb_.lock() != db)
+            treffer_ = {};
         gezaehlt_ = true;
         gezaehlteAusnahmen_ = profil.ausnahmen;
         gezaehlteDb_ = db;

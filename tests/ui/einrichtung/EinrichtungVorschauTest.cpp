@@ -8,6 +8,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSemaphore>
+#include <QThreadPool>
 
 namespace {
 
@@ -163,7 +165,24 @@ TEST_F(EinrichtungVorschauTest, TrefferJeRegel)
     testhilfe::bildSichern(vorschau.get(), QStringLiteral("vorschau-ausnahmen"));
 
     // Another archive with the same list: counted again on its database.
-    z->setAktiv(b);
+    // Until its count comes (the workers held busy here), no row shows the
+    // previous archive's numbers.
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int n = pool->maxThreadCount();
+        QSemaphore belegt, frei;
+        for (int i = 0; i < n; ++i)
+            pool->start([&belegt, &frei] {
+                belegt.release();
+                frei.acquire();
+            });
+        belegt.acquire(n);
+        z->setAktiv(b);
+        ruhen();
+        for (const Regelzeile& r : regeln(vorschau.get()))
+            EXPECT_EQ(r.zahl, QStringLiteral("—"));
+        frei.release(n);
+    }
     fertig();
     zeilen = regeln(vorschau.get());
     EXPECT_EQ(zeilen[0].zahl, QStringLiteral("0"));
