@@ -597,7 +597,7 @@ void Zustand::protokollDateiWaehlen()
     if (protokollDatei_)
         start = QFileInfo(*protokollDatei_).absolutePath();
     else if (const std::optional<Profil> profil = aktiv())
-        start = profil->protokollOrdner;
+        start = profil->protokollURL().value_or(QString());
     const std::optional<QString> datei =
         waehler->datei(tr_(T::protokolldateiEinerFrueherenSitzung), tr_(T::oeffnen), start);
     if (datei && !datei->isEmpty())

@@ -1034,7 +1034,17 @@ TEST_F(ZustandSitzungTest, ProtokollWaehlen)
     EXPECT_EQ(waehler->fragen[0].art, QStringLiteral("datei"));
     EXPECT_EQ(waehler->fragen[0].nachricht, QStringLiteral("Protokolldatei einer früheren Sitzung wählen"));
     EXPECT_EQ(waehler->fragen[0].knopf, QStringLiteral("Öffnen"));
+    EXPECT_EQ(waehler->fragen[0].start, p.protokollOrdner);
     EXPECT_FALSE(z.protokollDatei());
+    // With the default log folder the chooser opens where the logs are
+    // written, below the target root.
+    Profil standard = p;
+    standard.protokollOrdner.clear();
+    z.setAktiv(standard);
+    z.protokollDateiWaehlen();
+    ASSERT_EQ(waehler->fragen.size(), 2);
+    EXPECT_EQ(waehler->fragen[1].start, QDir(p.zielWurzel).filePath(QStringLiteral("_Protokolle")));
+    z.setAktiv(p);
     waehler->antwort = datei;
     z.protokollDateiWaehlen();
     EXPECT_EQ(z.protokollDatei(), std::optional<QString>(datei));
