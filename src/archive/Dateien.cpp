@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -410,6 +411,10 @@ qint64 resteAufraeumen(const QString& ordner)
         return 0;
     QList<QByteArray> weg;
     while (const dirent* eintrag = ::readdir(verzeichnis)) {
+        // Filed documents are looked at no further than their first bytes:
+        // this runs at every filing into the folder.
+        if (std::strncmp(eintrag->d_name, ".quillo-", 8) != 0)
+            continue;
         const QRegularExpressionMatch treffer = muster.match(QString::fromUtf8(eintrag->d_name));
         if (!treffer.hasMatch())
             continue;
