@@ -311,9 +311,19 @@ void EinrichtungAnsicht::herkunftAbgleichen(const Profil& p)
 {
     const Herkunftsteile& h = herkunft_;
     h.quelle->auffrischen();
-    ordnerWarnungSetzen(h.warnung, Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel).herkunft);
+    ordnerWarnungSetzen(h.warnung, ordnerWarnung(p).herkunft);
     const QSignalBlocker sperre(h.unterordner);
     h.unterordner->setChecked(p.mitUnterordnern);
+}
+
+const Einrichtung::Ordnerwarnung& EinrichtungAnsicht::ordnerWarnung(const Profil& p)
+{
+    const std::pair<QString, QString> ordner{p.quelle, p.zielWurzel};
+    if (gewarntFuer_ != ordner) {
+        gewarntFuer_ = ordner;
+        ordnerWarnung_ = Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel);
+    }
+    return ordnerWarnung_;
 }
 
 QWidget* EinrichtungAnsicht::ausnahmen()
@@ -580,7 +590,7 @@ void EinrichtungAnsicht::zielAbgleichen(const Profil& p)
 {
     const Zielteile& z = ziel_;
     z.wurzel->auffrischen();
-    ordnerWarnungSetzen(z.warnung, Einrichtung::ordnerWarnung(p.quelle, p.zielWurzel).ziel);
+    ordnerWarnungSetzen(z.warnung, ordnerWarnung(p).ziel);
 
     z.einlesen->setEnabled(!p.zielWurzel.isEmpty());
     const QString text = Einrichtung::strukturText(p);

@@ -6,12 +6,16 @@
 // reading.
 #pragma once
 
+#include "ui/einrichtung/Einrichtungsregeln.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -61,6 +65,10 @@ private:
     void zielAbgleichen(const Profil& p);
     void erkennungAbgleichen(const Profil& p);
 
+    // The two folders' warnings, worked out again only when a path changes
+    // (the refresh runs often; resolving paths touches the disk).
+    const Einrichtung::Ordnerwarnung& ordnerWarnung(const Profil& p);
+
     // Reads the active profile fresh, changes it and writes it back whole.
     void aendern(const std::function<void(Profil&)>& aenderung);
 
@@ -84,6 +92,8 @@ private:
     quint64 strukturLesung_ = 0; // counts the structure readings: a late one is dropped
     QString ausnahmeMeldung_;
     bool ausnahmeGut_ = true;
+    std::optional<std::pair<QString, QString>> gewarntFuer_; // source and target root
+    Einrichtung::Ordnerwarnung ordnerWarnung_;
 
     // The widgets the refresh sets, built with the sections and reset
     // whenever the sections are built anew.
