@@ -119,12 +119,11 @@ QVBoxLayout* spalte(QWidget* w, int abstand)
     return l;
 }
 
-QPushButton* knopf(const QString& titel, const QString& hilfe, const QString& name, QWidget* eltern)
+// The base's button in the body font.
+QPushButton* knopf(const QString& titel, const QString& hilfe, const char* name, QWidget* eltern)
 {
-    auto* k = new QPushButton(knopftext(titel), eltern);
-    k->setObjectName(name);
+    QPushButton* k = teile::knopf(titel, hilfe, name, eltern);
     k->setFont(Schrift::text());
-    k->setToolTip(hilfe);
     return k;
 }
 
@@ -161,7 +160,7 @@ QWidget* darstellungAbschnitt(Zustand& z, QWidget* eltern)
     wert->setFixedWidth(56);
     wert->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    auto* zurueck = knopf(tr_(T::zuruecksetzen), tr_(T::stelltDieVorgabeWieder), QStringLiteral("zuruecksetzen"),
+    auto* zurueck = knopf(tr_(T::zuruecksetzen), tr_(T::stelltDieVorgabeWieder), "zuruecksetzen",
                           inhalt);
 
     reihe->addWidget(regler, 1);
@@ -228,9 +227,9 @@ QWidget* spracheAbschnitt(Zustand& z, QWidget* eltern)
     ordner->addWidget(pfad);
 
     auto* knoepfe = new Fliesslayout(nullptr, 8);
-    auto* zeigen = knopf(tr_(T::ordnerZeigen), tr_(T::dortLiegtAuchVorlage), QStringLiteral("ordnerZeigen"),
+    auto* zeigen = knopf(tr_(T::ordnerZeigen), tr_(T::dortLiegtAuchVorlage), "ordnerZeigen",
                          ordnerblock);
-    auto* einlesen = knopf(tr_(T::neuEinlesen), tr_(T::uebernimmtAenderungenAnDen), QStringLiteral("neuEinlesen"),
+    auto* einlesen = knopf(tr_(T::neuEinlesen), tr_(T::uebernimmtAenderungenAnDen), "neuEinlesen",
                            ordnerblock);
     knoepfe->addWidget(zeigen);
     knoepfe->addWidget(einlesen);
@@ -297,7 +296,7 @@ QWidget* aktualisierungAbschnitt(Zustand& z, QWidget* eltern)
     beimStart->setToolTip(tr_(T::fragtBeimStartEinmal));
     aussen->addWidget(beimStart);
 
-    auto* nachsehen = knopf(tr_(T::jetztNachsehen), tr_(T::oeffnetDasInfoFenster), QStringLiteral("jetztNachsehen"),
+    auto* nachsehen = knopf(tr_(T::jetztNachsehen), tr_(T::oeffnetDasInfoFenster), "jetztNachsehen",
                             inhalt);
     aussen->addWidget(nachsehen, 0, Qt::AlignLeft);
 
