@@ -66,6 +66,20 @@ public:
     {
         if (server_)
             server_->close();
+        verbindungenAbbrechen();
+    }
+
+    // Drops every open connection and resets each new one at once, still
+    // listening, so the port stays taken.
+    void abweisen()
+    {
+        abweisen_ = true;
+        verbindungenAbbrechen();
+    }
+
+private:
+    void verbindungenAbbrechen()
+    {
         const QList<QTcpSocket*> offen = findChildren<QTcpSocket*>();
         for (QTcpSocket* s : offen) {
             s->abort();
@@ -73,9 +87,13 @@ public:
         }
     }
 
-private:
     void annehmen(QTcpSocket* socket)
     {
+        if (abweisen_) {
+            hartSchliessen(socket);
+            socket->deleteLater();
+            return;
+        }
         socket->setParent(this);
         auto puffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, puffer] {
@@ -193,6 +211,7 @@ private:
 
     FakeOllama* herr_;
     QTcpServer* server_ = nullptr;
+    bool abweisen_ = false;
 };
 
 QByteArray FakeOllama::Anfrage::kopf(const QByteArray& name) const
@@ -268,7 +287,7 @@ void FakeOllama::anfragenLeeren()
 
 void FakeOllama::schliessen()
 {
-    QMetaObject::invokeMethod(diener_, [this] { diener_->schliessen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(diener_, [this] { diener_->abweisen(); }, Qt::BlockingQueuedConnection);
 }
 
 FakeOllama::Antwort FakeOllama::beantworten(const Anfrage& anfrage)

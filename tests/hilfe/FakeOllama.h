@@ -84,8 +84,10 @@ public:
     QList<Anfrage> anfragen() const;
     void anfragenLeeren();
 
-    // Stops listening and drops every open connection: from now on the
-    // server is gone (connection refused).
+    // Drops every open connection and resets every new one at once: from
+    // now on the server is gone for its clients. The port stays this
+    // server's (it still listens), so no server of another test that runs
+    // meanwhile can come to answer on it.
     void schliessen();
 
     // Answers as the real server gives them.
