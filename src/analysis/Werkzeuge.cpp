@@ -252,9 +252,9 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     prozess.start(QIODevice::ReadOnly);
     if (!prozess.waitForStarted(-1))
         throw Datenbank::Fehler(prozess.errorString());
+    // A sofortBeenden() before the group was known leaves the flag set: the
+    // wait below is then skipped and the group killed.
     const Gruppe gruppe(prozess.processId());
-    if (programmEnde.load()) // sofortBeenden() came before the group was known
-        gruppeSignalisieren(prozess, SIGKILL);
 
     // The watchdog: wait up to the limit, then SIGTERM, after the grace
     // period SIGKILL. waitForFinished drains both pipes while it waits.

@@ -534,8 +534,7 @@ bool Zustand::vergessen(const QString& sql, const QString& wert, const QString& 
     if (!db_)
         return false;
     if (const int rc = db_->ausfuehren(sql, {wert})) {
-        hinweisSetzen(QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(rc) +
-                      QStringLiteral(")"));
+        hinweisSetzen(Datenbank::nichtGeschrieben(rc));
         return false;
     }
     hinweisSetzen(meldung);

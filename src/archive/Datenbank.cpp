@@ -334,6 +334,11 @@ QString Datenbank::grund(int code)
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+QString Datenbank::nichtGeschrieben(int code)
+{
+    return QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + grund(code) + QStringLiteral(")");
+}
+
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
 {
     std::lock_guard<std::mutex> sperre(schlange_);

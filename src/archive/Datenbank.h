@@ -148,6 +148,8 @@ public:
     int gemeinsam(const std::vector<std::pair<QString, Werte>>& schritte);
     // SQLite's description of a result code.
     static QString grund(int code);
+    // The notice of a write the database refused with this code.
+    static QString nichtGeschrieben(int code);
 
     // A mark of the file's content: it differs after every row this
     // connection changed and after every commit of another connection or

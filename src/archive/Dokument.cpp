@@ -338,13 +338,21 @@ QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, cons
     return QString();
 }
 
+namespace {
+
+// What became of the file after a failed step: `zurueck` is why taking it
+// back failed (empty: it is back where it was).
+QString dateiVerbleib(const QString& zurueck)
+{
+    return zurueck.isEmpty() ? QStringLiteral("; die Datei blieb, wo sie war")
+                             : QStringLiteral("; die Datei ließ sich nicht zurücklegen: ") + zurueck;
+}
+
+} // namespace
+
 Datenbank::Fehler Ablagewerk::schreibfehler(int code, const QString& zurueck)
 {
-    QString text = QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(code) +
-                   QStringLiteral(")");
-    text += zurueck.isEmpty() ? QStringLiteral("; die Datei blieb, wo sie war")
-                              : QStringLiteral("; die Datei ließ sich nicht zurücklegen: ") + zurueck;
-    return Datenbank::Fehler(text);
+    return Datenbank::Fehler(Datenbank::nichtGeschrieben(code) + dateiVerbleib(zurueck));
 }
 
 void Ablagewerk::schreiben(const QString& sql, const Datenbank::Werte& werte)
@@ -402,11 +410,8 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
         try {
             buch->anhaengen(zeile);
         } catch (const Datenbank::Fehler& f) {
-            const QString fehlschlag = zurueck();
-            QString text = QStringLiteral("Das Protokoll lässt sich nicht schreiben: ") + f.text();
-            text += fehlschlag.isEmpty() ? QStringLiteral("; die Datei blieb, wo sie war")
-                                         : QStringLiteral("; die Datei ließ sich nicht zurücklegen: ") + fehlschlag;
-            throw Datenbank::Fehler(text);
+            throw Datenbank::Fehler(QStringLiteral("Das Protokoll lässt sich nicht schreiben: ") + f.text() +
+                                    dateiVerbleib(zurueck()));
         }
     }
     const QString pfad = Text::nfc(ziel);

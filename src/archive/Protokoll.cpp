@@ -323,12 +323,8 @@ bool liegtUnter(const QString& pfad, const QString& wurzel)
 // True when both name the same folder (".." resolved, canonical equality).
 bool gleicherOrdner(const QString& a, const QString& b)
 {
-    const auto form = [](const QString& pfad) {
-        QString p = Text::nfc(QDir::cleanPath(pfad));
-        while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-            p.chop(1);
-        return p;
-    };
+    // cleanPath also drops a trailing "/".
+    const auto form = [](const QString& pfad) { return Text::nfc(QDir::cleanPath(pfad)); };
     return !a.isEmpty() && !b.isEmpty() && form(a) == form(b);
 }
 
