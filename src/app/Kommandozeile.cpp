@@ -120,6 +120,8 @@ void laufen(const QStringList& argumente)
     if (bilanz.aus > 0 || bilanz.zurueck >= 1)
         drucken(QStringLiteral("Ausnahmen: ") + zahl(bilanz.aus) + QStringLiteral(" ruhen jetzt, ") +
                 zahl(bilanz.zurueck) + QStringLiteral(" zurückgeholt"));
+    if (bilanz.fehler != 0)
+        drucken(QStringLiteral("Ausnahmen: ") + Datenbank::nichtGeschrieben(bilanz.fehler));
 
     if (profil.zweige.isEmpty() && !profil.zielWurzel.isEmpty()) {
         profil.zweige = Profil::struktureinlesen(profil.zielWurzel, 2);

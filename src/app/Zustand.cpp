@@ -367,6 +367,8 @@ void Zustand::ausnahmenFertig(quint64 nummer, const std::shared_ptr<Datenbank>& 
         teile.push_back(Text::fuellen(tr_(T::ausDerWarteschlangeGenommen), {QString::number(bilanz.aus)}));
     if (bilanz.zurueck >= 1)
         teile.push_back(Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueck)}));
+    if (bilanz.fehler != 0)
+        teile.push_back(Datenbank::nichtGeschrieben(bilanz.fehler));
     if (!teile.isEmpty())
         hinweisSetzen(teile.join(QStringLiteral(", ")));
     if (aktuelles_ && bilanz.aus >= 1) {

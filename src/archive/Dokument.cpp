@@ -546,6 +546,6 @@ Ablagewerk::Ausnahmebilanz Ablagewerk::ausnahmenAnwenden(const std::shared_ptr<D
                                      });
     // A refused write changed nothing.
     if (ergebnis != 0)
-        return {};
+        return {0, 0, ergebnis};
     return {static_cast<qint64>(aus.size()), static_cast<qint64>(zurueck.size())};
 }

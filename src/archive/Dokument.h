@@ -92,9 +92,13 @@ public:
     // Undoes the newest movement; returns the document's id.
     qint64 rueckgaengig();
 
+    // How many rows the rules newly hold back and release; `fehler` is
+    // SQLite's code when the database refused the writes (then none is
+    // written and both counts are 0).
     struct Ausnahmebilanz {
         qint64 aus = 0;
         qint64 zurueck = 0;
+        int fehler = 0;
         bool operator==(const Ausnahmebilanz&) const = default;
     };
     static Ausnahmebilanz ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil);

@@ -139,7 +139,10 @@ TEST(Durchlauf, AusnahmenGehenInEinerTransaktion)
                                   "BEGIN SELECT RAISE(ROLLBACK, 'nein'); END"));
     Profil profil;
     profil.ausnahmen = {QStringLiteral("Privat")};
-    EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{0, 0}));
+    const Ablagewerk::Ausnahmebilanz verweigert = Ablagewerk::ausnahmenAnwenden(db, profil);
+    EXPECT_EQ(verweigert.aus, 0);
+    EXPECT_EQ(verweigert.zurueck, 0);
+    EXPECT_NE(verweigert.fehler, 0); // said, not taken for "nothing to change"
     EXPECT_EQ(marken(db), (QList<qint64>{0, 1, 0}));
     db->ausfuehren(QStringLiteral("DROP TRIGGER nein"));
     EXPECT_EQ(Ablagewerk::ausnahmenAnwenden(db, profil), (Ablagewerk::Ausnahmebilanz{2, 1}));

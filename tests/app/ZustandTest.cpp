@@ -481,6 +481,18 @@ TEST_F(ZustandTest, AusnahmenUndIhreHinweise)
     ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
     EXPECT_EQ(z.ausgenommen(), 3);
     EXPECT_EQ(aktuelleId(z), 4); // 2 was held back: the next waiting one
+
+    // Another process holds the write lock: the notice says that nothing was
+    // applied, and the marks stay as they were.
+    ASSERT_EQ(z.db()->ausfuehren(QStringLiteral("PRAGMA busy_timeout=50")), 0);
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
+    p.ausnahmen = {QStringLiteral("Rest")};
+    z.setAktiv(p);
+    z.ausnahmenAnwenden();
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("ROLLBACK")), 0);
+    EXPECT_TRUE(z.hinweis().startsWith(Datenbank::nichtGeschrieben(5))) << z.hinweis().toStdString();
+    EXPECT_EQ(z.ausgenommen(), 3);
 }
 
 // ---------------------------------------------------------------------------
