@@ -482,8 +482,10 @@ int regulaerOeffnen(const QByteArray& nativerPfad)
     if (fd < 0)
         return -1;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int e = S_ISREG(info.st_mode) ? errno : EINVAL;
+    const bool gelesen = ::fstat(fd, &info) == 0;
+    if (!gelesen || !S_ISREG(info.st_mode)) {
+        // fstat's own reason when it failed, else: no regular file.
+        const int e = gelesen ? EINVAL : errno;
         ::close(fd);
         errno = e;
         return -1;
