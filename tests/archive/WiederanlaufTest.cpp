@@ -257,18 +257,12 @@ TEST(Wiederanlauf, LageAufDerPlatte)
             ASSERT_TRUE(QFile::remove(f.quelle()));
         }
 
-        Absicht a;
-        a.dokument = 1;
+        Absicht a = testhilfe::einsortieren(1, f.quelle(), ziel);
         a.art = fall.art;
-        a.von = f.quelle();
-        a.nach = ziel;
-        a.zeit = QStringLiteral("2026-03-01T08:15:00Z");
-        a.aktion = QStringLiteral("einsortiert");
         a.protokolldatei = f.protokoll;
-        a.altStatus = QStringLiteral("bereit");
-        a.neuStatus = QStringLiteral("erledigt");
-        if (fall.art == A::verschieben)
-            a.neuPfad = ziel;
+        // In copy mode the row keeps its path.
+        if (fall.art == A::kopieren)
+            a.neuPfad.reset();
         if (fall.lebt)
             ASSERT_EQ(a.festhalten(*f.db), 0);
         else

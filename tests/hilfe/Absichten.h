@@ -7,6 +7,23 @@
 
 namespace testhilfe {
 
+// The intent of a filing in move mode: a waiting document's file from `von`
+// to `nach`.
+inline Absicht einsortieren(qint64 dokument, const QString& von, const QString& nach)
+{
+    Absicht a;
+    a.dokument = dokument;
+    a.art = Absicht::Art::verschieben;
+    a.von = von;
+    a.nach = nach;
+    a.zeit = QStringLiteral("2026-03-01T08:15:00Z");
+    a.aktion = QStringLiteral("einsortiert");
+    a.altStatus = QStringLiteral("bereit");
+    a.neuStatus = QStringLiteral("erledigt");
+    a.neuPfad = nach;
+    return a;
+}
+
 // Commits the intent as if a process that no longer runs had made it.
 inline void verwaisteAbsicht(Datenbank& db, Absicht a)
 {
