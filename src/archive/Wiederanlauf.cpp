@@ -55,6 +55,9 @@ int behandeln(Datenbank& db, const Absicht& a, Bericht& bericht)
     // from its place, it went.
     if (a.art == Absicht::Art::papierkorb)
         return amUrsprung ? verwerfen(&bericht.nichtAusgefuehrt) : nachtragen();
+    // A copy under way is written under a hidden name first: what a killed
+    // process left of it goes.
+    bericht.entfernt += Dateien::resteAufraeumen(Dateien::ordnerVon(a.nach));
     const bool amZiel = Dateien::istDatei(a.nach);
     if (amZiel && !amUrsprung)
         return nachtragen();

@@ -19,7 +19,8 @@ struct Bericht {
     // The file had not moved: the intent was dropped.
     qint64 nichtAusgefuehrt = 0;
     // A copy beside its still present original (cut short, or one whose
-    // original had not been removed yet) was removed.
+    // original had not been removed yet), or the hidden beginning of one,
+    // was removed.
     qint64 entfernt = 0;
     // Documents whose file is at none of its places: marked "fehlt".
     qint64 fehlt = 0;

@@ -24,6 +24,9 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // One document, a.pdf in the source folder, waiting for review; a session
@@ -227,21 +230,29 @@ TEST(Wiederanlauf, LageAufDerPlatte)
         const char* amZiel; // content at the target, none: nothing there
         bool original;      // the file still at its origin
         bool lebt;          // the intent's process still runs
+        bool teil;          // a killed copy's hidden beginning beside the target
         qint64 nachgetragen, nichtAusgefuehrt, entfernt, fehlt;
         const char* status;
         bool zielBleibt;
     } faelle[] = {
-        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, 1, 0, 0, 0, "erledigt", true},
-        {"a copy cut short", A::kopieren, "PDF a", true, false, 0, 0, 1, 0, "bereit", false},
-        {"another file at the copy's place", A::kopieren, "fremd", true, false, 0, 1, 0, 0, "bereit", true},
-        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, 1, 0, 0, 1, "fehlt", true},
-        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false, 0, 0, 1,
-         0, "bereit", false},
-        {"a finished move", A::verschieben, "PDF a, ganz", false, false, 1, 0, 0, 0, "erledigt", true},
-        {"a file at neither place", A::verschieben, nullptr, false, false, 0, 0, 0, 1, "fehlt", false},
-        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true, 0, 0, 0, 0, "bereit",
-         true},
+        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, false, 1, 0, 0, 0, "erledigt", true},
+        {"a copy cut short", A::kopieren, "PDF a", true, false, false, 0, 0, 1, 0, "bereit", false},
+        {"another file at the copy's place", A::kopieren, "fremd", true, false, false, 0, 1, 0, 0, "bereit", true},
+        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, false, 1, 0, 0, 1, "fehlt", true},
+        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false, false, 0,
+         0, 1, 0, "bereit", false},
+        {"a finished move", A::verschieben, "PDF a, ganz", false, false, false, 1, 0, 0, 0, "erledigt", true},
+        {"a file at neither place", A::verschieben, nullptr, false, false, false, 0, 0, 0, 1, "fehlt", false},
+        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true, false, 0, 0, 0,
+         0, "bereit", true},
+        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, true, 0, 1, 1, 0, "bereit", false},
     };
+    // The id of a process that has ended.
+    const pid_t beendet = ::fork();
+    ASSERT_GE(beendet, 0);
+    if (beendet == 0)
+        ::_exit(0);
+    ::waitpid(beendet, nullptr, 0);
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
         QTemporaryDir dir;
@@ -255,6 +266,10 @@ TEST(Wiederanlauf, LageAufDerPlatte)
         }
         if (!fall.original) {
             ASSERT_TRUE(QFile::remove(f.quelle()));
+        }
+        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil").arg(beendet);
+        if (fall.teil) {
+            ASSERT_TRUE(testhilfe::schreiben(teil, "PDF"));
         }
 
         Absicht a = testhilfe::einsortieren(1, f.quelle(), ziel);
@@ -282,6 +297,7 @@ TEST(Wiederanlauf, LageAufDerPlatte)
             EXPECT_EQ(testhilfe::lesen(ziel), QByteArray(fall.amZiel));
         }
         EXPECT_EQ(QFileInfo::exists(f.quelle()), fall.original);
+        EXPECT_FALSE(QFileInfo::exists(teil));
         // A finished movement has its protocol row and its line, once.
         const auto zeilen = f.db->abfragen(QStringLiteral("SELECT * FROM protokoll"));
         ASSERT_EQ(qint64(zeilen.size()), fall.nachgetragen);
