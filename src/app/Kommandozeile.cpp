@@ -6,6 +6,7 @@
 #include "archive/Lernen.h"
 #include "archive/Rechnungsrichtung.h"
 #include "archive/Text.h"
+#include "archive/Wiederanlauf.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -115,6 +116,12 @@ void laufen(const QStringList& argumente)
         drucken(QStringLiteral("Datenbank nicht erreichbar"));
         return;
     }
+
+    // Movements a crash, a kill or a power cut left half done are finished
+    // or taken back before anything reads or moves documents.
+    const Wiederanlauf::Bericht wiederanlauf = Wiederanlauf::nachholen(*db);
+    if (!wiederanlauf.leer())
+        drucken(Wiederanlauf::meldung(wiederanlauf, false));
 
     const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db, profil);
     if (bilanz.aus > 0 || bilanz.zurueck >= 1)

@@ -7,6 +7,7 @@
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
+#include "archive/Wiederanlauf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -269,6 +270,12 @@ void Zustand::oeffnen(const Profil& profil)
         schreiben(protokollDateien_, QStringList(), &Zustand::protokollDateienGeaendert);
         return;
     }
+
+    // Movements a crash, a kill or a power cut left half done are finished
+    // or taken back before anything reads or moves this profile's documents.
+    const Wiederanlauf::Bericht wiederanlauf = Wiederanlauf::nachholen(*neu);
+    if (!wiederanlauf.leer())
+        hinweisSetzen(Wiederanlauf::meldung(wiederanlauf, true));
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
     schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);

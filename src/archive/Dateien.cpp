@@ -105,6 +105,18 @@ int allesSchreiben(int fd, const char* daten, qsizetype laenge)
     return 0;
 }
 
+// Flushes a folder's entries to disk (best effort).
+void ordnerSichern(const QByteArray& datei)
+{
+    const qsizetype schnitt = datei.lastIndexOf('/');
+    const QByteArray ordner = schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : datei.left(schnitt);
+    const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Creates the folder and the missing ones above it; 0 or the error number.
 int ordnerAnlegenRoh(const QByteArray& pfad)
 {
@@ -130,20 +142,11 @@ int ordnerAnlegenRoh(const QByteArray& pfad)
                 continue; // made meanwhile by someone else
             return e;
         }
+        // A file filed into the new folder survives a power cut only with
+        // the folder's own entry.
+        ordnerSichern(teil);
     }
     return 0;
-}
-
-// Flushes a folder's entries to disk (best effort).
-void ordnerSichern(const QByteArray& datei)
-{
-    const qsizetype schnitt = datei.lastIndexOf('/');
-    const QByteArray ordner = schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : datei.left(schnitt);
-    const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Gives `nach` the file at `zeitweilig` without ever replacing anything at
@@ -308,8 +311,14 @@ QString verschieben(const QString& von, const QString& nach)
     const bool verweis = S_ISLNK(st.st_mode);
     int e = EXDEV;
     if (!verweis) {
-        if (umbenennenOhneErsetzen(q, z) == 0)
+        if (umbenennenOhneErsetzen(q, z) == 0) {
+            // Both folders' entries reach the disk: the file is at its new
+            // place and no longer at its old one after a power cut too.
+            ordnerSichern(z);
+            if (Dateien::ordnerVon(quelle) != Dateien::ordnerVon(ziel))
+                ordnerSichern(q);
             return ziel;
+        }
         e = errno;
     }
     // Another file system (or one that cannot rename without replacing):
@@ -462,6 +471,51 @@ static QByteArray ausLesen(int fd, const QString& was, qint64 hoechstens)
     return inhalt;
 }
 
+Inhalt vergleichen(const QString& original, const QString& kopie)
+{
+    const int a = regulaerOeffnen(roh(aufloesen(original)));
+    if (a < 0)
+        return Inhalt::anders;
+    const int b = regulaerOeffnen(roh(aufloesen(kopie)));
+    if (b < 0) {
+        ::close(a);
+        return Inhalt::anders;
+    }
+    // Read side by side until the copy ends.
+    Inhalt ergebnis = Inhalt::anders;
+    std::vector<char> pa(1 << 20), pb(1 << 20);
+    for (;;) {
+        const ssize_t nb = ::read(b, pb.data(), pb.size());
+        if (nb < 0 && errno == EINTR)
+            continue;
+        if (nb < 0)
+            break;
+        ssize_t na = 0;
+        while (na < nb) {
+            const ssize_t n = ::read(a, pa.data() + na, static_cast<size_t>(nb - na));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            na += n;
+        }
+        if (na != nb || std::memcmp(pa.data(), pb.data(), static_cast<size_t>(nb)) != 0)
+            break;
+        if (nb == 0) {
+            char rest;
+            ssize_t n;
+            do
+                n = ::read(a, &rest, 1);
+            while (n < 0 && errno == EINTR);
+            ergebnis = n == 0 ? Inhalt::gleich : n == 1 ? Inhalt::anfang : Inhalt::anders;
+            break;
+        }
+    }
+    ::close(a);
+    ::close(b);
+    return ergebnis;
+}
+
 QByteArray lesen(const QString& pfad)
 {
     const QString was = QStringLiteral("Datei lässt sich nicht lesen: ") + pfad;
@@ -526,6 +580,7 @@ bool anlegen(const QString& pfad, const QByteArray& inhalt)
         ::unlink(p.constData());
         fehler(was, e);
     }
+    ordnerSichern(p);
     return true;
 }
 
@@ -547,6 +602,10 @@ void anhaengen(const QString& pfad, const QByteArray& inhalt)
         fehler(was, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     }
     int e = allesSchreiben(fd, inhalt.constData(), inhalt.size());
+    // The bytes reach the disk before the caller goes on (a protocol line
+    // before the movement it records is written down).
+    if (!e && ::fdatasync(fd) != 0)
+        e = errno;
     if (e && ::ftruncate(fd, st.st_size) != 0) {
         // nothing more can be done; the write error is reported
     }

@@ -52,9 +52,9 @@ bool istDatei(const QString& pfad);
 // path on disk.
 QString ordnerAnlegen(const QString& pfad);
 
-// Moves a file or folder to `nach`, never replacing anything there. Across
-// file systems a regular file is copied (see kopieren) and then the source
-// removed. A symbolic link is never moved as such: the bytes of the file it
+// Moves a file or folder to `nach`, never replacing anything there; the
+// entries of both folders are flushed to disk. Across file systems a regular
+// file is copied (see kopieren) and then the source removed. A symbolic link is never moved as such: the bytes of the file it
 // leads to are copied and only the link is removed. Gives the target path on
 // disk.
 QString verschieben(const QString& von, const QString& nach);
@@ -80,6 +80,12 @@ QString ausPapierkorb(const QString& imKorb, const QString& nach);
 // longer run left directly in the folder; gives how many went.
 qint64 resteAufraeumen(const QString& ordner);
 
+// How the file at `kopie` stands to the regular file at `original`: the same
+// bytes, a proper beginning of them (a copy cut short), or neither (also when
+// either is no regular file or cannot be read to its end).
+enum class Inhalt { gleich, anfang, anders };
+Inhalt vergleichen(const QString& original, const QString& kopie);
+
 // The whole content of a file.
 QByteArray lesen(const QString& pfad);
 
@@ -96,10 +102,11 @@ QByteArray regulaerLesen(const QString& pfad, qint64 hoechstens = std::numeric_l
 
 // Creates a new file with the given content, exclusively: false, and nothing
 // written, when the place is taken. Other failures throw and leave no file.
+// The folder's new entry is flushed to disk.
 bool anlegen(const QString& pfad, const QByteArray& inhalt);
 
-// Appends the bytes at the end of an existing file (never creates it); a
-// failed write leaves the file at its former length.
+// Appends the bytes at the end of an existing file (never creates it) and
+// flushes them to disk; a failed write leaves the file at its former length.
 void anhaengen(const QString& pfad, const QByteArray& inhalt);
 
 } // namespace Dateien

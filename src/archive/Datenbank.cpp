@@ -14,6 +14,9 @@ const char* const schema[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA busy_timeout=60000;",
     "PRAGMA foreign_keys=ON;",
+    // Every commit reaches the disk before it counts as done: the record of a
+    // filed document survives a power cut.
+    "PRAGMA synchronous=FULL;",
     // Room for the pages of a large archive (SQLite's default is 2 MiB): the
     // learned memory walks every waiting row on each accept, and pages read
     // again from the file cost more than the walk itself.
@@ -74,6 +77,24 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS i_ausgenommen ON dokumente(ausgenommen);",
     // The counts per state read only this index (the footer recounts every 3 seconds).
     "CREATE INDEX IF NOT EXISTS i_stand ON dokumente(ausgenommen, status);",
+    // File movements under way (Absicht): committed before the file is
+    // touched, removed with the rows that record the movement.
+    "CREATE TABLE IF NOT EXISTS absichten ("
+    "id INTEGER PRIMARY KEY, "
+    "dokument_id INTEGER, "
+    "art TEXT, "
+    "von TEXT, "
+    "nach TEXT, "
+    "zeit TEXT, "
+    "aktion TEXT, "
+    "protokolldatei TEXT, "
+    "alt_status TEXT, "
+    "neu_status TEXT, "
+    "neu_pfad TEXT, "
+    "protokoll_id INTEGER, "
+    "bewegung_zeit TEXT, "
+    "kennung TEXT"
+    ");",
 };
 
 void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)

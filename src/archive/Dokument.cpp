@@ -1,5 +1,6 @@
 #include "archive/Dokument.h"
 
+#include "archive/Absicht.h"
 #include "archive/Ausnahme.h"
 #include "archive/Dateien.h"
 #include "archive/Lernen.h"
@@ -385,47 +386,69 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     // A file that already lies at its place stays there; any other place
     // must be free on disk and recorded for no other document (a file the
     // user removed by hand still holds its row's place).
-    std::optional<Dateischritt> schritt;
-    if (!Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad))) {
+    const bool bewegt = !Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad));
+    if (bewegt)
         ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(db, ort, id); });
-        ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
-        schritt = profil.kopieren ? Dateischritt::kopiert : Dateischritt::verschoben;
-    } else {
+    else
         ziel = dok->pfad;
+
+    Absicht absicht;
+    absicht.dokument = id;
+    absicht.art = profil.kopieren ? Absicht::Art::kopieren : Absicht::Art::verschieben;
+    absicht.von = dok->pfad;
+    absicht.nach = ziel;
+    absicht.zeit = Text::isoJetzt();
+    absicht.aktion = aktion;
+    absicht.protokolldatei = buch ? buch->datei() : QString();
+    absicht.altStatus = dok->status;
+    absicht.neuStatus = status;
+    // In copy mode the row keeps the source path, where the file still lies.
+    if (!profil.kopieren)
+        absicht.neuPfad = Text::nfc(ziel);
+    // The intent first: what a kill leaves half done is finished or taken
+    // back at the next opening (Wiederanlauf).
+    std::optional<Dateischritt> schritt;
+    if (bewegt) {
+        if (const int rc = absicht.festhalten(*db))
+            throw schreibfehler(rc, QString());
+        Absicht::halt(Absicht::Haltepunkt::vorDatei);
+        try {
+            ziel = profil.kopieren ? Dateien::kopieren(dok->pfad, ziel) : Dateien::verschieben(dok->pfad, ziel);
+        } catch (const Datenbank::Fehler&) {
+            absicht.verwerfen(*db);
+            throw;
+        }
+        schritt = profil.kopieren ? Dateischritt::kopiert : Dateischritt::verschoben;
+        absicht.nach = ziel;
+        if (!profil.kopieren)
+            absicht.neuPfad = Text::nfc(ziel);
+        Absicht::halt(Absicht::Haltepunkt::nachDatei);
     }
     // The movement stands only with its protocol line and its rows: when
-    // either cannot be written, the file goes back.
-    const auto zurueck = [&] { return schritt ? zuruecknehmen(*schritt, dok->pfad, ziel) : QString(); };
+    // either cannot be written, the file goes back, and its intent with it.
+    const auto zurueck = [&] {
+        if (!schritt)
+            return QString();
+        const QString fehlschlag = zuruecknehmen(*schritt, dok->pfad, ziel);
+        // A file that stayed at its target keeps its intent: the next
+        // opening records it there.
+        if (fehlschlag.isEmpty())
+            absicht.verwerfen(*db);
+        return fehlschlag;
+    };
 
-    const QString zeit = Text::isoJetzt();
     if (buch) {
-        Protokollzeile zeile;
-        zeile.zeit = zeit;
-        zeile.aktion = aktion;
-        zeile.dokument = id;
-        zeile.von = dok->pfad;
-        zeile.nach = ziel;
-        zeile.altStatus = dok->status;
-        zeile.kopiert = profil.kopieren;
         try {
-            buch->anhaengen(zeile);
+            buch->anhaengen(absicht.zeile());
         } catch (const Datenbank::Fehler& f) {
             throw Datenbank::Fehler(QStringLiteral("Das Protokoll lässt sich nicht schreiben: ") + f.text() +
                                     dateiVerbleib(zurueck()));
         }
     }
-    const QString pfad = Text::nfc(ziel);
-    const int rc = db->gemeinsam(
-        {{QStringLiteral("INSERT INTO protokoll (dokument_id, zeit, aktion, von_pfad, nach_pfad, alt_status, "
-                         "kopiert)\nVALUES (?,?,?,?,?,?,?)"),
-          {id, zeit, aktion, dok->pfad, ziel, dok->status, profil.kopieren ? 1 : 0}},
-         profil.kopieren ? std::pair<QString, Datenbank::Werte>{QStringLiteral("UPDATE dokumente SET status=? WHERE id=?"),
-                                                                 {status, id}}
-                         : std::pair<QString, Datenbank::Werte>{
-                               QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                               {status, pfad, Dateien::letzterTeil(pfad), id}}});
-    if (rc != 0)
+    Absicht::halt(Absicht::Haltepunkt::nachZeile);
+    if (const int rc = absicht.eintragen(*db))
         throw schreibfehler(rc, zurueck());
+    Absicht::halt(Absicht::Haltepunkt::nachZeilen);
     return ziel;
 }
 
@@ -478,37 +501,64 @@ qint64 Ablagewerk::rueckgaengig()
     // A copy whose original is gone is the only one left: it stays.
     if (kopiert && !Text::gleich(nach, von) && !Dateien::istDatei(von))
         scheitern("Das Original ist nicht mehr da: die Kopie ist die einzige und bleibt liegen");
-    std::optional<Dateischritt> schritt;
-    QString ort = nach;
-    if (kopiert) {
-        // A copy that is the original itself is never trashed.
-        if (!Text::gleich(nach, von)) {
-            ort = Dateien::inPapierkorb(nach);
-            schritt = Dateischritt::weggelegt;
-        }
-    } else {
-        Dateien::ordnerAnlegen(Dateien::ordnerVon(von));
-        if (!Text::gleich(nach, von)) {
-            Dateien::verschieben(nach, von);
-            schritt = Dateischritt::verschoben;
-        }
-    }
     const QString altStatus = b.text(QStringLiteral("alt_status"));
-    const QString pfad = Text::nfc(von);
-    const int rc = db->gemeinsam(
-        {{QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE id=?"), {b.ganz(QStringLiteral("id"))}},
-         {QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-          {altStatus.isEmpty() ? QStringLiteral("bereit") : altStatus, pfad, Dateien::letzterTeil(pfad), dokumentId}}});
-    if (rc != 0) {
-        // The file goes back to where its rows still say it is.
-        QString fehlschlag;
-        if (schritt == Dateischritt::weggelegt)
-            fehlschlag = zuruecknehmen(Dateischritt::weggelegt, nach, ort);
-        else if (schritt == Dateischritt::verschoben)
-            fehlschlag = zuruecknehmen(Dateischritt::verschoben, nach, von);
-        throw schreibfehler(rc, fehlschlag);
+    const std::optional<Dokument> dok = dokument(dokumentId);
+    Absicht absicht;
+    absicht.dokument = dokumentId;
+    absicht.art = kopiert ? Absicht::Art::papierkorb : Absicht::Art::zurueck;
+    absicht.von = nach;
+    absicht.nach = kopiert ? QString() : von;
+    absicht.zeit = Text::isoJetzt();
+    absicht.altStatus = dok ? dok->status : QString();
+    absicht.neuStatus = altStatus.isEmpty() ? QStringLiteral("bereit") : altStatus;
+    absicht.neuPfad = Text::nfc(von);
+    absicht.protokollId = b.ganz(QStringLiteral("id"));
+    // A copy that is the original itself is never trashed, and a file at its
+    // old place does not move: only the rows change.
+    if (Text::gleich(nach, von)) {
+        if (const int rc = absicht.eintragen(*db))
+            throw schreibfehler(rc, QString());
+    } else {
+        umkehren(db, absicht);
     }
     return dokumentId;
+}
+
+void Ablagewerk::umkehren(const std::shared_ptr<Datenbank>& db, Absicht& absicht)
+{
+    const bool papierkorb = absicht.art == Absicht::Art::papierkorb;
+    if (db) {
+        if (const int rc = absicht.festhalten(*db))
+            throw schreibfehler(rc, QString());
+    }
+    Absicht::halt(Absicht::Haltepunkt::vorDatei);
+    QString imKorb;
+    try {
+        if (papierkorb) {
+            imKorb = Dateien::inPapierkorb(absicht.von);
+        } else {
+            Dateien::ordnerAnlegen(Dateien::ordnerVon(absicht.nach));
+            Dateien::verschieben(absicht.von, absicht.nach);
+        }
+    } catch (const Datenbank::Fehler&) {
+        if (db)
+            absicht.verwerfen(*db);
+        throw;
+    }
+    Absicht::halt(Absicht::Haltepunkt::nachDatei);
+    Absicht::halt(Absicht::Haltepunkt::nachZeile);
+    if (db) {
+        if (const int rc = absicht.eintragen(*db)) {
+            // The file goes back to where its rows still say it is.
+            const QString fehlschlag = papierkorb
+                ? zuruecknehmen(Dateischritt::weggelegt, absicht.von, imKorb)
+                : zuruecknehmen(Dateischritt::verschoben, absicht.von, absicht.nach);
+            if (fehlschlag.isEmpty())
+                absicht.verwerfen(*db);
+            throw schreibfehler(rc, fehlschlag);
+        }
+    }
+    Absicht::halt(Absicht::Haltepunkt::nachZeilen);
 }
 
 Ablagewerk::Ausnahmebilanz Ablagewerk::ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil)

@@ -2,6 +2,7 @@
 // filing engine's read-only operations (count, navigate, load).
 #pragma once
 
+#include "archive/Absicht.h"
 #include "archive/Datenbank.h"
 #include "archive/Profil.h"
 #include "archive/Protokoll.h"
@@ -115,6 +116,13 @@ public:
     // The error of a row that could not be written (SQLite's code), with
     // what zuruecknehmen said about the file.
     static Datenbank::Fehler schreibfehler(int code, const QString& zurueck);
+    // The movement of an undo or a rollback (a copy to the Trash, a moved
+    // file back to its old place): the intent committed, the file moved, the
+    // rows of `absicht` written and the intent removed with them; when the
+    // rows cannot be written the file goes back. Without a database only the
+    // file moves. Throws Dateien::Fehler for the file operation, otherwise
+    // Datenbank::Fehler.
+    static void umkehren(const std::shared_ptr<Datenbank>& db, Absicht& absicht);
 
     std::shared_ptr<Datenbank> db;
     Profil profil;

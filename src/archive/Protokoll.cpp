@@ -1,5 +1,6 @@
 #include "archive/Protokoll.h"
 
+#include "archive/Absicht.h"
 #include "archive/Dateien.h"
 #include "archive/Dokument.h"
 #include "archive/Text.h"
@@ -400,28 +401,18 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
             ++bilanz.uebersprungen;
         } else {
             try {
-                QString imKorb;
-                if (b.kopiert) {
-                    imKorb = Dateien::inPapierkorb(b.nach);
-                } else {
-                    Dateien::ordnerAnlegen(Dateien::ordnerVon(b.von));
-                    Dateien::verschieben(b.nach, b.von);
-                }
+                Absicht absicht;
+                absicht.dokument = b.dokument;
+                absicht.art = b.kopiert ? Absicht::Art::papierkorb : Absicht::Art::zurueck;
+                absicht.von = b.nach;
+                absicht.nach = b.kopiert ? QString() : b.von;
+                absicht.zeit = Text::isoJetzt();
                 if (urteil == Urteil::zurueckdrehen) {
-                    const QString von = Text::nfc(b.von);
-                    const int rc = db->gemeinsam(
-                        {{QStringLiteral("UPDATE dokumente SET status=?, pfad=?, dateiname=? WHERE id=?"),
-                          {b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus, von,
-                           Dateien::letzterTeil(von), b.dokument}},
-                         {QStringLiteral("UPDATE protokoll SET rueckgaengig=1 WHERE dokument_id=? AND nach_pfad=? "
-                                         "AND zeit=?"),
-                          {b.dokument, b.nach, b.zeit}}});
-                    // File and row agree: without its row the file goes back.
-                    if (rc != 0)
-                        throw Ablagewerk::schreibfehler(
-                            rc, b.kopiert ? Ablagewerk::zuruecknehmen(Ablagewerk::Dateischritt::weggelegt, b.nach, imKorb)
-                                          : Ablagewerk::zuruecknehmen(Ablagewerk::Dateischritt::verschoben, b.nach, b.von));
+                    absicht.neuStatus = b.altStatus.isEmpty() ? QStringLiteral("bereit") : b.altStatus;
+                    absicht.neuPfad = Text::nfc(b.von);
+                    absicht.bewegungZeit = b.zeit;
                 }
+                Ablagewerk::umkehren(db, absicht);
                 ++bilanz.zurueckgedreht;
             } catch (const Dateien::Fehler& f) {
                 bilanz.fehlermeldungen.push_back(Dateien::letzterTeil(b.nach) + QStringLiteral(": ") + f.grund());

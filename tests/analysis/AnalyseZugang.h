@@ -4,14 +4,11 @@
 
 #include "analysis/Analyse.h"
 #include "analysis/Lauf.h"
+#include "hilfe/Kind.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QMap>
-#include <QProcess>
 #include <QThread>
-
-#include <functional>
 
 class AnalyseTestZugang {
 public:
@@ -38,23 +35,6 @@ bool warten(Bedingung bedingung, int millisekunden = 20000)
 inline bool laufEnde(Analyse& a, int millisekunden = 20000)
 {
     return warten([&] { return !a.laeuft(); }, millisekunden);
-}
-
-// Starts this test binary as a child that runs one disabled test, with
-// these variables added to the environment and its output merged;
-// `vorbereitung` runs in the child before the binary starts.
-inline void kindStarten(QProcess& kind, const QString& test, const QMap<QString, QString>& variablen,
-                        const std::function<void()>& vorbereitung = {})
-{
-    if (vorbereitung)
-        kind.setChildProcessModifier(vorbereitung);
-    QProcessEnvironment umgebung = QProcessEnvironment::systemEnvironment();
-    for (auto it = variablen.begin(); it != variablen.end(); ++it)
-        umgebung.insert(it.key(), it.value());
-    kind.setProcessEnvironment(umgebung);
-    kind.setProcessChannelMode(QProcess::MergedChannels);
-    kind.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
 }
 
 } // namespace testhilfe

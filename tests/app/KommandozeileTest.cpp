@@ -4,6 +4,7 @@
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
 #include "archive/Protokoll.h"
+#include "hilfe/Absichten.h"
 #include "hilfe/FakeOllama.h"
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
@@ -927,6 +928,28 @@ TEST_F(KommandozeileTest, AnalyseMitFortschrittUndBestand)
         einordnungen += anfrage.methode == "POST" && anfrage.pfad == "/api/generate";
     }
     EXPECT_EQ(einordnungen, 2) << gesehen.join(QStringLiteral(", ")).toStdString();
+}
+
+// A filing a kill cut off after the file had reached its target: every job
+// first records it, says so in one line, and the next run finds nothing.
+TEST_F(KommandozeileTest, AbgebrocheneBewegungWirdBeimOeffnenNachgetragen)
+{
+    const Profil p = probeprofil();
+    Profilspeicher::sichern({p});
+    auto d = db(p);
+    Eintrag e;
+    e.datei = QStringLiteral("a.pdf");
+    const qint64 id = eintragen(*d, p, e);
+    const QString ziel = pfad(QStringLiteral("Archiv/Privat/Verträge/Strom/a.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(ziel, "%PDF a"));
+    testhilfe::verwaisteAbsicht(*d, testhilfe::einsortieren(id, p.quelle + QStringLiteral("/a.pdf"), ziel));
+
+    erwarte(lauf({QStringLiteral("--bericht")}),
+            QStringLiteral("Profil: Probe\nNach einem Abbruch aufgeräumt. Nachgetragene Bewegungen: 1, nicht "
+                           "ausgeführte: 0, entfernte überzählige Kopien: 0, fehlende Dokumente: 0.\n") +
+                bestand(0, 0, 1, 0, 0, 0));
+    EXPECT_EQ(d->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {id}).front().text("pfad"), ziel);
+    erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Probe\nNoch nichts gelernt.\n"));
 }
 
 TEST_F(KommandozeileTest, FensterOhneSchalter)

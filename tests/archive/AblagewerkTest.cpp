@@ -1025,8 +1025,8 @@ TEST_F(AblagewerkTest, UngeschriebeneZeileNimmtDieBewegungZurueck)
         const auto bilanz = Protokollbuch::zurueckdrehen(buch->datei(), db);
         freigeben();
         EXPECT_EQ(bilanz.zurueckgedreht, 0);
-        // (The line of the failed filing names the same place: it fails alike.)
-        ASSERT_FALSE(bilanz.fehlermeldungen.isEmpty());
+        // (The refused filing moved nothing and wrote no line: one line, one error.)
+        ASSERT_EQ(bilanz.fehlermeldungen.size(), 1);
         for (const QString& meldung : bilanz.fehlermeldungen)
             EXPECT_TRUE(meldung.startsWith(QStringLiteral("n.pdf: ") + besetzt)) << meldung.toStdString();
         EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF s") + QByteArray::number(id) + ".pdf");

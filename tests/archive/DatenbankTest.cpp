@@ -50,10 +50,16 @@ TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
         EXPECT_EQ(spalten(db, QStringLiteral("namen")), QStringList({"von", "nach", "anzahl", "zeit"}));
         EXPECT_EQ(spalten(db, QStringLiteral("gelernt")),
                   QStringList({"schluessel", "anzeige", "zweig", "ablage", "rubrik", "anzahl", "zeit"}));
-        EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
+        EXPECT_EQ(spalten(db, QStringLiteral("absichten")),
+                  QStringList({"id", "dokument_id", "art", "von", "nach", "zeit", "aktion", "protokolldatei",
+                               "alt_status", "neu_status", "neu_pfad", "protokoll_id", "bewegung_zeit", "kennung"}));
+        EXPECT_EQ(objekte(db, "table"),
+                  QStringList({"absichten", "dokumente", "gelernt", "namen", "protokoll", "texte"}));
         EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_stand", "i_status", "i_thash"}));
         EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA journal_mode")).front().text(QStringLiteral("journal_mode")),
                   QStringLiteral("wal"));
+        // Commits reach the disk (FULL).
+        EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA synchronous")).front().ganz(QStringLiteral("synchronous")), 2);
         db.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/q/a.pdf"});
     }
     Datenbank wieder(pfad);

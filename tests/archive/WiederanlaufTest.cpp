@@ -1,0 +1,358 @@
+// Movements killed at any point, and the recovery at the next opening:
+// files, rows, protocol lines and intents end as after an uninterrupted
+// movement, or as if it had never begun. The killed movement runs in a child
+// process (this binary, one disabled test) that kills itself at the chosen
+// point.
+#include "archive/Absicht.h"
+#include "archive/Dateien.h"
+#include "archive/Dokument.h"
+#include "archive/Protokoll.h"
+#include "archive/Text.h"
+#include "archive/Wiederanlauf.h"
+#include "hilfe/Absichten.h"
+#include "hilfe/Kind.h"
+#include "hilfe/TestHilfe.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// One document, a.pdf in the source folder, waiting for review; a session
+// protocol file.
+struct Fall {
+    QString ordner;
+    Profil profil;
+    std::shared_ptr<Datenbank> db;
+    QString protokoll;
+
+    Fall(const QString& ordner, bool kopieren) : ordner(ordner)
+    {
+        profil.name = QStringLiteral("Test");
+        profil.quelle = ordner + QStringLiteral("/Scans");
+        profil.zielWurzel = ordner + QStringLiteral("/Archiv");
+        profil.kopieren = kopieren;
+        profil.zweige = {Zweig{QStringLiteral("Privat"),
+                               {Ablageart{QStringLiteral("Jahresablage"), true, {QStringLiteral("Steuer")}}}}};
+        db = Datenbank::oeffnen(ordner + QStringLiteral("/d.db"));
+    }
+
+    // Makes the document, its file and the protocol file.
+    void anlegen()
+    {
+        const QString pfad = profil.quelle + QStringLiteral("/a.pdf");
+        ASSERT_TRUE(testhilfe::schreiben(pfad, "PDF a, ganz"));
+        ASSERT_EQ(db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, alt_ordner, status) "
+                                                "VALUES (1,?,'a.pdf','','bereit')"),
+                                 {pfad}),
+                  0);
+        const auto buch = Protokollbuch::anlegen(ordner + QStringLiteral("/Protokolle"), profil);
+        ASSERT_TRUE(buch);
+        protokoll = buch->datei();
+    }
+
+    QString quelle(const QString& name = QStringLiteral("a.pdf")) const { return profil.quelle + u'/' + name; }
+    QString ziel() const
+    {
+        return profil.zielWurzel + QStringLiteral("/Privat/Jahresablage/2019/Steuer/2019-03-15 Finanzamt - Bescheid.pdf");
+    }
+};
+
+enum class Tat { einsortieren, rueckgaengig, zurueckdrehen };
+
+void tun(Tat tat, const Fall& f)
+{
+    Ablagewerk werk(f.db, f.profil, std::make_shared<Protokollbuch>(f.protokoll));
+    switch (tat) {
+    case Tat::einsortieren: {
+        Dokument d = *werk.dokument(1);
+        d.datum = QStringLiteral("2019-03-15");
+        d.gegenueber = QStringLiteral("Finanzamt");
+        d.titel = QStringLiteral("Bescheid");
+        d.zweig = QStringLiteral("Privat");
+        d.ablage = QStringLiteral("Jahresablage");
+        d.rubrik = QStringLiteral("Steuer");
+        d.jahr = QStringLiteral("2019");
+        EXPECT_EQ(werk.uebernehmen(d), f.ziel());
+        break;
+    }
+    case Tat::rueckgaengig:
+        EXPECT_EQ(werk.rueckgaengig(), 1);
+        break;
+    case Tat::zurueckdrehen: {
+        const auto bilanz = Protokollbuch::zurueckdrehen(
+            f.protokoll, f.db, {}, Protokollbuch::Ordner{f.profil.quelle, f.profil.zielWurzel});
+        EXPECT_EQ(bilanz.zurueckgedreht, 1);
+        EXPECT_EQ(bilanz.fehlermeldungen, QStringList());
+        break;
+    }
+    }
+}
+
+// Everything the movement touches, with the case's folder left out of the
+// paths: rows, protocol rows (each with whether its line is in the protocol
+// file), the protocol lines, every file of source and archive with its
+// content, and the number of open intents.
+QStringList stand(const Fall& f)
+{
+    const auto rel = [&f](QString pfad) { return pfad.replace(f.ordner, QStringLiteral("<fall>")); };
+    QStringList s;
+    for (const auto& z : f.db->abfragen(QStringLiteral("SELECT * FROM dokumente ORDER BY id")))
+        s << QStringLiteral("dokument %1 %2 %3 %4")
+                 .arg(z.ganz("id"))
+                 .arg(z.text("status"), rel(z.text("pfad")), z.text("dateiname"));
+    const QList<Protokollzeile> zeilen = Protokollbuch::lesen(f.protokoll);
+    for (const auto& z : f.db->abfragen(QStringLiteral("SELECT * FROM protokoll ORDER BY id"))) {
+        const bool mitZeile = std::any_of(zeilen.begin(), zeilen.end(), [&z](const Protokollzeile& l) {
+            return l.zeit == z.text("zeit") && l.von == z.text("von_pfad") && l.nach == z.text("nach_pfad");
+        });
+        s << QStringLiteral("protokoll %1 %2 %3 -> %4 alt=%5 rueckgaengig=%6 kopiert=%7 zeile=%8")
+                 .arg(z.ganz("dokument_id"))
+                 .arg(z.text("aktion"), rel(z.text("von_pfad")), rel(z.text("nach_pfad")), z.text("alt_status"))
+                 .arg(z.ganz("rueckgaengig"))
+                 .arg(z.ganz("kopiert"))
+                 .arg(mitZeile);
+    }
+    for (const Protokollzeile& l : zeilen)
+        s << QStringLiteral("zeile %1 %2 %3 -> %4 alt=%5 kopiert=%6")
+                 .arg(l.aktion)
+                 .arg(l.dokument)
+                 .arg(rel(l.von), rel(l.nach), l.altStatus)
+                 .arg(l.kopiert);
+    QStringList dateien;
+    for (const QString& wurzel : {f.profil.quelle, f.profil.zielWurzel}) {
+        QDirIterator it(wurzel, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString pfad = it.next();
+            dateien << QStringLiteral("datei %1: %2").arg(rel(pfad), QString::fromUtf8(testhilfe::lesen(pfad)));
+        }
+    }
+    dateien.sort();
+    s << dateien;
+    s << QStringLiteral("absichten %1")
+             .arg(f.db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM absichten")).front().ganz("n"));
+    return s;
+}
+
+void haltBeobachter(Absicht::Haltepunkt punkt)
+{
+    static const int gesucht = qEnvironmentVariableIntValue("QUILLO_TEST_PUNKT");
+    if (static_cast<int>(punkt) == gesucht)
+        std::raise(SIGKILL);
+}
+
+} // namespace
+
+// Runs only as the child of the test below.
+TEST(Wiederanlauf, DISABLED_KindStirbtMittenInDerBewegung)
+{
+    Fall f(qEnvironmentVariable("QUILLO_TEST_ORDNER"), qEnvironmentVariableIntValue("QUILLO_TEST_KOPIEREN") == 1);
+    f.protokoll = qEnvironmentVariable("QUILLO_TEST_PROTOKOLL");
+    Absicht::fuerTestsHalt(haltBeobachter);
+    tun(static_cast<Tat>(qEnvironmentVariableIntValue("QUILLO_TEST_TAT")), f);
+    Absicht::fuerTestsHalt(nullptr);
+}
+
+TEST(Wiederanlauf, AbbruchAnJederStelleEndetGanzOderGarNicht)
+{
+    using P = Absicht::Haltepunkt;
+    const struct {
+        const char* was;
+        Tat tat;
+    } taten[] = {{"filing", Tat::einsortieren}, {"undo", Tat::rueckgaengig}, {"rollback", Tat::zurueckdrehen}};
+    const struct {
+        const char* wo;
+        P punkt;
+    } punkte[] = {{"before the file operation", P::vorDatei},
+                  {"after the file operation", P::nachDatei},
+                  {"after the protocol line", P::nachZeile},
+                  {"after the rows", P::nachZeilen}};
+    for (const auto& t : taten) {
+        for (const bool kopieren : {false, true}) {
+            // The same movement, uninterrupted.
+            QTemporaryDir ganz;
+            Fall g(ganz.path(), kopieren);
+            g.anlegen();
+            if (t.tat != Tat::einsortieren)
+                tun(Tat::einsortieren, g);
+            tun(t.tat, g);
+            const QStringList fertig = stand(g);
+            for (const auto& p : punkte) {
+                SCOPED_TRACE(std::string(t.was) + (kopieren ? ", copy mode, " : ", move mode, ") + p.wo);
+                QTemporaryDir dir;
+                Fall f(dir.path(), kopieren);
+                f.anlegen();
+                if (t.tat != Tat::einsortieren)
+                    tun(Tat::einsortieren, f);
+                const QStringList vorher = stand(f);
+
+                QProcess kind;
+                testhilfe::kindStarten(kind, "Wiederanlauf.DISABLED_KindStirbtMittenInDerBewegung",
+                                       {{"QUILLO_TEST_ORDNER", f.ordner},
+                                        {"QUILLO_TEST_PROTOKOLL", f.protokoll},
+                                        {"QUILLO_TEST_KOPIEREN", kopieren ? "1" : "0"},
+                                        {"QUILLO_TEST_TAT", QString::number(static_cast<int>(t.tat))},
+                                        {"QUILLO_TEST_PUNKT", QString::number(static_cast<int>(p.punkt))}});
+                ASSERT_TRUE(kind.waitForFinished(60000));
+                ASSERT_EQ(kind.exitStatus(), QProcess::CrashExit) << kind.readAll().toStdString();
+
+                const Wiederanlauf::Bericht bericht = Wiederanlauf::nachholen(*f.db);
+                EXPECT_EQ(bericht.fehler, QString());
+                EXPECT_EQ(bericht.nichtAusgefuehrt, p.punkt == P::vorDatei ? 1 : 0);
+                EXPECT_EQ(bericht.nachgetragen, p.punkt == P::vorDatei || p.punkt == P::nachZeilen ? 0 : 1);
+                EXPECT_EQ(bericht.entfernt + bericht.fehlt, 0);
+                EXPECT_EQ(stand(f), p.punkt == P::vorDatei ? vorher : fertig);
+                // A second opening finds nothing more to do.
+                EXPECT_TRUE(Wiederanlauf::nachholen(*f.db).leer());
+            }
+        }
+    }
+}
+
+// What the recovery makes of each thing it can find on disk.
+TEST(Wiederanlauf, LageAufDerPlatte)
+{
+    using A = Absicht::Art;
+    const struct {
+        const char* was;
+        A art;
+        const char* amZiel; // content at the target, none: nothing there
+        bool original;      // the file still at its origin
+        bool lebt;          // the intent's process still runs
+        bool teil;          // a killed copy's hidden beginning beside the target
+        qint64 nachgetragen, nichtAusgefuehrt, entfernt, fehlt;
+        const char* status;
+        bool zielBleibt;
+    } faelle[] = {
+        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, false, 1, 0, 0, 0, "erledigt", true},
+        {"a copy cut short", A::kopieren, "PDF a", true, false, false, 0, 0, 1, 0, "bereit", false},
+        {"another file at the copy's place", A::kopieren, "fremd", true, false, false, 0, 1, 0, 0, "bereit", true},
+        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, false, 1, 0, 0, 1, "fehlt", true},
+        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false, false, 0,
+         0, 1, 0, "bereit", false},
+        {"a finished move", A::verschieben, "PDF a, ganz", false, false, false, 1, 0, 0, 0, "erledigt", true},
+        {"a file at neither place", A::verschieben, nullptr, false, false, false, 0, 0, 0, 1, "fehlt", false},
+        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true, false, 0, 0, 0,
+         0, "bereit", true},
+        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, true, 0, 1, 1, 0, "bereit", false},
+    };
+    // The id of a process that has ended.
+    const pid_t beendet = ::fork();
+    ASSERT_GE(beendet, 0);
+    if (beendet == 0)
+        ::_exit(0);
+    ::waitpid(beendet, nullptr, 0);
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.was);
+        QTemporaryDir dir;
+        Fall f(dir.path(), fall.art == A::kopieren);
+        f.anlegen();
+        // The protocol file ends in a line a power cut cut short.
+        Dateien::anhaengen(f.protokoll, "{\"art\":\"bewe");
+        const QString ziel = f.profil.zielWurzel + QStringLiteral("/Eingang/a.pdf");
+        if (fall.amZiel) {
+            ASSERT_TRUE(testhilfe::schreiben(ziel, fall.amZiel));
+        }
+        if (!fall.original) {
+            ASSERT_TRUE(QFile::remove(f.quelle()));
+        }
+        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil").arg(beendet);
+        if (fall.teil) {
+            ASSERT_TRUE(testhilfe::schreiben(teil, "PDF"));
+        }
+
+        Absicht a = testhilfe::einsortieren(1, f.quelle(), ziel);
+        a.art = fall.art;
+        a.protokolldatei = f.protokoll;
+        // In copy mode the row keeps its path.
+        if (fall.art == A::kopieren)
+            a.neuPfad.reset();
+        if (fall.lebt)
+            ASSERT_EQ(a.festhalten(*f.db), 0);
+        else
+            testhilfe::verwaisteAbsicht(*f.db, a);
+
+        const Wiederanlauf::Bericht b = Wiederanlauf::nachholen(*f.db);
+        EXPECT_EQ(b.fehler, QString());
+        EXPECT_EQ(b.nachgetragen, fall.nachgetragen);
+        EXPECT_EQ(b.nichtAusgefuehrt, fall.nichtAusgefuehrt);
+        EXPECT_EQ(b.entfernt, fall.entfernt);
+        EXPECT_EQ(b.fehlt, fall.fehlt);
+        const Dokument d = *Ablagewerk(f.db).dokument(1);
+        EXPECT_EQ(d.status, QString::fromLatin1(fall.status));
+        EXPECT_EQ(d.pfad, fall.art == A::verschieben && fall.nachgetragen ? ziel : f.quelle());
+        EXPECT_EQ(QFileInfo::exists(ziel), fall.zielBleibt);
+        if (fall.amZiel && fall.zielBleibt) {
+            EXPECT_EQ(testhilfe::lesen(ziel), QByteArray(fall.amZiel));
+        }
+        EXPECT_EQ(QFileInfo::exists(f.quelle()), fall.original);
+        EXPECT_FALSE(QFileInfo::exists(teil));
+        // A finished movement has its protocol row and its line, once.
+        const auto zeilen = f.db->abfragen(QStringLiteral("SELECT * FROM protokoll"));
+        ASSERT_EQ(qint64(zeilen.size()), fall.nachgetragen);
+        const QList<Protokollzeile> linien = Protokollbuch::lesen(f.protokoll);
+        ASSERT_EQ(linien.size(), fall.nachgetragen);
+        if (fall.nachgetragen) {
+            EXPECT_EQ(linien.front(), a.zeile());
+            EXPECT_EQ(zeilen.front().text("zeit"), a.zeit);
+            EXPECT_EQ(zeilen.front().ganz("kopiert"), fall.art == A::kopieren ? 1 : 0);
+        }
+        EXPECT_EQ(f.db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM absichten")).front().ganz("n"),
+                  fall.lebt ? 1 : 0);
+    }
+}
+
+// When the intent cannot be committed, nothing moves: only the intents'
+// table refuses here, so a file moved before its intent would be filed.
+TEST(Wiederanlauf, OhneFestgehalteneAbsichtBewegtSichNichts)
+{
+    const QString abgelehnt = QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + Datenbank::grund(19) +
+                              QStringLiteral("); die Datei blieb, wo sie war");
+    const auto sperren = [](Datenbank& db) {
+        ASSERT_EQ(db.ausfuehren(QStringLiteral("CREATE TRIGGER voll BEFORE INSERT ON absichten "
+                                               "BEGIN SELECT RAISE(ABORT, 'voll'); END")),
+                  0);
+    };
+    for (const bool kopieren : {false, true}) {
+        SCOPED_TRACE(kopieren ? "copy mode" : "move mode");
+        // Filing and setting aside.
+        {
+            QTemporaryDir dir;
+            Fall f(dir.path(), kopieren);
+            f.anlegen();
+            sperren(*f.db);
+            const QStringList vorher = stand(f);
+            EXPECT_EQ(testhilfe::fehlerVon([&] { tun(Tat::einsortieren, f); }), abgelehnt);
+            if (!kopieren) {
+                EXPECT_EQ(testhilfe::fehlerVon([&] { Ablagewerk(f.db, f.profil).aussortieren(1); }), abgelehnt);
+            }
+            EXPECT_EQ(stand(f), vorher);
+        }
+        // Undo and rollback of a filing.
+        {
+            QTemporaryDir dir;
+            Fall f(dir.path(), kopieren);
+            f.anlegen();
+            tun(Tat::einsortieren, f);
+            sperren(*f.db);
+            const QStringList vorher = stand(f);
+            EXPECT_EQ(testhilfe::fehlerVon([&] { Ablagewerk(f.db, f.profil).rueckgaengig(); }), abgelehnt);
+            const auto bilanz = Protokollbuch::zurueckdrehen(f.protokoll, f.db);
+            EXPECT_EQ(bilanz.zurueckgedreht, 0);
+            EXPECT_EQ(bilanz.fehlermeldungen,
+                      QStringList{QStringLiteral("2019-03-15 Finanzamt - Bescheid.pdf: ") + abgelehnt});
+            EXPECT_EQ(stand(f), vorher);
+        }
+    }
+}
