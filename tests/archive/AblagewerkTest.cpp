@@ -17,7 +17,6 @@
 
 #include <csignal>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -882,36 +881,8 @@ TEST_F(AblagewerkTest, AbgebrocheneKopieHinterlaesstKeinenEndnamen)
     EXPECT_EQ(eintraege(ordner), QStringList{QStringLiteral("gross.pdf")});
 }
 
-// A small file system of its own (tmpfs, `kb` KiB) mounted at a new folder;
-// unmounted when the holder goes. None where the machine cannot mount one.
-struct KleinesDateisystem {
-    QString pfad;
-    ~KleinesDateisystem() { ::umount2(pfad.toLocal8Bit().constData(), MNT_DETACH); }
-};
-
-std::unique_ptr<KleinesDateisystem> kleinesDateisystem(const QString& pfad, int kb)
-{
-    if (!QDir().mkpath(pfad))
-        return nullptr;
-    const QByteArray optionen = "size=" + QByteArray::number(kb) + "k";
-    if (::mount("tmpfs", pfad.toLocal8Bit().constData(), "tmpfs", 0, optionen.constData()) != 0)
-        return nullptr;
-    auto fs = std::make_unique<KleinesDateisystem>();
-    fs->pfad = pfad;
-    return fs;
-}
-
-// Fills a file system to the last byte.
-void fuellen(const QString& ordner)
-{
-    QFile f(ordner + QStringLiteral("/fuellung"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size() && f.flush()) {
-    }
-    while (f.write("x", 1) == 1 && f.flush()) {
-    }
-}
+using testhilfe::fuellen;
+using testhilfe::kleinesDateisystem;
 
 const char* const kKeinMount = "cannot mount a small tmpfs here (needs root or mount rights)";
 
