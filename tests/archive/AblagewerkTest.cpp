@@ -1112,4 +1112,51 @@ TEST_F(AblagewerkTest, ResteAbgebrochenerKopienWerdenAufgeraeumt)
     EXPECT_TRUE(QFileInfo::exists(ordner + QStringLiteral("/a.pdf")));
 }
 
+// Copy mode with a Trash that cannot take the copy (its info folder
+// read-only, also for root): the undo and the session rollback end at once
+// with the reason, and copy, rows and protocol stay as they were.
+TEST_F(AblagewerkTest, UnbrauchbarerPapierkorbLaesstKopieUndZeilen)
+{
+    profil.kopieren = true;
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    ASSERT_TRUE(buch);
+    scan(1, QStringLiteral("a.pdf"));
+    const QString von = dok(1).pfad;
+    const QString nach = werk(buch).uebernehmen(geprueft(1));
+    const QString info = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info");
+    ASSERT_TRUE(QDir().mkpath(info));
+    const qsizetype korb = imPapierkorb();
+    const QString grund = QStringLiteral("Papierkorb ") + info + QStringLiteral(": ") + qt_error_string(EROFS);
+
+    QString undo;
+    Protokollbuch::Bilanz bilanz;
+    QString ohne;
+    if (!testhilfe::imEigenenNamensraum(
+            [&] {
+                ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(info));
+                undo = fehlerText([&] { werk(buch).rueckgaengig(); });
+                bilanz = Protokollbuch::zurueckdrehen(buch->datei(), db, {},
+                                                      Protokollbuch::Ordner{profil.quelle, profil.zielWurzel});
+            },
+            &ohne, 30))
+        GTEST_SKIP() << "no mount namespace: " << ohne.toStdString();
+    EXPECT_EQ(undo, QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + nach + QStringLiteral(" (") +
+                        grund + QLatin1Char(')'));
+    EXPECT_EQ(bilanz.zurueckgedreht, 0);
+    EXPECT_EQ(bilanz.uebersprungen, 0);
+    EXPECT_EQ(bilanz.fehlermeldungen, QStringList{Dateien::letzterTeil(nach) + QStringLiteral(": ") + grund});
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(imPapierkorb(), korb);
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(dok(1).pfad, von);
+    ASSERT_EQ(protokoll().size(), 1u);
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("rueckgaengig")), 0);
+
+    // With the Trash usable again, the undo goes through.
+    EXPECT_EQ(werk(buch).rueckgaengig(), 1);
+    EXPECT_FALSE(QFileInfo::exists(nach));
+    EXPECT_EQ(imPapierkorb(), korb + 1);
+}
+
 } // namespace
