@@ -379,6 +379,37 @@ TEST_F(DateienTest, VerschiebenUeberDateisysteme)
     EXPECT_EQ(testhilfe::lesen(grosseDatei), gross);
 }
 
+// Across file systems the source goes only after the copy is complete;
+// when it cannot be removed (its folder read-only, also for root) the copy
+// is taken back, so the file is never in two places.
+TEST_F(DateienTest, UnentfernbareQuelleNimmtDieKopieZurueck)
+{
+    const QString ordner = pfad(QStringLiteral("q"));
+    const QString von = datei(QStringLiteral("q/a.pdf"), "quelle");
+    const QString verweis = pfad(QStringLiteral("q/verweis.pdf"));
+    ASSERT_EQ(::symlink("a.pdf", roh(verweis).constData()), 0);
+    const QString fern = pfad(QStringLiteral("fern"));
+    QString grundText;
+    const bool lief = testhilfe::imEigenenNamensraum(
+        [&] {
+            ASSERT_TRUE(testhilfe::tmpfsEinhaengen(fern, 1024));
+            ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(ordner));
+            for (const QString& quelle : {von, verweis}) {
+                SCOPED_TRACE(quelle.toStdString());
+                const QString nach = fern + QStringLiteral("/b.pdf");
+                EXPECT_EQ(fehlerText([&] { Dateien::verschieben(quelle, nach); }),
+                          QStringLiteral("Datei lässt sich nicht verschieben: ") + quelle + QStringLiteral(" → ") +
+                              nach + grund(EROFS));
+                EXPECT_TRUE(eintraege(QStringLiteral("fern")).isEmpty()) << eintraege(QStringLiteral("fern")).join(u' ').toStdString();
+            }
+        },
+        &grundText, 30);
+    if (!lief)
+        GTEST_SKIP() << "no mount namespace: " << grundText.toStdString();
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("quelle"));
+    EXPECT_TRUE(istLink(verweis));
+}
+
 class PapierkorbTest : public DateienTest {
 protected:
     QByteArray datenVorher = qgetenv("XDG_DATA_HOME");
