@@ -2,14 +2,16 @@
 
 #include "archive/Text.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -247,6 +249,123 @@ void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
     ordnerSichern(nach);
 }
 
+// ---------------------------------------------------------------------------
+// The Trash, laid out as freedesktop.org describes it: files/<name> holds the
+// file, info/<name>.trashinfo its original place and the time.
+
+// How many names a file tries in the Trash before the move is given up.
+constexpr int kKorbVersuche = 10000;
+
+// The folder of a path of bytes ("." without a slash, "/" for the root).
+QByteArray oberhalb(const QByteArray& pfad)
+{
+    const qsizetype schnitt = pfad.lastIndexOf('/');
+    return schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : pfad.left(schnitt);
+}
+
+[[noreturn]] void fehlerIm(const QString& was, const QByteArray& ordner, int nummer)
+{
+    throw Fehler(was, QStringLiteral("Papierkorb ") + QFile::decodeName(ordner) + QStringLiteral(": ") +
+                          qt_error_string(nummer));
+}
+
+// A folder of the Trash, made with mode 0700 when missing. An existing one
+// must be a folder; with `ohneVerweis` not a symbolic link, with `eigener`
+// owned by this user. 0 or the error number.
+int korbOrdner(const QByteArray& pfad, bool ohneVerweis, bool eigener)
+{
+    if (::mkdir(pfad.constData(), 0700) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    struct stat st;
+    if ((ohneVerweis ? ::lstat(pfad.constData(), &st) : ::stat(pfad.constData(), &st)) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (eigener && st.st_uid != ::getuid())
+        return EACCES;
+    return 0;
+}
+
+struct Korb {
+    QByteArray ordner; // holds files/ and info/
+    QByteArray oben;   // the top directory of a file system's own Trash; empty for the home Trash
+};
+
+// The Trash for a file in the real folder `ordner` on the device `geraet`:
+// the home Trash when it lies on that file system, else the file system's
+// own Trash at its top directory. A file is never copied to another file
+// system.
+Korb korbFuer(const QByteArray& ordner, dev_t geraet, const QString& was)
+{
+    const QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (daten.isEmpty() || !QDir::isAbsolutePath(daten))
+        throw Fehler(was, QStringLiteral("kein Datenordner"));
+    const QByteArray heim = roh(daten) + "/Trash";
+    // The device of the deepest folder on the way that exists already.
+    QByteArray da = heim;
+    struct stat st;
+    while (::stat(da.constData(), &st) != 0 && da != "/" && da != ".")
+        da = oberhalb(da);
+    if (::stat(da.constData(), &st) == 0 && st.st_dev == geraet) {
+        if (const int e = ordnerAnlegenRoh(roh(daten)))
+            throw Fehler(was, QStringLiteral("Datenordner ") + daten + QStringLiteral(": ") + qt_error_string(e));
+        if (const int e = korbOrdner(heim, false, false))
+            fehlerIm(was, heim, e);
+        return {heim, {}};
+    }
+
+    // The top directory: the highest folder above the file on its device.
+    QByteArray oben = ordner;
+    while (oben != "/") {
+        const QByteArray daruber = oberhalb(oben);
+        if (::stat(daruber.constData(), &st) != 0 || st.st_dev != geraet)
+            break;
+        oben = daruber;
+    }
+    const QByteArray basis = oben == "/" ? QByteArray() : oben;
+    const QByteArray nutzer = QByteArray::number(::getuid());
+    // $topdir/.Trash, shared by all users: only a real folder with the
+    // sticky bit, and in it the user's own folder.
+    const QByteArray gemeinsam = basis + "/.Trash";
+    if (::lstat(gemeinsam.constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QByteArray eigen = gemeinsam + '/' + nutzer;
+        if (korbOrdner(eigen, true, true) == 0)
+            return {eigen, oben};
+    }
+    const QByteArray eigen = basis + "/.Trash-" + nutzer;
+    if (const int e = korbOrdner(eigen, true, true))
+        fehlerIm(was, eigen, e);
+    return {eigen, oben};
+}
+
+// The name of try `versuch` in files/ for a file called `name`: the name
+// itself, then with ".2", ".3", ... before its extension; cut (at a
+// character's start) to at most `laenge` bytes.
+QByteArray korbName(const QByteArray& name, int versuch, qsizetype laenge)
+{
+    const QByteArray zusatz = versuch == 1 ? QByteArray() : '.' + QByteArray::number(versuch);
+    if (zusatz.isEmpty() && name.size() <= laenge)
+        return name;
+    const qsizetype punkt = name.lastIndexOf('.');
+    QByteArray endung = punkt > 0 && name.size() - punkt <= 16 ? name.mid(punkt) : QByteArray();
+    QByteArray stamm = endung.isEmpty() ? name : name.left(punkt);
+    qsizetype platz = laenge - zusatz.size() - endung.size();
+    if (platz < 1) {
+        endung.clear();
+        stamm = name;
+        platz = laenge - zusatz.size();
+    }
+    if (stamm.size() > platz) {
+        qsizetype schnitt = platz;
+        while (schnitt > 0 && (static_cast<unsigned char>(stamm[schnitt]) & 0xC0) == 0x80)
+            --schnitt; // a UTF-8 continuation byte: the character starts before
+        stamm.truncate(schnitt);
+    }
+    return stamm + zusatz + endung;
+}
+
 } // namespace
 
 namespace Dateien {
@@ -356,33 +475,72 @@ QString inPapierkorb(const QString& pfad)
     if (q.isEmpty() || ::lstat(q.constData(), &st) != 0)
         fehler(was, q.isEmpty() ? ENOENT : errno);
 
-    // Without an existing data folder Qt "trashes" into ./files/ below the
-    // current folder and reports success: make sure the folder is there.
-    const QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (daten.isEmpty() || !QDir::isAbsolutePath(daten))
-        throw Fehler(was, QStringLiteral("kein Datenordner"));
-    if (const int e = ordnerAnlegenRoh(roh(daten)))
-        throw Fehler(was, QStringLiteral("Datenordner ") + daten + QStringLiteral(": ") + qt_error_string(e));
+    // The file's place as the Trash records it: its real folder (no links)
+    // and its own name, which is the entry that moves.
+    const QByteArray name = q.mid(q.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        fehler(was, EINVAL);
+    char* echt = ::realpath(oberhalb(q).constData(), nullptr);
+    if (!echt)
+        fehler(was, errno);
+    const QByteArray ordner(echt);
+    std::free(echt);
+    const QByteArray ort = (ordner == "/" ? QByteArray() : ordner) + '/' + name;
 
-    QFile datei(quelle);
-    if (!datei.moveToTrash())
-        throw Fehler(was, datei.errorString());
-    const QString imKorb = datei.fileName();
-    if (!QDir::isAbsolutePath(imKorb)) {
-        // Without a usable Trash folder Qt moves the file to ./files/ below
-        // the current folder and reports success: bring it back.
-        const QString verirrt = QDir::current().absoluteFilePath(imKorb);
-        if (umbenennenOhneErsetzen(roh(verirrt), q) != 0)
-            throw Fehler(was, QStringLiteral("kein Papierkorb verfügbar; die Datei liegt jetzt unter ") +
-                                  QDir::cleanPath(verirrt));
-        const QString info = QDir::current().absoluteFilePath(
-            QStringLiteral("info/") + QFileInfo(imKorb).fileName() + QStringLiteral(".trashinfo"));
-        ::unlink(roh(info).constData());
-        throw Fehler(was, QStringLiteral("kein Papierkorb verfügbar"));
+    const Korb korb = korbFuer(ordner, st.st_dev, was);
+    const QByteArray ablage = korb.ordner + "/files";
+    const QByteArray info = korb.ordner + "/info";
+    for (const QByteArray& o : {ablage, info}) {
+        if (const int e = korbOrdner(o, !korb.oben.isEmpty(), false))
+            fehlerIm(was, o, e);
     }
-    if (vorhanden(q) || !vorhanden(roh(imKorb)))
-        throw Fehler(was, QStringLiteral("die Datei ist nicht im Papierkorb angekommen"));
-    return imKorb;
+
+    // The Trash of a top directory records the place relative to it.
+    const QByteArray stelle =
+        korb.oben.isEmpty() ? ort : ort.mid(korb.oben == "/" ? 1 : korb.oben.size() + 1);
+    const QByteArray eintrag =
+        "[Trash Info]\nPath=" + stelle.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+
+    // <name>.trashinfo must fit the longest name the file system takes.
+    const long grenze = ::pathconf(info.constData(), _PC_NAME_MAX);
+    const qsizetype laenge = (grenze > 0 ? std::min<long>(grenze, 255) : 255) - qsizetype(sizeof ".trashinfo" - 1);
+
+    // The record is made first and exclusively, so two processes never
+    // claim one name; the file follows it by a rename that replaces nothing.
+    for (int versuch = 1; versuch <= kKorbVersuche; ++versuch) {
+        const QByteArray kandidat = korbName(name, versuch, laenge);
+        const QByteArray ziel = ablage + '/' + kandidat;
+        if (vorhanden(ziel))
+            continue;
+        const QByteArray beleg = info + '/' + kandidat + ".trashinfo";
+        const int fd = ::open(beleg.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            fehlerIm(was, info, errno);
+        }
+        int e = allesSchreiben(fd, eintrag.constData(), eintrag.size());
+        if (!e && ::fsync(fd) != 0)
+            e = errno;
+        if (::close(fd) != 0 && !e)
+            e = errno;
+        if (e) {
+            ::unlink(beleg.constData());
+            fehlerIm(was, info, e);
+        }
+        e = endgueltigMachen(q, ziel);
+        if (e == 0) {
+            ordnerSichern(beleg);
+            ordnerSichern(ziel);
+            ordnerSichern(q);
+            return QFile::decodeName(ziel);
+        }
+        ::unlink(beleg.constData());
+        if (e != EEXIST)
+            fehler(was, e);
+    }
+    throw Fehler(was, QStringLiteral("kein freier Name im Papierkorb ") + QFile::decodeName(korb.ordner));
 }
 
 void entfernen(const QString& pfad)
@@ -402,10 +560,15 @@ void entfernen(const QString& pfad)
 QString ausPapierkorb(const QString& imKorb, const QString& nach)
 {
     const QString ziel = verschieben(imKorb, nach);
-    // The Trash's record of the file goes with it.
-    const QString korb = ordnerVon(ordnerVon(imKorb));
-    const QString info = korb + QStringLiteral("/info/") + letzterTeil(imKorb) + QStringLiteral(".trashinfo");
-    ::unlink(roh(info).constData());
+    // The Trash's record of the file goes with it: files/<name> is
+    // recorded by info/<name>.trashinfo.
+    const QString ablage = ordnerVon(imKorb);
+    if (letzterTeil(ablage) == u"files") {
+        const QByteArray beleg = roh(ordnerVon(ablage) + QStringLiteral("/info/") + letzterTeil(imKorb) +
+                                     QStringLiteral(".trashinfo"));
+        if (!beleg.isEmpty() && ::unlink(beleg.constData()) == 0)
+            ordnerSichern(beleg);
+    }
     return ziel;
 }
 

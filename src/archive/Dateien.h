@@ -66,7 +66,15 @@ QString verschieben(const QString& von, const QString& nach);
 // target path.
 QString kopieren(const QString& von, const QString& nach);
 
-// Moves the file to the user's Trash and gives its absolute path there.
+// Moves the file (a link as itself) to the Trash of its own file system and
+// gives its absolute path there: the home Trash ($XDG_DATA_HOME/Trash) when
+// that lies on the file's file system, else the file system's own Trash at
+// its top directory ($topdir/.Trash/$uid or $topdir/.Trash-$uid). The record
+// info/<name>.trashinfo is written first, then the file is renamed into
+// files/ (never copied, never replacing anything); a name too long for the
+// record gets a shorter one in files/, while the record keeps the full
+// original path. A bounded number of names is tried. On any failure the
+// file stays where it was and no record is left.
 QString inPapierkorb(const QString& pfad);
 
 // Removes a regular file (a copy being taken back).

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
 #include <QJsonDocument>
@@ -17,6 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -308,25 +313,70 @@ QList<Protokollzeile> Protokollbuch::lesen(const QString& datei)
 
 namespace {
 
-// True when `pfad` lies below the folder `wurzel` (component-wise, canonical
-// equality, ".." resolved first); an empty or relative root holds nothing.
-bool liegtUnter(const QString& pfad, const QString& wurzel)
+// The place a path really names: every symbolic link on it resolved, the
+// last component included, and ".." taken after the link before it. Parts
+// that do not exist (yet) stay as given, spelled as on disk where an entry
+// of canonically equal name exists. Relative paths and links that go round
+// in circles give the empty text.
+QString echterOrt(const QString& pfad)
 {
-    if (wurzel.isEmpty() || !QDir::isAbsolutePath(wurzel) || !QDir::isAbsolutePath(pfad))
-        return false;
-    QString w = Text::nfc(QDir::cleanPath(wurzel));
-    if (!w.endsWith(QLatin1Char('/')))
-        w += QLatin1Char('/');
-    const QString p = Text::nfc(QDir::cleanPath(pfad));
-    return p.size() > w.size() && p.startsWith(w);
+    if (!QDir::isAbsolutePath(pfad))
+        return QString();
+    QStringList offen = pfad.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString fertig = QStringLiteral("/"); // existing parts hold no link
+    int verweise = 0;
+    while (!offen.isEmpty()) {
+        const QString teil = offen.takeFirst();
+        if (teil == u".")
+            continue;
+        if (teil == u"..") {
+            fertig = Dateien::ordnerVon(fertig);
+            continue;
+        }
+        const QString weiter = Dateien::aufloesen(fertig == u"/" ? fertig + teil : fertig + QLatin1Char('/') + teil);
+        const QByteArray roh = QFile::encodeName(weiter);
+        struct stat st;
+        if (!weiter.contains(QChar(u'\0')) && ::lstat(roh.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (++verweise > 40)
+                return QString();
+            QByteArray ziel(PATH_MAX, '\0');
+            const ssize_t n = ::readlink(roh.constData(), ziel.data(), size_t(ziel.size()));
+            if (n < 0 || n >= ziel.size())
+                return QString();
+            ziel.truncate(n);
+            const QString wohin = QFile::decodeName(ziel);
+            offen = wohin.split(QLatin1Char('/'), Qt::SkipEmptyParts) + offen;
+            if (wohin.startsWith(QLatin1Char('/')))
+                fertig = QStringLiteral("/");
+            continue;
+        }
+        fertig = weiter;
+    }
+    return fertig;
 }
 
-// True when both name the same folder (".." resolved, canonical equality).
+// The form in which two paths are compared: the real place of an absolute
+// path, canonically composed, without a trailing "/".
+QString vergleichsform(const QString& pfad)
+{
+    return Text::nfc(QDir::cleanPath(QDir::isAbsolutePath(pfad) ? echterOrt(pfad) : pfad));
+}
+
+// True when the place `ort` lies below the folder `wurzel`, both in
+// vergleichsform (component-wise); an empty or relative root holds nothing.
+bool liegtUnter(const QString& ort, const QString& wurzel)
+{
+    if (wurzel.isEmpty() || ort.isEmpty() || !QDir::isAbsolutePath(wurzel) || !QDir::isAbsolutePath(ort))
+        return false;
+    const QString unter = wurzel.endsWith(QLatin1Char('/')) ? wurzel : wurzel + QLatin1Char('/');
+    return ort.size() > unter.size() && ort.startsWith(unter);
+}
+
+// True when both name the same folder (links and ".." resolved, canonical
+// equality).
 bool gleicherOrdner(const QString& a, const QString& b)
 {
-    // cleanPath also drops a trailing "/".
-    const auto form = [](const QString& pfad) { return Text::nfc(QDir::cleanPath(pfad)); };
-    return !a.isEmpty() && !b.isEmpty() && form(a) == form(b);
+    return !a.isEmpty() && !b.isEmpty() && vergleichsform(a) == vergleichsform(b);
 }
 
 // What the database says about one movement before any file is touched.
@@ -379,10 +429,18 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
     }
     const QList<Protokollzeile> bewegungen = lesen(datei);
     // Only movements within those folders are acted on.
-    const QStringList wurzeln = eigene ? QStringList{eigene->ziel, eigene->quelle}
-                                       : k ? QStringList{k->ziel, k->quelle} : QStringList{};
+    // Both sides are compared by their real places: a folder inside that is
+    // a link to elsewhere leads out.
+    QStringList wurzeln;
+    for (const QString& w : eigene ? QStringList{eigene->ziel, eigene->quelle}
+                                   : k ? QStringList{k->ziel, k->quelle} : QStringList{})
+        if (QDir::isAbsolutePath(w))
+            wurzeln.push_back(vergleichsform(w));
     const auto innen = [&wurzeln](const QString& pfad) {
-        return std::any_of(wurzeln.begin(), wurzeln.end(), [&pfad](const QString& w) { return liegtUnter(pfad, w); });
+        if (!QDir::isAbsolutePath(pfad))
+            return false;
+        const QString ort = vergleichsform(pfad);
+        return std::any_of(wurzeln.begin(), wurzeln.end(), [&ort](const QString& w) { return liegtUnter(ort, w); });
     };
     const qint64 gesamt = bewegungen.size();
     qint64 erledigt = 0;

@@ -62,13 +62,15 @@ TEST(Signalende, BeendetHilfsprogrammeUndRaeumtSeitenbilderAuf)
         QProcess kind;
         testhilfe::kindStarten(kind, "Signalende.DISABLED_KindWartetAufDasSignal",
                                {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}});
+        const qint64 pid = kind.processId();
+        ASSERT_GT(pid, 0) << kind.errorString().toStdString();
         ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }, 30000)) << kind.readAll().toStdString();
         const pid_t werkzeug = pid_t(testhilfe::lesen(pidDatei).trimmed().toLongLong());
         const QString ordner = QString::fromUtf8(testhilfe::lesen(pidDatei + ".ordner").trimmed());
         ASSERT_GT(werkzeug, 0);
         ASSERT_TRUE(QFileInfo(ordner).isDir());
 
-        ::kill(pid_t(kind.processId()), signal);
+        ASSERT_TRUE(testhilfe::signalAnKind(kind, pid, signal)) << "the child ended before the signal";
         ASSERT_TRUE(kind.waitForFinished(20000)) << "the child does not end";
         EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit) << kind.readAll().toStdString(); // ended by the signal
         EXPECT_EQ(kind.exitCode(), signal);
@@ -132,13 +134,15 @@ TEST(Signalende, IgnoriertesSignalBleibtIgnoriert)
     testhilfe::kindStarten(kind, "Signalende.DISABLED_KindWartetAufDasSignal",
                            {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}},
                            [] { ::signal(SIGHUP, SIG_IGN); });
+    const qint64 pid = kind.processId();
+    ASSERT_GT(pid, 0) << kind.errorString().toStdString();
     ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }, 30000)) << kind.readAll().toStdString();
     const pid_t werkzeug = pid_t(testhilfe::lesen(pidDatei).trimmed().toLongLong());
     ASSERT_GT(werkzeug, 0);
-    ::kill(pid_t(kind.processId()), SIGHUP);
+    ASSERT_TRUE(testhilfe::signalAnKind(kind, pid, SIGHUP)) << "the child ended before the signal";
     EXPECT_FALSE(kind.waitForFinished(1000)) << "an ignored hang-up ended the child";
     EXPECT_EQ(::kill(werkzeug, 0), 0) << "an ignored hang-up ended the tool";
-    ::kill(pid_t(kind.processId()), SIGTERM);
+    ASSERT_TRUE(testhilfe::signalAnKind(kind, pid, SIGTERM)) << "the child ended before the signal";
     ASSERT_TRUE(kind.waitForFinished(20000)) << "the child does not end";
     EXPECT_EQ(kind.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(kind.exitCode(), SIGTERM);
@@ -167,10 +171,12 @@ TEST(Signalende, ZweitesSignalBeendetSofort)
     QProcess kind;
     testhilfe::kindStarten(kind, "Signalende.DISABLED_KindMitFesterStufe",
                            {{"QUILLO_TEST_PIDDATEI", pidDatei}, {"QUILLO_TEST_DB", dir.filePath("a.db")}});
+    const qint64 pid = kind.processId();
+    ASSERT_GT(pid, 0) << kind.errorString().toStdString();
     ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }, 30000)) << kind.readAll().toStdString();
-    ::kill(pid_t(kind.processId()), SIGTERM);
+    ASSERT_TRUE(testhilfe::signalAnKind(kind, pid, SIGTERM)) << "the child ended before the signal";
     EXPECT_FALSE(kind.waitForFinished(1000)) << "the run was expected to hold the orderly end";
-    ::kill(pid_t(kind.processId()), SIGTERM);
+    ASSERT_TRUE(testhilfe::signalAnKind(kind, pid, SIGTERM)) << "the child ended before the second signal";
     ASSERT_TRUE(kind.waitForFinished(10000)) << "a second signal does not end the child";
     EXPECT_EQ(kind.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kind.exitCode(), 128 + SIGTERM);

@@ -310,6 +310,7 @@ TEST_F(WerkzeugeTest, WaechterBeendetAuchDieKinderEinesSkripts)
     bool ok = false;
     const qint64 kind = testhilfe::lesen(kindDatei).trimmed().toLongLong(&ok);
     ASSERT_TRUE(ok);
+    ASSERT_GT(kind, 0); // a signal to 0 or below would reach the test's own processes
     QElapsedTimer uhr;
     uhr.start();
     while (!beendet(kind) && uhr.elapsed() < 3000)

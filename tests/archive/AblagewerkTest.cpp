@@ -17,7 +17,6 @@
 
 #include <csignal>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -882,36 +881,8 @@ TEST_F(AblagewerkTest, AbgebrocheneKopieHinterlaesstKeinenEndnamen)
     EXPECT_EQ(eintraege(ordner), QStringList{QStringLiteral("gross.pdf")});
 }
 
-// A small file system of its own (tmpfs, `kb` KiB) mounted at a new folder;
-// unmounted when the holder goes. None where the machine cannot mount one.
-struct KleinesDateisystem {
-    QString pfad;
-    ~KleinesDateisystem() { ::umount2(pfad.toLocal8Bit().constData(), MNT_DETACH); }
-};
-
-std::unique_ptr<KleinesDateisystem> kleinesDateisystem(const QString& pfad, int kb)
-{
-    if (!QDir().mkpath(pfad))
-        return nullptr;
-    const QByteArray optionen = "size=" + QByteArray::number(kb) + "k";
-    if (::mount("tmpfs", pfad.toLocal8Bit().constData(), "tmpfs", 0, optionen.constData()) != 0)
-        return nullptr;
-    auto fs = std::make_unique<KleinesDateisystem>();
-    fs->pfad = pfad;
-    return fs;
-}
-
-// Fills a file system to the last byte.
-void fuellen(const QString& ordner)
-{
-    QFile f(ordner + QStringLiteral("/fuellung"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size() && f.flush()) {
-    }
-    while (f.write("x", 1) == 1 && f.flush()) {
-    }
-}
+using testhilfe::fuellen;
+using testhilfe::kleinesDateisystem;
 
 const char* const kKeinMount = "cannot mount a small tmpfs here (needs root or mount rights)";
 
@@ -1139,6 +1110,53 @@ TEST_F(AblagewerkTest, ResteAbgebrochenerKopienWerdenAufgeraeumt)
     EXPECT_TRUE(QFileInfo::exists(eigen));
     EXPECT_TRUE(QFileInfo::exists(fremd));
     EXPECT_TRUE(QFileInfo::exists(ordner + QStringLiteral("/a.pdf")));
+}
+
+// Copy mode with a Trash that cannot take the copy (its info folder
+// read-only, also for root): the undo and the session rollback end at once
+// with the reason, and copy, rows and protocol stay as they were.
+TEST_F(AblagewerkTest, UnbrauchbarerPapierkorbLaesstKopieUndZeilen)
+{
+    profil.kopieren = true;
+    auto buch = Protokollbuch::anlegen(dir.filePath(QStringLiteral("prot")), profil);
+    ASSERT_TRUE(buch);
+    scan(1, QStringLiteral("a.pdf"));
+    const QString von = dok(1).pfad;
+    const QString nach = werk(buch).uebernehmen(geprueft(1));
+    const QString info = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash/info");
+    ASSERT_TRUE(QDir().mkpath(info));
+    const qsizetype korb = imPapierkorb();
+    const QString grund = QStringLiteral("Papierkorb ") + info + QStringLiteral(": ") + qt_error_string(EROFS);
+
+    QString undo;
+    Protokollbuch::Bilanz bilanz;
+    QString ohne;
+    if (!testhilfe::imEigenenNamensraum(
+            [&] {
+                ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(info));
+                undo = fehlerText([&] { werk(buch).rueckgaengig(); });
+                bilanz = Protokollbuch::zurueckdrehen(buch->datei(), db, {},
+                                                      Protokollbuch::Ordner{profil.quelle, profil.zielWurzel});
+            },
+            &ohne, 30))
+        GTEST_SKIP() << "no mount namespace: " << ohne.toStdString();
+    EXPECT_EQ(undo, QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + nach + QStringLiteral(" (") +
+                        grund + QLatin1Char(')'));
+    EXPECT_EQ(bilanz.zurueckgedreht, 0);
+    EXPECT_EQ(bilanz.uebersprungen, 0);
+    EXPECT_EQ(bilanz.fehlermeldungen, QStringList{Dateien::letzterTeil(nach) + QStringLiteral(": ") + grund});
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("PDF a.pdf"));
+    EXPECT_EQ(imPapierkorb(), korb);
+    EXPECT_EQ(dok(1).status, QStringLiteral("erledigt"));
+    EXPECT_EQ(dok(1).pfad, von);
+    ASSERT_EQ(protokoll().size(), 1u);
+    EXPECT_EQ(protokoll()[0].ganz(QStringLiteral("rueckgaengig")), 0);
+
+    // With the Trash usable again, the undo goes through.
+    EXPECT_EQ(werk(buch).rueckgaengig(), 1);
+    EXPECT_FALSE(QFileInfo::exists(nach));
+    EXPECT_EQ(imPapierkorb(), korb + 1);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "archive/Dateien.h"
+#include "archive/Text.h"
 #include "hilfe/TestHilfe.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <functional>
 
@@ -57,6 +59,15 @@ QString fehlerText(const std::function<void()>& aufruf)
     } catch (const Datenbank::Fehler& f) {
         return f.text();
     }
+    return QString();
+}
+
+// The place a .trashinfo record names (its Path= line, decoded).
+QString ortImBeleg(const QString& beleg)
+{
+    for (const QByteArray& zeile : testhilfe::lesen(beleg).split('\n'))
+        if (zeile.startsWith("Path="))
+            return QFile::decodeName(QByteArray::fromPercentEncoding(zeile.mid(5)));
     return QString();
 }
 
@@ -368,6 +379,37 @@ TEST_F(DateienTest, VerschiebenUeberDateisysteme)
     EXPECT_EQ(testhilfe::lesen(grosseDatei), gross);
 }
 
+// Across file systems the source goes only after the copy is complete;
+// when it cannot be removed (its folder read-only, also for root) the copy
+// is taken back, so the file is never in two places.
+TEST_F(DateienTest, UnentfernbareQuelleNimmtDieKopieZurueck)
+{
+    const QString ordner = pfad(QStringLiteral("q"));
+    const QString von = datei(QStringLiteral("q/a.pdf"), "quelle");
+    const QString verweis = pfad(QStringLiteral("q/verweis.pdf"));
+    ASSERT_EQ(::symlink("a.pdf", roh(verweis).constData()), 0);
+    const QString fern = pfad(QStringLiteral("fern"));
+    QString grundText;
+    const bool lief = testhilfe::imEigenenNamensraum(
+        [&] {
+            ASSERT_TRUE(testhilfe::tmpfsEinhaengen(fern, 1024));
+            ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(ordner));
+            for (const QString& quelle : {von, verweis}) {
+                SCOPED_TRACE(quelle.toStdString());
+                const QString nach = fern + QStringLiteral("/b.pdf");
+                EXPECT_EQ(fehlerText([&] { Dateien::verschieben(quelle, nach); }),
+                          QStringLiteral("Datei lässt sich nicht verschieben: ") + quelle + QStringLiteral(" → ") +
+                              nach + grund(EROFS));
+                EXPECT_TRUE(eintraege(QStringLiteral("fern")).isEmpty()) << eintraege(QStringLiteral("fern")).join(u' ').toStdString();
+            }
+        },
+        &grundText, 30);
+    if (!lief)
+        GTEST_SKIP() << "no mount namespace: " << grundText.toStdString();
+    EXPECT_EQ(testhilfe::lesen(von), QByteArray("quelle"));
+    EXPECT_TRUE(istLink(verweis));
+}
+
 class PapierkorbTest : public DateienTest {
 protected:
     QByteArray datenVorher = qgetenv("XDG_DATA_HOME");
@@ -391,11 +433,32 @@ TEST_F(PapierkorbTest, LegtInDenPapierkorb)
 {
     const QString p = datei(QStringLiteral("q/") + zerlegt + QStringLiteral(".pdf"), "weg");
     const QString imKorb = Dateien::inPapierkorb(pfad(QStringLiteral("q/") + verbunden + QStringLiteral(".pdf")));
-    EXPECT_TRUE(QDir::isAbsolutePath(imKorb));
-    EXPECT_TRUE(imKorb.startsWith(pfad(QStringLiteral("data/Trash/files/")))) << imKorb.toStdString();
+    EXPECT_EQ(imKorb, pfad(QStringLiteral("data/Trash/files/") + zerlegt + QStringLiteral(".pdf")));
     EXPECT_EQ(testhilfe::lesen(imKorb), QByteArray("weg"));
     EXPECT_FALSE(lstatVorhanden(p));
     EXPECT_TRUE(eintraege(QStringLiteral("arbeit")).isEmpty());
+
+    // The record a file manager restores from: the real, absolute place,
+    // percent-encoded byte by byte, and the local time of the deletion.
+    const QString beleg = pfad(QStringLiteral("data/Trash/info/") + zerlegt + QStringLiteral(".pdf.trashinfo"));
+    const QList<QByteArray> zeilen = testhilfe::lesen(beleg).split('\n');
+    ASSERT_EQ(zeilen.size(), 4) << testhilfe::lesen(beleg).toStdString();
+    EXPECT_EQ(zeilen[0], QByteArray("[Trash Info]"));
+    EXPECT_EQ(zeilen[1], "Path=" + QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()).toPercentEncoding("/") +
+                             "/q/Mu%CC%88ller.pdf");
+    EXPECT_EQ(ortImBeleg(beleg), QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/q/") + zerlegt +
+                                     QStringLiteral(".pdf"));
+    EXPECT_TRUE(Text::regex(QStringLiteral("\\ADeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\z"))
+                    .match(QString::fromLatin1(zeilen[2]))
+                    .hasMatch())
+        << zeilen[2].toStdString();
+    EXPECT_EQ(zeilen[3], QByteArray());
+
+    // Back from the Trash, and its record goes with it.
+    EXPECT_EQ(Dateien::ausPapierkorb(imKorb, p), p);
+    EXPECT_EQ(testhilfe::lesen(p), QByteArray("weg"));
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/files")).isEmpty());
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/info")).isEmpty());
 }
 
 TEST_F(PapierkorbTest, FehlenderDatenordnerWirdAngelegt)
@@ -423,11 +486,15 @@ TEST_F(PapierkorbTest, OhnePapierkorbBleibtDieDatei)
                   QLatin1Char(')'));
     EXPECT_EQ(testhilfe::lesen(p), QByteArray("bleibt"));
 
-    // The data folder exists but holds no usable Trash folder: Qt then puts
-    // the file below the current folder and reports success.
+    // The data folder exists but holds no usable Trash folder: nothing goes
+    // anywhere else instead (neither below the current folder nor to
+    // another file system).
     qputenv("XDG_DATA_HOME", roh(pfad(QStringLiteral("data"))));
     datei(QStringLiteral("data/Trash"), "keine Ablage");
-    EXPECT_EQ(fehlerText([&] { Dateien::inPapierkorb(p); }), was + QStringLiteral(" (kein Papierkorb verfügbar)"));
+    EXPECT_EQ(fehlerText([&] { Dateien::inPapierkorb(p); }),
+              was + QStringLiteral(" (Papierkorb ") + pfad(QStringLiteral("data/Trash")) + QStringLiteral(": ") +
+                  qt_error_string(ENOTDIR) + QLatin1Char(')'));
+    EXPECT_TRUE(eintraege(QStringLiteral("arbeit")).isEmpty());
     EXPECT_EQ(testhilfe::lesen(p), QByteArray("bleibt"));
     EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("arbeit/files/a.pdf"))));
     EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("arbeit/info/a.pdf.trashinfo"))));
@@ -435,6 +502,170 @@ TEST_F(PapierkorbTest, OhnePapierkorbBleibtDieDatei)
     const QString fehlt = pfad(QStringLiteral("q/fehlt.pdf"));
     EXPECT_EQ(fehlerText([&] { Dateien::inPapierkorb(fehlt); }),
               QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + fehlt + grund(ENOENT));
+}
+
+// 246 bytes, the longest name the name template makes: "<name>.trashinfo"
+// would not fit 255 bytes, so the file gets a shorter name in the Trash,
+// cut at a character's start, while its record keeps the full place.
+TEST_F(PapierkorbTest, LangerNameBekommtImKorbEinenKuerzeren)
+{
+    const QString name = QStringLiteral("2019-03-15 Bescheid ") + QString(111, QChar(0xFC)) + QStringLiteral(".pdf");
+    ASSERT_EQ(QFile::encodeName(name).size(), 246);
+    // Twice the same name (from two folders): two names in the Trash.
+    const QStringList orte{datei(QStringLiteral("q/") + name, "eins"), datei(QStringLiteral("z/") + name, "zwei")};
+    QStringList imKorb;
+    testhilfe::mitFrist(30, [&] {
+        for (const QString& ort : orte)
+            imKorb << Dateien::inPapierkorb(ort);
+    });
+    ASSERT_EQ(imKorb.size(), 2);
+    EXPECT_NE(imKorb[0], imKorb[1]);
+    for (qsizetype i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Dateien::ordnerVon(imKorb[i]), pfad(QStringLiteral("data/Trash/files")));
+        const QByteArray kurz = QFile::encodeName(Dateien::letzterTeil(imKorb[i]));
+        EXPECT_LE(kurz.size() + qsizetype(std::strlen(".trashinfo")), 255);
+        EXPECT_EQ(QString::fromUtf8(kurz).toUtf8(), kurz) << "not cut at a character's start";
+        EXPECT_TRUE(kurz.startsWith("2019-03-15 Bescheid \xc3\xbc\xc3\xbc")) << kurz.toStdString();
+        EXPECT_TRUE(kurz.endsWith(".pdf")) << kurz.toStdString();
+        EXPECT_EQ(testhilfe::lesen(imKorb[i]), i == 0 ? QByteArray("eins") : QByteArray("zwei"));
+        EXPECT_FALSE(lstatVorhanden(orte[i]));
+        EXPECT_EQ(ortImBeleg(pfad(QStringLiteral("data/Trash/info/")) + Dateien::letzterTeil(imKorb[i]) +
+                             QStringLiteral(".trashinfo")),
+                  QFileInfo(Dateien::ordnerVon(orte[i])).canonicalFilePath() + QLatin1Char('/') + name);
+    }
+    for (qsizetype i = 0; i < 2; ++i)
+        EXPECT_EQ(Dateien::ausPapierkorb(imKorb[i], orte[i]), orte[i]);
+    EXPECT_EQ(testhilfe::lesen(orte[0]), QByteArray("eins"));
+    EXPECT_EQ(testhilfe::lesen(orte[1]), QByteArray("zwei"));
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/files")).isEmpty());
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/info")).isEmpty());
+}
+
+// Names already taken in the Trash, by a file without record or a record
+// without file: neither is touched, and the file goes in under a free name
+// with its own record.
+TEST_F(PapierkorbTest, BelegteNamenImKorbBleibenUnberuehrt)
+{
+    const QString fremdeDatei = datei(QStringLiteral("data/Trash/files/a.pdf"), "fremd");
+    const QByteArray fremderInhalt = "[Trash Info]\nPath=/anderswo/b.pdf\nDeletionDate=2020-01-01T00:00:00\n";
+    const QString fremderBeleg = datei(QStringLiteral("data/Trash/info/b.pdf.trashinfo"), fremderInhalt);
+    for (const char* name : {"a.pdf", "b.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString p = datei(QStringLiteral("q/") + QString::fromLatin1(name), name);
+        QString imKorb;
+        testhilfe::mitFrist(30, [&] { imKorb = Dateien::inPapierkorb(p); });
+        EXPECT_NE(imKorb, pfad(QStringLiteral("data/Trash/files/")) + QString::fromLatin1(name));
+        EXPECT_EQ(Dateien::ordnerVon(imKorb), pfad(QStringLiteral("data/Trash/files")));
+        EXPECT_EQ(testhilfe::lesen(imKorb), QByteArray(name));
+        EXPECT_FALSE(lstatVorhanden(p));
+        EXPECT_EQ(ortImBeleg(pfad(QStringLiteral("data/Trash/info/")) + Dateien::letzterTeil(imKorb) +
+                             QStringLiteral(".trashinfo")),
+                  QFileInfo(pfad(QStringLiteral("q"))).canonicalFilePath() + QLatin1Char('/') + QString::fromLatin1(name));
+    }
+    EXPECT_EQ(testhilfe::lesen(fremdeDatei), QByteArray("fremd"));
+    EXPECT_EQ(testhilfe::lesen(fremderBeleg), fremderInhalt);
+    EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("data/Trash/info/a.pdf.trashinfo"))));
+    EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("data/Trash/files/b.pdf"))));
+    EXPECT_EQ(eintraege(QStringLiteral("data/Trash/files")).size(), 3);
+    EXPECT_EQ(eintraege(QStringLiteral("data/Trash/info")).size(), 3);
+}
+
+// A Trash whose info folder cannot be written (read-only, also for root):
+// a clear error at once, the file where it was, no record and nothing in
+// files/.
+TEST_F(PapierkorbTest, NurLesbarerInfoOrdnerLaesstDieDateiLiegen)
+{
+    const QString info = pfad(QStringLiteral("data/Trash/info"));
+    ASSERT_TRUE(QDir().mkpath(info));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("data/Trash/files"))));
+    const QString p = datei(QStringLiteral("q/a.pdf"), "bleibt");
+    QString text;
+    QString grund;
+    if (!testhilfe::imEigenenNamensraum(
+            [&] {
+                ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(info));
+                text = fehlerText([&] { Dateien::inPapierkorb(p); });
+            },
+            &grund, 30))
+        GTEST_SKIP() << "no mount namespace: " << grund.toStdString();
+    EXPECT_EQ(text, QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + p + QStringLiteral(" (Papierkorb ") +
+                        info + QStringLiteral(": ") + qt_error_string(EROFS) + QLatin1Char(')'));
+    EXPECT_EQ(testhilfe::lesen(p), QByteArray("bleibt"));
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/info")).isEmpty());
+    EXPECT_TRUE(eintraege(QStringLiteral("data/Trash/files")).isEmpty());
+}
+
+// A file on another file system than the home Trash goes to that file
+// system's own Trash at its top directory, with its place relative to it.
+TEST_F(PapierkorbTest, AnderesDateisystemHatSeinenEigenenPapierkorb)
+{
+    const QString nutzer = QString::number(::getuid());
+    const struct Fall {
+        const char* name;
+        std::function<void(const QString& oben)> vorbereiten;
+        QString korb; // below the top directory; empty: refused
+    } faelle[] = {
+        {"ohne .Trash", [](const QString&) {}, QStringLiteral(".Trash-") + nutzer},
+        {".Trash mit Sticky-Bit",
+         [](const QString& oben) { ::mkdir(roh(oben + QStringLiteral("/.Trash")).constData(), 01777); },
+         QStringLiteral(".Trash/") + nutzer},
+        {".Trash ohne Sticky-Bit",
+         [](const QString& oben) { ::mkdir(roh(oben + QStringLiteral("/.Trash")).constData(), 0777); },
+         QStringLiteral(".Trash-") + nutzer},
+        {".Trash als Verweis",
+         [](const QString& oben) {
+             ::mkdir(roh(oben + QStringLiteral("/geteilt")).constData(), 01777);
+             ::symlink("geteilt", roh(oben + QStringLiteral("/.Trash")).constData());
+         },
+         QStringLiteral(".Trash-") + nutzer},
+        {".Trash-<uid> als Datei",
+         [nutzer](const QString& oben) { testhilfe::schreiben(oben + QStringLiteral("/.Trash-") + nutzer, "x"); },
+         QString()},
+    };
+    QString grund;
+    const bool lief = testhilfe::imEigenenNamensraum(
+        [&] {
+            int n = 0;
+            for (const Fall& f : faelle) {
+                SCOPED_TRACE(f.name);
+                ::umask(022);
+                const QString oben = pfad(QStringLiteral("fs%1").arg(++n));
+                ASSERT_TRUE(testhilfe::tmpfsEinhaengen(oben, 1024));
+                ::chmod(roh(oben).constData(), 01777);
+                f.vorbereiten(oben);
+                const QString p = oben + QStringLiteral("/Scans/2019/a.pdf");
+                ASSERT_TRUE(testhilfe::schreiben(p, "fern"));
+                if (f.korb.isEmpty()) {
+                    EXPECT_EQ(fehlerText([&] { Dateien::inPapierkorb(p); }),
+                              QStringLiteral("Datei lässt sich nicht in den Papierkorb legen: ") + p +
+                                  QStringLiteral(" (Papierkorb ") + oben + QStringLiteral("/.Trash-") + nutzer +
+                                  QStringLiteral(": ") + qt_error_string(ENOTDIR) + QLatin1Char(')'));
+                    EXPECT_EQ(testhilfe::lesen(p), QByteArray("fern"));
+                    continue;
+                }
+                const QString korb = oben + QLatin1Char('/') + f.korb;
+                const QString imKorb = Dateien::inPapierkorb(p);
+                EXPECT_EQ(imKorb, korb + QStringLiteral("/files/a.pdf"));
+                EXPECT_EQ(testhilfe::lesen(imKorb), QByteArray("fern"));
+                EXPECT_FALSE(lstatVorhanden(p));
+                const QList<QByteArray> zeilen = testhilfe::lesen(korb + QStringLiteral("/info/a.pdf.trashinfo")).split('\n');
+                ASSERT_GE(zeilen.size(), 2);
+                EXPECT_EQ(zeilen[1], QByteArray("Path=Scans/2019/a.pdf"));
+                struct stat st {};
+                ASSERT_EQ(::lstat(roh(korb).constData(), &st), 0);
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                EXPECT_EQ(st.st_mode & 07777, 0700u);
+                EXPECT_EQ(Dateien::ausPapierkorb(imKorb, p), p);
+                EXPECT_EQ(testhilfe::lesen(p), QByteArray("fern"));
+                EXPECT_FALSE(lstatVorhanden(korb + QStringLiteral("/info/a.pdf.trashinfo")));
+            }
+        },
+        &grund, 30);
+    if (!lief)
+        GTEST_SKIP() << "no mount namespace: " << grund.toStdString();
+    // The home Trash was not used for any of them.
+    EXPECT_FALSE(lstatVorhanden(pfad(QStringLiteral("data/Trash"))));
 }
 
 TEST_F(DateienTest, LesenAnlegenAnhaengen)

@@ -123,19 +123,37 @@ TEST(Datenbank, OeffnenScheitert)
     EXPECT_THROW(Datenbank(datei + QStringLiteral("/unter/x.db")), Datenbank::Fehler);
 }
 
+// A database file that cannot be written, in a folder that can: SQLite
+// would open it read-only without a word; it must not count as opened.
 TEST(Datenbank, NurLesbareDateiZaehltNichtAlsGeoeffnet)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write to read-only files";
     QTemporaryDir dir;
     const QString pfad = dir.filePath(QStringLiteral("ro.db"));
-    { Datenbank db(pfad); }
-    QFile::remove(pfad + QStringLiteral("-wal"));
-    QFile::remove(pfad + QStringLiteral("-shm"));
-    QFile::setPermissions(pfad, QFileDevice::ReadOwner);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    EXPECT_THROW(Datenbank db(pfad), Datenbank::Fehler);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        Datenbank db(pfad);
+        ASSERT_EQ(db.ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad) VALUES (?)"), {"/q/a.pdf"}), 0);
+    }
+    const QByteArray vorher = testhilfe::lesen(pfad);
+    const auto oeffnen = [&] { return testhilfe::fehlerVon([&] { Datenbank db(pfad); }); };
+    QString text;
+    QString grund;
+    // A read-only view of the file holds for root too; without mount rights
+    // the file's permissions do the same for anyone else.
+    if (!testhilfe::imEigenenNamensraum(
+            [&] {
+                ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(pfad));
+                text = oeffnen();
+            },
+            &grund)) {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "no mount namespace: " << grund.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(pfad, QFileDevice::ReadOwner));
+        text = oeffnen();
+        QFile::setPermissions(pfad, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad + QStringLiteral(" (")))
+        << text.toStdString();
+    EXPECT_EQ(testhilfe::lesen(pfad), vorher);
 }
 
 TEST(Datenbank, AusfuehrenMitUndOhneWerte)
@@ -284,6 +302,71 @@ TEST(Datenbank, GemeinsamAllesOderNichts)
     EXPECT_EQ(db->gemeinsam({gut}), 5); // SQLITE_BUSY
     ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
     EXPECT_EQ(anzahl(), 3);
+}
+
+// A statement that fails when it runs (not when it is prepared) undoes
+// the steps before it and is reported, in a transaction of its own and
+// inside one already open.
+TEST(Datenbank, GemeinsamNimmtEinenScheiterndenSchrittZurueck)
+{
+    QTemporaryDir dir;
+    auto db = Datenbank::oeffnen(dir.filePath(QStringLiteral("d.db")));
+    ASSERT_EQ(db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, status) VALUES (1, '/q/da.pdf', 'neu')")), 0);
+    const auto pfade = [&] {
+        QStringList p;
+        for (const auto& z : db->abfragen(QStringLiteral("SELECT pfad FROM dokumente ORDER BY id")))
+            p << z.text(QStringLiteral("pfad"));
+        return p;
+    };
+    const std::vector<std::pair<QString, Datenbank::Werte>> schritte{
+        {QStringLiteral("INSERT INTO dokumente (id, pfad) VALUES (?, ?)"), {2, "/q/neu.pdf"}},
+        {QStringLiteral("UPDATE dokumente SET status=? WHERE id=?"), {"erledigt", 1}},
+        {QStringLiteral("UPDATE dokumente SET pfad=? WHERE id=?"), {"/q/da.pdf", 2}}, // UNIQUE clash
+    };
+    for (const bool offen : {false, true}) {
+        SCOPED_TRACE(offen ? "inside an open transaction" : "own transaction");
+        if (offen) {
+            ASSERT_EQ(db->ausfuehren(QStringLiteral("BEGIN")), 0);
+            ASSERT_EQ(db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad) VALUES (3, '/q/vorher.pdf')")), 0);
+        }
+        EXPECT_EQ(db->gemeinsam(schritte), SQLITE_CONSTRAINT);
+        if (offen) {
+            // The open transaction keeps what came before and goes on.
+            ASSERT_EQ(db->ausfuehren(QStringLiteral("COMMIT")), 0);
+            EXPECT_EQ(pfade(), QStringList({"/q/da.pdf", "/q/vorher.pdf"}));
+        } else {
+            EXPECT_EQ(pfade(), QStringList{"/q/da.pdf"});
+        }
+        EXPECT_EQ(db->abfragen(QStringLiteral("SELECT status FROM dokumente WHERE id=1"))[0].text(QStringLiteral("status")),
+                  QStringLiteral("neu"));
+    }
+}
+
+// A batch whose COMMIT fails (the disk is full when the pages are written)
+// reports it and leaves nothing of it, and the connection is usable again.
+TEST(Datenbank, StapelnMeldetEinenGescheitertenCommit)
+{
+    QTemporaryDir dir;
+    const auto fs = testhilfe::kleinesDateisystem(dir.filePath(QStringLiteral("klein")), 256);
+    if (!fs)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root or mount rights)";
+    auto db = Datenbank::oeffnen(fs->pfad + QStringLiteral("/d.db"));
+    testhilfe::fuellen(fs->pfad);
+    // Few and small rows: they fit the page cache, so every single run
+    // succeeds and only the commit must find room on the disk.
+    std::vector<Datenbank::Werte> zeilen;
+    for (int i = 0; i < 40; ++i)
+        zeilen.push_back({QStringLiteral("/q/%1.pdf").arg(i), QString(200, QLatin1Char('x'))});
+    const QString sql = QStringLiteral("INSERT INTO dokumente (pfad, titel) VALUES (?, ?)");
+    const auto anzahl = [&] {
+        return db->abfragen(QStringLiteral("SELECT COUNT(*) n FROM dokumente"))[0].ganz(QStringLiteral("n"));
+    };
+    EXPECT_EQ(db->stapeln(sql, zeilen), SQLITE_FULL);
+    EXPECT_EQ(anzahl(), 0);
+
+    ASSERT_TRUE(QFile::remove(fs->pfad + QStringLiteral("/fuellung")));
+    EXPECT_EQ(db->stapeln(sql, zeilen), 0);
+    EXPECT_EQ(anzahl(), 40);
 }
 
 } // namespace

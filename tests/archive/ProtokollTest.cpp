@@ -17,6 +17,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace {
 
 QString zeileJson(const Protokollzeile& z)
@@ -497,6 +499,113 @@ TEST_F(RueckdrehTest, NurBewegungenInDenOrdnernDerSitzung)
     const auto ohne = Protokollbuch::zurueckdrehen(pfad(QStringLiteral("ohne.jsonl")), nullptr);
     EXPECT_EQ(ohne.zurueckgedreht, 0);
     EXPECT_TRUE(QFileInfo::exists(pfad(QStringLiteral("z/A/g.pdf"))));
+}
+
+// Folders are judged by where they really are: a folder inside the archive
+// or the source that is a symbolic link to elsewhere leads out, and a
+// planted protocol file moves and trashes nothing there.
+TEST_F(RueckdrehTest, VerweisAusDenOrdnernHinausWirdUebersprungen)
+{
+    const QString aussen = pfad(QStringLiteral("weit/aussen"));
+    ASSERT_TRUE(QDir().mkpath(aussen));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("z/A"))));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("q"))));
+    const auto verweis = [&](const QString& ziel, const QString& ort) {
+        ASSERT_EQ(::symlink(QFile::encodeName(ziel).constData(), QFile::encodeName(pfad(ort)).constData()), 0);
+    };
+    verweis(aussen, QStringLiteral("z/link"));                          // an archive folder leading out
+    verweis(QStringLiteral("../weit/aussen"), QStringLiteral("q/link")); // a source folder leading out, relative
+    verweis(aussen + QStringLiteral("/d.pdf"), QStringLiteral("z/A/d.pdf")); // the file itself
+    verweis(pfad(QStringLiteral("z/link")), QStringLiteral("z/kette"));  // a link to the link
+    verweis(pfad(QStringLiteral("z/A")), QStringLiteral("z/innen"));     // inside, for contrast
+    for (const char* name : {"a.pdf", "b.pdf", "d.pdf", "g.pdf"})
+        ASSERT_TRUE(testhilfe::schreiben(aussen + QLatin1Char('/') + QString::fromLatin1(name), name));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("weit/h.pdf")), "h"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("q/b.pdf")), "original b"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("z/A/c.pdf")), "c"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("z/A/e.pdf")), "e"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("z/A/f.pdf")), "f"));
+
+    const struct {
+        const char* von;
+        const char* nach;
+        bool kopiert;
+    } faelle[] = {
+        {"q/a.pdf", "z/link/a.pdf", false},        // would bring an outside file into the source
+        {"q/b.pdf", "z/link/b.pdf", true},         // would trash an outside file
+        {"z/link/c.pdf", "z/A/c.pdf", false},      // would put an archive file outside
+        {"q/d.pdf", "z/A/d.pdf", false},           // the filed file is a link to outside
+        {"q/link/e.pdf", "z/A/e.pdf", false},      // the old place lies outside
+        {"q/g.pdf", "z/kette/g.pdf", false},       // two links on the way
+        {"q/h.pdf", "z/link/../h.pdf", false},      // ".." after the link: weit/h.pdf
+    };
+    const QString innen = pfad(QStringLiteral("z/innen/f.pdf"));
+    for (const bool mitProfil : {true, false}) {
+        SCOPED_TRACE(mitProfil ? "folders of the profile" : "folders of the header");
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente"));
+        QList<Protokollzeile> zeilen;
+        qint64 id = 0;
+        for (const auto& f : faelle) {
+            const QString von = pfad(QString::fromUtf8(f.von));
+            const QString nach = pfad(QString::fromUtf8(f.nach));
+            zeile(++id, f.kopiert ? von : nach, QStringLiteral("erledigt"));
+            zeilen.push_back(bewegung(id, von, nach, f.kopiert));
+        }
+        zeile(++id, innen, QStringLiteral("erledigt"));
+        zeilen.push_back(bewegung(id, pfad(QStringLiteral("q/f.pdf")), innen, false));
+        const qsizetype korb = imPapierkorb();
+
+        const std::optional<Protokollbuch::Ordner> eigene =
+            mitProfil ? std::optional(Protokollbuch::Ordner{pfad(QStringLiteral("q")), pfad(QStringLiteral("z"))})
+                      : std::nullopt;
+        const auto b = Protokollbuch::zurueckdrehen(datei(zeilen), db, {}, eigene);
+        EXPECT_FALSE(b.abgelehnt);
+        EXPECT_EQ(b.zurueckgedreht, 1);
+        EXPECT_EQ(b.uebersprungen, static_cast<qint64>(std::size(faelle)));
+        EXPECT_TRUE(b.fehlermeldungen.isEmpty()) << b.fehlermeldungen.join(u'\n').toStdString();
+        EXPECT_EQ(imPapierkorb(), korb);
+        for (const char* name : {"a.pdf", "b.pdf", "d.pdf", "g.pdf"})
+            EXPECT_EQ(testhilfe::lesen(aussen + QLatin1Char('/') + QString::fromLatin1(name)), QByteArray(name)) << name;
+        EXPECT_EQ(QDir(aussen).entryList(QDir::Files).size(), 4);
+        for (const char* name : {"a.pdf", "d.pdf", "g.pdf", "h.pdf"})
+            EXPECT_FALSE(QFileInfo::exists(pfad(QStringLiteral("q/")) + QString::fromLatin1(name))) << name;
+        EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("weit/h.pdf"))), QByteArray("h"));
+        EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("q/b.pdf"))), QByteArray("original b"));
+        EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("z/A/c.pdf"))), QByteArray("c"));
+        EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("z/A/e.pdf"))), QByteArray("e"));
+        for (qint64 i = 1; i <= qint64(std::size(faelle)); ++i)
+            EXPECT_EQ(stand(i).status, QStringLiteral("erledigt")) << i;
+
+        // The link inside leads inside: that movement went back.
+        EXPECT_EQ(testhilfe::lesen(pfad(QStringLiteral("q/f.pdf"))), QByteArray("f"));
+        EXPECT_EQ(stand(id).status, QStringLiteral("bereit"));
+        ASSERT_TRUE(QFile::rename(pfad(QStringLiteral("q/f.pdf")), pfad(QStringLiteral("z/A/f.pdf"))));
+    }
+}
+
+// The session's folders themselves may be links (an archive kept on another
+// disk): the movements recorded through them lie inside.
+TEST_F(RueckdrehTest, OrdnerDerSitzungAlsVerweis)
+{
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("echt/z/A"))));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("q"))));
+    ASSERT_EQ(::symlink("echt/z", QFile::encodeName(pfad(QStringLiteral("z"))).constData()), 0);
+    const QString von = pfad(QStringLiteral("q/a.pdf"));
+    const QString nach = pfad(QStringLiteral("z/A/a.pdf"));
+    // The profile names the link as the header does, or the real folder.
+    for (const QString& ziel : {pfad(QStringLiteral("z")), pfad(QStringLiteral("echt/z"))}) {
+        SCOPED_TRACE(ziel.toStdString());
+        ASSERT_TRUE(testhilfe::schreiben(nach, "a"));
+        QFile::remove(von);
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente"));
+        zeile(1, nach, QStringLiteral("erledigt"));
+        const auto b = Protokollbuch::zurueckdrehen(datei({bewegung(1, von, nach, false)}), db, {},
+                                                    Protokollbuch::Ordner{pfad(QStringLiteral("q")), ziel});
+        EXPECT_FALSE(b.abgelehnt);
+        EXPECT_EQ(b.zurueckgedreht, 1);
+        EXPECT_EQ(testhilfe::lesen(von), QByteArray("a"));
+        EXPECT_EQ(stand(1).status, QStringLiteral("bereit"));
+    }
 }
 
 // A protocol from elsewhere: with the active profile's folders given, a

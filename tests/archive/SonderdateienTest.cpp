@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +71,26 @@ TEST_F(Sonderdateien, NurGewoehnlicheDateienWerdenGelesen)
         SCOPED_TRACE(name);
         EXPECT_NE(testhilfe::fehlerVon([&] { Dateien::regulaerLesen(pfad(name), 100); }), "<kein Fehler>");
     }
+}
+
+// Copying takes regular files only: a pipe would be waited on or read as
+// empty, a device read as empty or without end; neither is copied, nor what
+// a link to one leads to, and nothing is left at the target.
+TEST_F(Sonderdateien, KopierenVerweigertRohrUndGeraet)
+{
+    verweis(rohr, pfad("rohrverweis.pdf"));
+    verweis(QStringLiteral("/dev/null"), pfad("nullverweis.pdf"));
+    QDir().mkpath(pfad("ziel"));
+    int n = 0;
+    for (const QString& quelle : {rohr, pfad("rohrverweis.pdf"), QStringLiteral("/dev/null"), pfad("nullverweis.pdf")}) {
+        SCOPED_TRACE(quelle.toStdString());
+        const QString nach = pfad("ziel/%1.pdf").arg(++n);
+        QString text;
+        testhilfe::mitFrist(30, [&] { text = testhilfe::fehlerVon([&] { Dateien::kopieren(quelle, nach); }); });
+        EXPECT_EQ(text, QStringLiteral("Datei lässt sich nicht kopieren: ") + quelle + QStringLiteral(" → ") + nach +
+                            QStringLiteral(" (") + qt_error_string(EINVAL) + QLatin1Char(')'));
+    }
+    EXPECT_TRUE(QDir(pfad("ziel")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
 }
 
 TEST_F(Sonderdateien, ProtokollUndProfillisteAlsGeraetOderRohr)
