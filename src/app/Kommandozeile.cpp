@@ -3,6 +3,7 @@
 #include "analysis/Analyse.h"
 #include "analysis/Gegenueber.h"
 #include "analysis/Ollama.h"
+#include "app/Selbsttestspur.h"
 #include "archive/Lernen.h"
 #include "archive/Rechnungsrichtung.h"
 #include "archive/Text.h"
@@ -115,6 +116,11 @@ void laufen(const QStringList& argumente)
         drucken(QStringLiteral("Datenbank nicht erreichbar"));
         return;
     }
+
+    // What a self-test left when it was killed or failed halfway goes back
+    // before anything reads the documents.
+    if (const std::optional<QString> spur = Selbsttestspur::zeile(Selbsttestspur::aufraeumen(db, profil)))
+        drucken(*spur);
 
     const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db, profil);
     if (bilanz.aus > 0 || bilanz.zurueck >= 1)

@@ -3,6 +3,7 @@
 #include "analysis/Analysearbeit.h"
 #include "analysis/Ollama.h"
 #include "analysis/Werkzeuge.h"
+#include "app/Selbsttestspur.h"
 #include "archive/Einstellungen.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
@@ -249,6 +250,7 @@ std::shared_ptr<Protokollbuch> Zustand::buchBereitstellen()
 
 void Zustand::oeffnen(const Profil& profil)
 {
+    const quint64 hinweiseVorher = hinweiseGeschrieben_;
     const QString pfad = QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db"));
     std::shared_ptr<Datenbank> neu;
     try {
@@ -272,6 +274,18 @@ void Zustand::oeffnen(const Profil& profil)
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
     schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);
+    // What a self-test left when it was killed or failed halfway goes back
+    // before anything reads the documents; a notice of this opening written
+    // before it stays in front.
+    const Selbsttestspur::Bericht spur = Selbsttestspur::aufraeumen(neu, profil);
+    if (spur.gefunden) {
+        const QString text =
+            spur.reste.isEmpty()
+                ? Text::fuellen(tr_(T::selbsttestAufgeraeumt), {QString::number(spur.zurueckgedreht)})
+                : Text::fuellen(tr_(T::selbsttestNichtAufgeraeumt), {spur.reste.join(QStringLiteral("; "))});
+        hinweisSetzen(hinweiseGeschrieben_ != hinweiseVorher && !hinweis_.isEmpty() ? hinweis_ + QLatin1Char(' ') + text
+                                                                                    : text);
+    }
     auto* analyse = new Analyse(neu, profil, this);
     if (testBasis_)
         analyse->fuerTestsOllamaBasis(*testBasis_);

@@ -74,6 +74,10 @@ const char* const schema[] = {
     "CREATE INDEX IF NOT EXISTS i_ausgenommen ON dokumente(ausgenommen);",
     // The counts per state read only this index (the footer recounts every 3 seconds).
     "CREATE INDEX IF NOT EXISTS i_stand ON dokumente(ausgenommen, status);",
+    // The self-test's mark: its protocol files (art 'protokoll', inhalt the
+    // file's path) and its backup (art 'sicherung' once, then 'gelernt',
+    // 'namen' and 'vorschlag', inhalt one row as a JSON object).
+    "CREATE TABLE IF NOT EXISTS selbsttest (id INTEGER PRIMARY KEY, art TEXT NOT NULL, inhalt TEXT NOT NULL);",
 };
 
 void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)

@@ -413,6 +413,8 @@ const QStringList& weitere()
         T::datenbankNichtZuOeffnen,
         T::ordnernameBleibtNichtImZielordner,
         T::protokollFremderOrdner,
+        T::selbsttestAufgeraeumt,
+        T::selbsttestNichtAufgeraeumt,
     };
     return liste;
 }

@@ -50,7 +50,9 @@ TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
         EXPECT_EQ(spalten(db, QStringLiteral("namen")), QStringList({"von", "nach", "anzahl", "zeit"}));
         EXPECT_EQ(spalten(db, QStringLiteral("gelernt")),
                   QStringList({"schluessel", "anzeige", "zweig", "ablage", "rubrik", "anzahl", "zeit"}));
-        EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
+        EXPECT_EQ(spalten(db, QStringLiteral("selbsttest")), QStringList({"id", "art", "inhalt"}));
+        EXPECT_EQ(objekte(db, "table"),
+                  QStringList({"dokumente", "gelernt", "namen", "protokoll", "selbsttest", "texte"}));
         EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_stand", "i_status", "i_thash"}));
         EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA journal_mode")).front().text(QStringLiteral("journal_mode")),
                   QStringLiteral("wal"));
