@@ -3,6 +3,7 @@
 #include "analysis/Analyse.h"
 #include "analysis/Gegenueber.h"
 #include "analysis/Ollama.h"
+#include "app/Selbsttestspur.h"
 #include "archive/Lernen.h"
 #include "archive/Rechnungsrichtung.h"
 #include "archive/Text.h"
@@ -122,6 +123,10 @@ void laufen(const QStringList& argumente)
     const Wiederanlauf::Bericht wiederanlauf = Wiederanlauf::nachholen(*db);
     if (!wiederanlauf.leer())
         drucken(Wiederanlauf::meldung(wiederanlauf, false));
+    // What a self-test left when it was killed or failed halfway goes back
+    // before anything reads the documents.
+    if (const std::optional<QString> spur = Selbsttestspur::zeile(Selbsttestspur::aufraeumen(db, profil)))
+        drucken(*spur);
 
     const Ablagewerk::Ausnahmebilanz bilanz = Ablagewerk::ausnahmenAnwenden(db, profil);
     if (bilanz.aus > 0 || bilanz.zurueck >= 1)

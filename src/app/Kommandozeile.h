@@ -43,6 +43,11 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
 // Checks of the learned memory, the exclusion rules and both filing modes on
 // a small trial profile (refuses more than 50 documents).
 void selbsttest(const std::shared_ptr<Datenbank>& db, const Profil& profil);
+// Tests: `beobachter` is called with the name of each step of the self-test
+// once it is done: "gesichert" (the mark is committed), "uebernommen" (after
+// each accept), "zurueckgedreht" (a block rolled back), "abgeschlossen" (its
+// protocol file judged), "wiederhergestellt" (the backup written back).
+void fuerTestsSelbsttestSchritte(void (*beobachter)(const char* schritt));
 
 // Prints a text and a line feed on standard output.
 void drucken(const QString& text);

@@ -2,16 +2,17 @@
 // the exclusion rules, then every ready document filed for real, once moved
 // and once copied, and rolled back through the block's protocol file.
 #include "app/Kommandozeile.h"
+#include "app/Selbsttestspur.h"
 
 #include "archive/Ausnahme.h"
+#include "archive/Dateien.h"
 #include "archive/Lernen.h"
 #include "archive/Protokoll.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -20,81 +21,14 @@ namespace Kommandozeile {
 
 namespace {
 
-Datenbank::Parameter alsParameter(const Datenbank::Wert& w)
+// Tests follow the steps of the self-test (see fuerTestsSelbsttestSchritte).
+void (*schrittBeobachter)(const char*) = nullptr;
+
+void schritt(const char* name)
 {
-    if (const QString* t = w.alsText())
-        return *t;
-    if (const qint64* i = w.alsGanz())
-        return *i;
-    if (const double* d = w.alsKomma())
-        return *d;
-    return std::nullopt;
+    if (schrittBeobachter)
+        schrittBeobachter(name);
 }
-
-// What the filing blocks may change besides the files and the document rows
-// that the rollback restores: the learned memory (every accept learns and
-// applies what it learned to the waiting documents) and the proposals of the
-// documents. Taken at the start, written back when the self-test ends, on
-// every path out. A window application that writes to the same database in
-// the meantime loses the learned entries of those minutes.
-class Sicherung {
-public:
-    explicit Sicherung(std::shared_ptr<Datenbank> db) : db_(std::move(db))
-    {
-        gelernt_ = ganzLesen(QStringLiteral("SELECT schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit "
-                                            "FROM gelernt"),
-                             QStringLiteral("SELECT COUNT(*) n FROM gelernt"));
-        namen_ = ganzLesen(QStringLiteral("SELECT von, nach, anzahl, zeit FROM namen"),
-                           QStringLiteral("SELECT COUNT(*) n FROM namen"));
-        vorschlaege_ = db_->abfragen(QStringLiteral("SELECT id, gegenueber, zweig, ablage, rubrik, ort_quelle, "
-                                                    "gelernt_von FROM dokumente"));
-    }
-    Sicherung(const Sicherung&) = delete;
-    Sicherung& operator=(const Sicherung&) = delete;
-
-    ~Sicherung()
-    {
-        auto w = [](const Datenbank::Zeile& z, const char* spalte) {
-            return alsParameter(z.felder.value(QString::fromLatin1(spalte)));
-        };
-        // A table whose snapshot could not be read whole is left as it is:
-        // emptying it would lose what it holds.
-        if (gelernt_)
-            db_->ausfuehren(QStringLiteral("DELETE FROM gelernt"));
-        for (const auto& z : gelernt_.value_or(std::vector<Datenbank::Zeile>()))
-            db_->ausfuehren(QStringLiteral("INSERT OR REPLACE INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, "
-                                           "anzahl, zeit) VALUES (?,?,?,?,?,?,?)"),
-                            {w(z, "schluessel"), w(z, "anzeige"), w(z, "zweig"), w(z, "ablage"), w(z, "rubrik"),
-                             w(z, "anzahl"), w(z, "zeit")});
-        if (namen_)
-            db_->ausfuehren(QStringLiteral("DELETE FROM namen"));
-        for (const auto& z : namen_.value_or(std::vector<Datenbank::Zeile>()))
-            db_->ausfuehren(QStringLiteral("INSERT OR REPLACE INTO namen (von, nach, anzahl, zeit) VALUES (?,?,?,?)"),
-                            {w(z, "von"), w(z, "nach"), w(z, "anzahl"), w(z, "zeit")});
-        for (const auto& z : vorschlaege_)
-            db_->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=?, zweig=?, ablage=?, rubrik=?, "
-                                           "ort_quelle=?, gelernt_von=? WHERE id=?"),
-                            {w(z, "gegenueber"), w(z, "zweig"), w(z, "ablage"), w(z, "rubrik"), w(z, "ort_quelle"),
-                             w(z, "gelernt_von"), w(z, "id")});
-    }
-
-private:
-    // The rows of a table, or none when the query failed (a failed query
-    // gives no rows, which must not read as an empty table).
-    std::optional<std::vector<Datenbank::Zeile>> ganzLesen(const QString& sql, const QString& zaehlen) const
-    {
-        auto zeilen = db_->abfragen(sql);
-        const auto n = db_->abfragen(zaehlen);
-        if (n.empty() || n.front().ganz(QStringLiteral("n")) != qint64(zeilen.size()))
-            return std::nullopt;
-        return zeilen;
-    }
-
-    std::shared_ptr<Datenbank> db_;
-    std::optional<std::vector<Datenbank::Zeile>> gelernt_;
-    std::optional<std::vector<Datenbank::Zeile>> namen_;
-    std::vector<Datenbank::Zeile> vorschlaege_;
-};
 
 class Pruefung {
 public:
@@ -250,9 +184,16 @@ void ausnahmen(Pruefung& p, const Profil& profil)
              QStringLiteral("Ordner außerhalb fällt auf den bloßen Namen zurück"));
 }
 
-void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil& profil, bool kopieren)
+// One filing block. Nothing is filed without the self-test's mark: with
+// `ohneMarke` (why there is none) the block only says so.
+void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil& profil, bool kopieren,
+                 const QString& ohneMarke)
 {
     drucken(QStringLiteral("\n=== Betriebsart ") + (kopieren ? QStringLiteral("Kopieren") : QStringLiteral("Verschieben")));
+    if (!ohneMarke.isEmpty()) {
+        p.pruefe(false, QStringLiteral("Sicherung fehlt, Block nicht durchgelaufen: ") + ohneMarke);
+        return;
+    }
     Profil kopie = profil;
     kopie.kopieren = kopieren;
 
@@ -265,13 +206,33 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     const QString datei = buch->datei();
     Ablagewerk werk(db, kopie, buch, std::make_shared<Ablagewerk::Zaehler>());
 
+    // A document whose source entry is a symbolic link stays out: filing
+    // would put the bytes it leads to in its place.
     std::vector<Dokument> dokumente;
-    for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' ORDER BY id")))
-        dokumente.emplace_back(zeile);
+    qint64 verknuepft = 0;
+    for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' ORDER BY id"))) {
+        Dokument dok(zeile);
+        if (QFileInfo(Dateien::aufloesen(dok.pfad)).isSymLink())
+            ++verknuepft;
+        else
+            dokumente.push_back(std::move(dok));
+    }
+    if (verknuepft > 0)
+        drucken(QStringLiteral("  ausgelassen: ") + QString::number(verknuepft) +
+                QStringLiteral(" Dokumente mit symbolischer Verknüpfung als Quelle"));
     if (dokumente.empty()) {
         const QString text = QStringLiteral("keine bereiten Dokumente vorhanden, Block nicht durchgelaufen");
         drucken(QStringLiteral("  FEHLER ") + text);
         p.fehler.push_back(text);
+        return;
+    }
+    if (const QString grund = Selbsttestspur::vormerken(db, datei); !grund.isEmpty()) {
+        // An unmarked protocol that names nothing goes again.
+        try {
+            Dateien::entfernen(datei);
+        } catch (const Datenbank::Fehler&) {
+        }
+        p.pruefe(false, QStringLiteral("Protokoll ließ sich nicht vormerken, Block nicht durchgelaufen: ") + grund);
         return;
     }
 
@@ -286,6 +247,7 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
         } catch (const std::exception& f) {
             p.fehler.push_back(QStringLiteral("Übernehmen schlug fehl: ") + QString::fromUtf8(f.what()));
         }
+        schritt("uebernommen");
     }
 
     const qint64 t = ziele.size();
@@ -306,7 +268,6 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
 
     const Protokollbuch::Bilanz bilanz =
         Protokollbuch::zurueckdrehen(datei, db, {}, Protokollbuch::Ordner{kopie.quelle, kopie.zielWurzel});
-    const qsizetype fehlerVorher = p.fehler.size();
     p.pruefe(bilanz.zurueckgedreht == m, QString::number(bilanz.zurueckgedreht) + QStringLiteral(" von ") +
                                              QString::number(m) + QStringLiteral(" zurückgedreht"));
     p.pruefe(bilanz.fehlermeldungen.isEmpty(), QStringLiteral("Rückabwicklung ohne Fehler"));
@@ -314,18 +275,21 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
         p.pruefe(false, QStringLiteral("Zurückdrehen schlug fehl: ") + meldung);
     p.pruefe(std::all_of(anfaenge.cbegin(), anfaenge.cend(), da), QStringLiteral("alle Dateien wieder am Ausgangsort"));
     p.pruefe(std::none_of(ziele.cbegin(), ziele.cend(), da), QStringLiteral("am Zielort ist nichts liegen geblieben"));
+    // The documents left out wait as before.
     const qint64 k = anzahl(db, QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE status='bereit'"), 0);
-    p.pruefe(k == n, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
+    p.pruefe(k == n + verknuepft, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
+    schritt("zurueckgedreht");
 
-    // The protocol is the one record of where files went: it stays unless
-    // everything it names is back.
-    if (p.fehler.size() == fehlerVorher && t == n)
-        QFile::remove(datei);
-    else
-        drucken(QStringLiteral("  Protokoll bleibt erhalten: ") + datei);
+    // The protocol is the one record of where files went: it goes, and
+    // leaves the mark, only when everything it names is back.
+    for (const QString& rest : Selbsttestspur::abschliessen(db, datei))
+        p.pruefe(false, rest);
+    schritt("abgeschlossen");
 }
 
 } // namespace
+
+void fuerTestsSelbsttestSchritte(void (*beobachter)(const char* schritt)) { schrittBeobachter = beobachter; }
 
 void selbsttest(const std::shared_ptr<Datenbank>& db, const Profil& profil)
 {
@@ -341,14 +305,28 @@ void selbsttest(const std::shared_ptr<Datenbank>& db, const Profil& profil)
     }
 
     Pruefung p;
-    {
-        const Sicherung sicherung(db);
-        drucken(QStringLiteral("\n=== Gedächtnis"));
-        gedaechtnis(p, db, profil);
-        drucken(QStringLiteral("\n=== Ausnahmen"));
-        ausnahmen(p, profil);
-        ablageblock(p, db, profil, false);
-        ablageblock(p, db, profil, true);
+    drucken(QStringLiteral("\n=== Gedächtnis"));
+    gedaechtnis(p, db, profil);
+    drucken(QStringLiteral("\n=== Ausnahmen"));
+    ausnahmen(p, profil);
+
+    // The mark before anything is filed, and the lock that tells an opening
+    // of the profile meanwhile that its owner still runs. What the blocks
+    // leave is rolled back and written back at the profile's next opening
+    // when this process does not get that far.
+    const Selbsttestspur::Sperre sperre(db->pfad());
+    const QString ohneMarke =
+        sperre.stand() == Selbsttestspur::Sperre::Stand::gehalten ? Selbsttestspur::sichern(db) : sperre.grund();
+    if (ohneMarke.isEmpty())
+        schritt("gesichert");
+    ablageblock(p, db, profil, false, ohneMarke);
+    ablageblock(p, db, profil, true, ohneMarke);
+    if (ohneMarke.isEmpty()) {
+        Selbsttestspur::Bericht bericht;
+        Selbsttestspur::wiederherstellen(db, bericht);
+        schritt("wiederhergestellt");
+        for (const QString& rest : bericht.reste)
+            p.pruefe(false, rest);
     }
 
     if (p.fehler.isEmpty())

@@ -3,6 +3,7 @@
 #include "analysis/Analysearbeit.h"
 #include "analysis/Ollama.h"
 #include "analysis/Werkzeuge.h"
+#include "app/Selbsttestspur.h"
 #include "archive/Einstellungen.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
@@ -250,6 +251,7 @@ std::shared_ptr<Protokollbuch> Zustand::buchBereitstellen()
 
 void Zustand::oeffnen(const Profil& profil)
 {
+    const quint64 hinweiseVorher = hinweiseGeschrieben_;
     const QString pfad = QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db"));
     std::shared_ptr<Datenbank> neu;
     try {
@@ -276,6 +278,19 @@ void Zustand::oeffnen(const Profil& profil)
     const Wiederanlauf::Bericht wiederanlauf = Wiederanlauf::nachholen(*neu);
     if (!wiederanlauf.leer())
         hinweisSetzen(Wiederanlauf::meldung(wiederanlauf, true));
+
+    // What a self-test left when it was killed or failed halfway goes back
+    // before anything reads the documents; a notice of this opening written
+    // before it stays in front.
+    const Selbsttestspur::Bericht spur = Selbsttestspur::aufraeumen(neu, profil);
+    if (spur.gefunden) {
+        const QString text =
+            spur.reste.isEmpty()
+                ? Text::fuellen(tr_(T::selbsttestAufgeraeumt), {QString::number(spur.zurueckgedreht)})
+                : Text::fuellen(tr_(T::selbsttestNichtAufgeraeumt), {spur.reste.join(QStringLiteral("; "))});
+        hinweisSetzen(hinweiseGeschrieben_ != hinweiseVorher && !hinweis_.isEmpty() ? hinweis_ + QLatin1Char(' ') + text
+                                                                                    : text);
+    }
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
     schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);

@@ -95,6 +95,10 @@ const char* const schema[] = {
     "bewegung_zeit TEXT, "
     "kennung TEXT"
     ");",
+    // The self-test's mark: its protocol files (art 'protokoll', inhalt the
+    // file's path) and its backup (art 'sicherung' once, then 'gelernt',
+    // 'namen' and 'vorschlag', inhalt one row as a JSON object).
+    "CREATE TABLE IF NOT EXISTS selbsttest (id INTEGER PRIMARY KEY, art TEXT NOT NULL, inhalt TEXT NOT NULL);",
 };
 
 void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)

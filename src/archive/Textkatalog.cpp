@@ -415,6 +415,8 @@ const QStringList& weitere()
         T::protokollFremderOrdner,
         T::nachAbbruchAufgeraeumt,
         T::nachAbbruchNichtAlles,
+        T::selbsttestAufgeraeumt,
+        T::selbsttestNichtAufgeraeumt,
     };
     return liste;
 }

@@ -417,6 +417,8 @@ inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ord
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
 inline const QString nachAbbruchAufgeraeumt = QStringLiteral("Nach einem Abbruch aufgeräumt. Nachgetragene Bewegungen: %@, nicht ausgeführte: %@, entfernte überzählige Kopien: %@, fehlende Dokumente: %@.");
 inline const QString nachAbbruchNichtAlles = QStringLiteral("Nach einem Abbruch ließ sich nicht alles aufräumen: %@");
+inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbsttests wurden aufgeräumt. Zurückgedrehte Bewegungen: %@.");
+inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
 } // namespace T
 
 namespace Textkatalog {

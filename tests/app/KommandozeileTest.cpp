@@ -1,5 +1,8 @@
 // The command-line mode, run as the built executable in its own home and
 // data folders; every test compares the whole standard output.
+#include "analysis/AnalyseZugang.h"
+#include "app/Kommandozeile.h"
+#include "app/Zustand.h"
 #include "archive/Datenbank.h"
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
@@ -23,9 +26,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -212,6 +221,15 @@ protected:
         EXPECT_EQ(e.fehler, QByteArray());
         EXPECT_TRUE(e.normalBeendet);
         EXPECT_EQ(e.status, 0);
+    }
+
+    // A "--bericht" run whose output begins with the profile's line, the
+    // lines `davor` and the stock counts.
+    void berichtBeginntMit(const QString& profil, const QString& davor)
+    {
+        const QString aus = lauf({QStringLiteral("--bericht")}).aus;
+        EXPECT_TRUE(aus.startsWith(QStringLiteral("Profil: ") + profil + u'\n' + davor + QStringLiteral("\nBestand\n")))
+            << aus.toStdString();
     }
 
     QTemporaryDir dir;
@@ -581,10 +599,29 @@ QString pruefzeilen()
     return s;
 }
 
-QString block(bool kopieren, int n)
+// The command line's line after a clean-up that rolled back n movements.
+QString aufgeraeumt(int n, bool wiederhergestellt = true)
+{
+    return QStringLiteral("Reste eines Selbsttests aufgeräumt: %1 Bewegungen zurückgedreht").arg(n) +
+           (wiederhergestellt ? QStringLiteral(", Gedächtnis und Vorschläge wiederhergestellt\n") : QStringLiteral("\n"));
+}
+
+// A passing filing block of n documents, `links` more left out.
+// Both filing blocks refused for want of the mark.
+QString ohneMarke(const QString& grund)
+{
+    const QString text = QStringLiteral("Sicherung fehlt, Block nicht durchgelaufen: ") + grund;
+    return QStringLiteral("\n=== Betriebsart Verschieben\n  FEHLER ") + text +
+           QStringLiteral("\n\n=== Betriebsart Kopieren\n  FEHLER ") + text +
+           QStringLiteral("\n\nSelbsttest mit 2 Fehlern: ") + text + QStringLiteral("; ") + text + u'\n';
+}
+
+QString block(bool kopieren, int n, int links = 0)
 {
     const QString z = QString::number(n);
     return QStringLiteral("\n=== Betriebsart ") + (kopieren ? QStringLiteral("Kopieren") : QStringLiteral("Verschieben")) +
+           (links > 0 ? QStringLiteral("\n  ausgelassen: %1 Dokumente mit symbolischer Verknüpfung als Quelle").arg(links)
+                      : QString()) +
            QStringLiteral("\n  ok    ") + z + QStringLiteral(" von ") + z +
            QStringLiteral(" übernommen\n  ok    alle Ziele liegen auf der Platte\n") +
            (kopieren ? QStringLiteral("  ok    Originale blieben liegen\n") : QStringLiteral("  ok    Originale sind fort\n")) +
@@ -594,7 +631,7 @@ QString block(bool kopieren, int n)
            QStringLiteral(" zurückgedreht\n  ok    Rückabwicklung ohne Fehler\n"
                           "  ok    alle Dateien wieder am Ausgangsort\n"
                           "  ok    am Zielort ist nichts liegen geblieben\n  ok    ") +
-           z + QStringLiteral(" Dokumente stehen wieder zur Prüfung\n");
+           QString::number(n + links) + QStringLiteral(" Dokumente stehen wieder zur Prüfung\n");
 }
 
 QStringList dateienUnter(const QString& ordner)
@@ -607,64 +644,340 @@ QStringList dateienUnter(const QString& ordner)
     return liste;
 }
 
-TEST_F(KommandozeileTest, SelbsttestLaesstAllesWieEsWar)
+// A trial profile for the self-test and everything a self-test must leave
+// as it found it.
+struct Probe {
+    Profil p;
+    std::shared_ptr<Datenbank> d;
+    std::vector<QHash<QString, Datenbank::Wert>> dokumente, gelernt, namen;
+    QStringList eingang;
+    QString verknuepfung; // the source entry that is a symbolic link
+    QString echt;         // the file it leads to, outside the source
+};
+
+class SelbsttestTest : public KommandozeileTest {
+protected:
+    // Two documents to file (one in a subfolder), a deferred one with the
+    // name the self-test's equation is about, a waiting one whose source
+    // entry is a symbolic link, and learned entries of the profile's own.
+    // Each profile has its folders below `name`; the list holds it alone.
+    Probe probe(const QString& name = QStringLiteral("Probe"))
+    {
+        Probe x;
+        x.p = probeprofil(name);
+        x.p.quelle = pfad(name + QStringLiteral("/Eingang"));
+        x.p.zielWurzel = pfad(name + QStringLiteral("/Archiv"));
+        Profilspeicher::sichern({x.p});
+        x.d = db(x.p);
+        EXPECT_TRUE(testhilfe::schreiben(x.p.quelle + QStringLiteral("/a.pdf"), "%PDF a"));
+        EXPECT_TRUE(testhilfe::schreiben(x.p.quelle + QStringLiteral("/unter/b.pdf"), "%PDF b"));
+        EXPECT_TRUE(testhilfe::schreiben(x.p.quelle + QStringLiteral("/c.pdf"), "%PDF c"));
+        EXPECT_TRUE(QDir().mkpath(x.p.zielWurzel + QStringLiteral("/Privat/Verträge/Strom")));
+        x.echt = pfad(name + QStringLiteral("/Anderswo/echt.pdf"));
+        x.verknuepfung = x.p.quelle + QStringLiteral("/d.pdf");
+        EXPECT_TRUE(testhilfe::schreiben(x.echt, "%PDF d"));
+        EXPECT_TRUE(QFile::link(x.echt, x.verknuepfung));
+
+        Eintrag a;
+        a.datei = QStringLiteral("a.pdf");
+        a.datum = QStringLiteral("2024-01-02");
+        a.gegenueber = QStringLiteral("Stadtwerke Musterstadt");
+        a.titel = QStringLiteral("Abschlag");
+        a.zweig = QStringLiteral("Privat");
+        a.ablage = QStringLiteral("Verträge");
+        a.rubrik = QStringLiteral("Strom");
+        eintragen(*x.d, x.p, a);
+        // Accepting the first teaches a place that would reach this one.
+        Eintrag b = a;
+        b.datei = QStringLiteral("b.pdf");
+        b.altOrdner = QStringLiteral("unter");
+        b.gegenueber = QStringLiteral("Stadtwerke Musterstadt GmbH");
+        b.titel = QStringLiteral("Vertrag");
+        b.rubrik = QStringLiteral("Versicherung");
+        eintragen(*x.d, x.p, b);
+        // Deferred, with the name the self-test's equation is about.
+        Eintrag c = a;
+        c.datei = QStringLiteral("c.pdf");
+        c.status = QStringLiteral("zurueckgestellt");
+        c.gegenueber = QStringLiteral("UniCredit Bank AG");
+        eintragen(*x.d, x.p, c);
+        Eintrag verknuepft = a;
+        verknuepft.datei = QStringLiteral("d.pdf");
+        eintragen(*x.d, x.p, verknuepft);
+        // What the profile has learned before.
+        x.d->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
+                                       "VALUES ('vodafone', 'Vodafone', 'Privat', 'Verträge', 'Versicherung', 3, "
+                                       "'2024-01-01T00:00:00Z')"));
+        x.d->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl, zeit) VALUES ('alte bank', 'Neue Bank', "
+                                       "2, '2024-01-01T00:00:00Z')"));
+
+        x.dokumente = zeilenAus(*x.d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+        x.gelernt = zeilenAus(*x.d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel"));
+        x.namen = zeilenAus(*x.d, QStringLiteral("SELECT * FROM namen ORDER BY von"));
+        x.eingang = dateienUnter(x.p.quelle);
+        return x;
+    }
+
+    // Files, rows, learned memory and proposals as before; every movement
+    // undone, the link still a link, no protocol file and no mark left.
+    void wieVorher(const Probe& x)
+    {
+        EXPECT_EQ(dateienUnter(x.p.quelle), x.eingang);
+        EXPECT_EQ(dateienUnter(x.p.zielWurzel), QStringList());
+        EXPECT_EQ(zeilenAus(*x.d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), x.dokumente);
+        EXPECT_EQ(zeilenAus(*x.d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel")), x.gelernt);
+        EXPECT_EQ(zeilenAus(*x.d, QStringLiteral("SELECT * FROM namen ORDER BY von")), x.namen);
+        EXPECT_TRUE(QFileInfo(x.verknuepfung).isSymLink());
+        EXPECT_EQ(QFileInfo(x.verknuepfung).symLinkTarget(), x.echt);
+        EXPECT_EQ(testhilfe::lesen(x.echt), QByteArray("%PDF d"));
+        EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=0"), 0);
+        EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM selbsttest"), 0);
+    }
+
+    // The self-test of this test's program folder in a child, up to the
+    // `nummer`-th time of `schritt` (see schrittBeobachter).
+    static void kindStarten(QProcess& prozess, const char* schritt, int nummer, const char* tat,
+                            const QString& ordner = QString());
+    static Ergebnis kind(const char* schritt, int nummer, const char* tat = "toeten",
+                         const QString& ordner = QString());
+
+    static qint64 anzahl(const Probe& x, const char* sql)
+    {
+        return x.d->abfragen(QString::fromUtf8(sql)).front().ganz(QStringLiteral("n"));
+    }
+};
+
+TEST_F(SelbsttestTest, LaesstAllesWieEsWar)
 {
-    Profil p = probeprofil();
-    Profilspeicher::sichern({p});
-    auto d = db(p);
-    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/a.pdf")), "%PDF a"));
-    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/unter/b.pdf")), "%PDF b"));
-    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/c.pdf")), "%PDF c"));
-    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("Archiv/Privat/Verträge/Strom"))));
-
-    Eintrag a;
-    a.datei = QStringLiteral("a.pdf");
-    a.datum = QStringLiteral("2024-01-02");
-    a.gegenueber = QStringLiteral("Stadtwerke Musterstadt");
-    a.titel = QStringLiteral("Abschlag");
-    a.zweig = QStringLiteral("Privat");
-    a.ablage = QStringLiteral("Verträge");
-    a.rubrik = QStringLiteral("Strom");
-    eintragen(*d, p, a);
-    // Accepting the first teaches a place that would reach this one.
-    Eintrag b = a;
-    b.datei = QStringLiteral("b.pdf");
-    b.altOrdner = QStringLiteral("unter");
-    b.gegenueber = QStringLiteral("Stadtwerke Musterstadt GmbH");
-    b.titel = QStringLiteral("Vertrag");
-    b.rubrik = QStringLiteral("Versicherung");
-    eintragen(*d, p, b);
-    // Deferred, with the name the self-test's equation is about.
-    Eintrag c = a;
-    c.datei = QStringLiteral("c.pdf");
-    c.status = QStringLiteral("zurueckgestellt");
-    c.gegenueber = QStringLiteral("UniCredit Bank AG");
-    eintragen(*d, p, c);
-    // What the profile has learned before.
-    d->ausfuehren(QStringLiteral("INSERT INTO gelernt (schluessel, anzeige, zweig, ablage, rubrik, anzahl, zeit) "
-                                 "VALUES ('vodafone', 'Vodafone', 'Privat', 'Verträge', 'Versicherung', 3, "
-                                 "'2024-01-01T00:00:00Z')"));
-    d->ausfuehren(QStringLiteral("INSERT INTO namen (von, nach, anzahl, zeit) VALUES ('alte bank', 'Neue Bank', 2, "
-                                 "'2024-01-01T00:00:00Z')"));
-
-    const auto dokumente = zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
-    const auto gelernt = zeilenAus(*d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel"));
-    const auto namen = zeilenAus(*d, QStringLiteral("SELECT * FROM namen ORDER BY von"));
-    const QStringList eingang = dateienUnter(p.quelle);
-
+    const Probe x = probe();
+    // The link is left out of both blocks and counted.
     erwarte(lauf({QStringLiteral("--analyse"), QStringLiteral("--selbsttest")}),
-            QStringLiteral("Profil: Probe\n") + pruefzeilen() + block(false, 2) + block(true, 2) +
+            QStringLiteral("Profil: Probe\n") + pruefzeilen() + block(false, 2, 1) + block(true, 2, 1) +
                 QStringLiteral("\nSelbsttest bestanden\n"));
-
-    EXPECT_EQ(dateienUnter(p.quelle), eingang);
-    EXPECT_EQ(dateienUnter(p.zielWurzel), QStringList());
-    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), dokumente);
-    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel")), gelernt);
-    EXPECT_EQ(zeilenAus(*d, QStringLiteral("SELECT * FROM namen ORDER BY von")), namen);
+    wieVorher(x);
     // Four movements, all undone.
-    EXPECT_EQ(d->abfragen(QStringLiteral("SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=1")).front().ganz(
-                  QStringLiteral("n")),
-              4);
+    EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=1"), 4);
+}
+
+int schritteGesehen = 0;
+
+// The child's observer of the self-test's steps. At the chosen one, as
+// QUILLO_TEST_TAT says, it dies ("toeten", SIGKILL), stops ("anhalten",
+// SIGSTOP), or makes each protocol file in the folder QUILLO_TEST_ORDNER a
+// mount point of itself, which no one can remove ("festhalten").
+void schrittBeobachter(const char* schritt)
+{
+    static const QByteArray halt = qgetenv("QUILLO_TEST_SCHRITT");
+    static const int nummer = qEnvironmentVariableIntValue("QUILLO_TEST_SCHRITT_NR");
+    static const QByteArray tat = qgetenv("QUILLO_TEST_TAT");
+    if (halt != schritt || ++schritteGesehen != nummer)
+        return;
+    if (tat == "toeten")
+        std::raise(SIGKILL);
+    if (tat == "anhalten")
+        std::raise(SIGSTOP);
+    if (tat != "festhalten")
+        return;
+    for (const QFileInfo& f :
+         QDir(qEnvironmentVariable("QUILLO_TEST_ORDNER")).entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        const QByteArray name = QFile::encodeName(f.filePath());
+        if (::mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0) {
+            std::printf("KEIN MOUNT\n");
+            std::fflush(stdout);
+            std::_Exit(3);
+        }
+    }
+}
+
+// Runs only as the child of the tests below: the command line's self-test
+// on the program folder of the parent, up to the chosen step.
+TEST(SelbsttestKind, DISABLED_LaeuftBisZumSchritt)
+{
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        qputenv(name, qgetenv((QByteArray("QUILLO_TEST_") + name).constData()));
+    // Mounts of its own, gone with the process.
+    if (qgetenv("QUILLO_TEST_TAT") == "festhalten")
+        ASSERT_TRUE(::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            << "KEIN NAMENSRAUM";
+    Kommandozeile::fuerTestsSelbsttestSchritte(schrittBeobachter);
+    Kommandozeile::laufen({QStringLiteral("quillo"), QStringLiteral("--selbsttest")});
+    std::fflush(stdout);
+}
+
+void SelbsttestTest::kindStarten(QProcess& prozess, const char* schritt, int nummer, const char* tat,
+                                 const QString& ordner)
+{
+    testhilfe::kindStarten(prozess, QStringLiteral("SelbsttestKind.DISABLED_LaeuftBisZumSchritt"),
+                           {{QStringLiteral("QUILLO_TEST_HOME"), qEnvironmentVariable("HOME")},
+                            {QStringLiteral("QUILLO_TEST_XDG_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME")},
+                            {QStringLiteral("QUILLO_TEST_XDG_CONFIG_HOME"), qEnvironmentVariable("XDG_CONFIG_HOME")},
+                            {QStringLiteral("QUILLO_TEST_SCHRITT"), QString::fromLatin1(schritt)},
+                            {QStringLiteral("QUILLO_TEST_SCHRITT_NR"), QString::number(nummer)},
+                            {QStringLiteral("QUILLO_TEST_TAT"), QString::fromLatin1(tat)},
+                            {QStringLiteral("QUILLO_TEST_ORDNER"), ordner}});
+}
+
+Ergebnis SelbsttestTest::kind(const char* schritt, int nummer, const char* tat, const QString& ordner)
+{
+    QProcess prozess;
+    kindStarten(prozess, schritt, nummer, tat, ordner);
+    Ergebnis e;
+    if (!prozess.waitForFinished(120000)) {
+        prozess.kill();
+        prozess.waitForFinished();
+        return e;
+    }
+    e.aus = QString::fromUtf8(prozess.readAll());
+    e.status = prozess.exitCode();
+    e.normalBeendet = prozess.exitStatus() == QProcess::NormalExit;
+    return e;
+}
+
+// A self-test killed at any of its steps leaves its mark: the next start,
+// in any mode or in the window, rolls its filings back, writes its backup
+// back and says so, before anything reads the documents.
+TEST_F(SelbsttestTest, AbgebrochenWirdBeimNaechstenStartZurueckgenommen)
+{
+    enum class Start { bericht, selbsttest, fenster };
+    const struct {
+        const char* wo;
+        const char* schritt;
+        int nummer;
+        Start start;
+        int zurueckgedreht; // -1: the self-test had cleaned up itself
+    } faelle[] = {
+        {"after the mark, before any filing", "gesichert", 1, Start::bericht, 0},
+        {"after the first accept", "uebernommen", 1, Start::bericht, 1},
+        {"after the move block's filings", "uebernommen", 2, Start::fenster, 2},
+        {"after the move block's rollback", "zurueckgedreht", 1, Start::bericht, 0},
+        {"after the move block's protocol went", "abgeschlossen", 1, Start::fenster, 0},
+        {"after the first copy", "uebernommen", 3, Start::bericht, 1},
+        {"after the copy block's filings", "uebernommen", 4, Start::selbsttest, 2},
+        {"after the copy block's rollback", "zurueckgedreht", 2, Start::fenster, 0},
+        {"after the backup was written back", "wiederhergestellt", 1, Start::bericht, -1},
+    };
+    int lauf_ = 0;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.wo);
+        const Probe x = probe(QStringLiteral("Probe%1").arg(++lauf_));
+        const Ergebnis gestorben = kind(f.schritt, f.nummer);
+        ASSERT_FALSE(gestorben.normalBeendet) << gestorben.aus.toStdString();
+
+        const QString zeile = f.zurueckgedreht < 0 ? QString() : aufgeraeumt(f.zurueckgedreht);
+        switch (f.start) {
+        case Start::bericht:
+            berichtBeginntMit(x.p.name, zeile);
+            break;
+        case Start::selbsttest:
+            erwarte(lauf({QStringLiteral("--selbsttest")}),
+                    QStringLiteral("Profil: ") + x.p.name + u'\n' + zeile + pruefzeilen() + block(false, 2, 1) +
+                        block(true, 2, 1) + QStringLiteral("\nSelbsttest bestanden\n"));
+            break;
+        case Start::fenster: {
+            Zustand z;
+            z.setAktiv(x.p);
+            EXPECT_EQ(z.hinweis(),
+                      QStringLiteral("Reste eines Selbsttests wurden aufgeräumt. Zurückgedrehte Bewegungen: %1.")
+                          .arg(f.zurueckgedreht));
+            // Counts and the document under review come after the clean-up.
+            EXPECT_EQ(z.zaehlwerk().bereit, 3);
+            ASSERT_TRUE(z.aktuelles());
+            EXPECT_EQ(z.aktuelles()->pfad, x.p.quelle + QStringLiteral("/a.pdf"));
+            EXPECT_TRUE(testhilfe::warten([&] { return !z.ausnahmenLaufen(); }));
+            break;
+        }
+        }
+        wieVorher(x);
+    }
+}
+
+// An opening while the self-test runs leaves its mark alone: the self-test
+// cleans up itself, or, when it dies, the next opening after it.
+TEST_F(SelbsttestTest, LaufenderSelbsttestBleibtUnberuehrt)
+{
+    const Probe x = probe();
+    QProcess prozess;
+    kindStarten(prozess, "uebernommen", 2, "anhalten");
+    ASSERT_TRUE(prozess.waitForStarted());
+    const qint64 pid = prozess.processId();
+    ASSERT_GT(pid, 0);
+    // Stopped (state T) after the move block's filings.
+    const auto angehalten = [pid] {
+        const QByteArray stat = testhilfe::lesen(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype klammer = stat.lastIndexOf(')');
+        return klammer > 0 && stat.mid(klammer + 2, 1) == "T";
+    };
+    ASSERT_TRUE(testhilfe::warten(angehalten, 60000));
+    const QStringList abgelegt = dateienUnter(x.p.zielWurzel);
+    ASSERT_EQ(abgelegt.size(), 3) << abgelegt.join(u' ').toStdString(); // two files and the protocol
+
+    berichtBeginntMit(x.p.name, QString());
+    // A second self-test meanwhile files nothing.
+    erwarte(lauf({QStringLiteral("--selbsttest")}),
+            QStringLiteral("Profil: Probe\n") + pruefzeilen() +
+                ohneMarke(QStringLiteral("ein anderer Selbsttest läuft auf diesem Profil")));
+    EXPECT_EQ(dateienUnter(x.p.zielWurzel), abgelegt);
+
+    // Killed while stopped (its pid checked first: the child still runs).
+    ASSERT_EQ(prozess.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(prozess.waitForFinished(60000));
+    berichtBeginntMit(x.p.name, aufgeraeumt(2));
+    wieVorher(x);
+}
+
+// A restore the database refuses is named and fails the verdict; the mark
+// stays, and the next start writes the backup back.
+TEST_F(SelbsttestTest, VerweigerteWiederherstellungWirdGemeldet)
+{
+    const Probe x = probe();
+    ASSERT_EQ(x.d->ausfuehren(QStringLiteral(
+                  "CREATE TRIGGER gesperrt BEFORE DELETE ON gelernt BEGIN SELECT RAISE(ABORT, 'gesperrt'); END")),
+              0);
+    const QString grund = QStringLiteral("Gedächtnis und Vorschläge nicht wiederhergestellt: Die Datenbank lässt sich "
+                                         "nicht schreiben (constraint failed)");
+    erwarte(lauf({QStringLiteral("--selbsttest")}),
+            QStringLiteral("Profil: Probe\n") + pruefzeilen() + block(false, 2, 1) + block(true, 2, 1) +
+                QStringLiteral("  FEHLER ") + grund + QStringLiteral("\n\nSelbsttest mit 1 Fehlern: ") + grund + u'\n');
+    // The test's entries and what they taught the link's document are there.
+    EXPECT_NE(zeilenAus(*x.d, QStringLiteral("SELECT * FROM gelernt ORDER BY schluessel")), x.gelernt);
+    EXPECT_NE(zeilenAus(*x.d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), x.dokumente);
+
+    // Each start tries again; a new self-test meanwhile files nothing, so
+    // its backup never takes the test's entries for the profile's own.
+    erwarte(lauf({QStringLiteral("--selbsttest")}),
+            QStringLiteral("Profil: Probe\nReste eines Selbsttests nicht ganz aufgeräumt: 0 Bewegungen zurückgedreht; "
+                           "übrig: ") +
+                grund + u'\n' + pruefzeilen() +
+                ohneMarke(QStringLiteral("die Sicherung eines früheren Selbsttests ist noch nicht zurückgeschrieben")));
+
+    ASSERT_EQ(x.d->ausfuehren(QStringLiteral("DROP TRIGGER gesperrt")), 0);
+    berichtBeginntMit(x.p.name, aufgeraeumt(0));
+    wieVorher(x);
+}
+
+// A protocol file that cannot be removed is named and fails the verdict; the
+// next start removes it.
+TEST_F(SelbsttestTest, ProtokollDasBleibtWirdGenannt)
+{
+    const Probe x = probe();
+    const QString ordner = x.p.zielWurzel + QStringLiteral("/_Protokolle");
+    const Ergebnis e = kind("zurueckgedreht", 1, "festhalten", ordner);
+    if (e.aus.contains(QStringLiteral("KEIN NAMENSRAUM")) || e.aus.contains(QStringLiteral("KEIN MOUNT")))
+        GTEST_SKIP() << "no mount namespace of its own here (needs root)";
+    ASSERT_TRUE(e.normalBeendet) << e.aus.toStdString();
+    const QStringList bleibt = QDir(ordner).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+    ASSERT_EQ(bleibt.size(), 1) << e.aus.toStdString();
+    const QString grund = QStringLiteral("Protokoll lässt sich nicht entfernen: ") + ordner + u'/' + bleibt[0] +
+                          QStringLiteral(" (Device or resource busy)");
+    EXPECT_TRUE(e.aus.contains(QStringLiteral("Profil: Probe\n") + pruefzeilen() + block(false, 2, 1) +
+                               QStringLiteral("  FEHLER ") + grund + u'\n' + block(true, 2, 1) +
+                               QStringLiteral("\nSelbsttest mit 1 Fehlern: ") + grund + u'\n'))
+        << e.aus.toStdString();
+
+    // The backup was written back already; the next start removes the file.
+    berichtBeginntMit(x.p.name, aufgeraeumt(0, false));
+    wieVorher(x);
 }
 
 // A rollback that leaves a file behind (its row lies outside the source
@@ -694,7 +1007,7 @@ TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurue
     const QStringList protokolle =
         QDir(p.zielWurzel + QStringLiteral("/_Protokolle")).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
     ASSERT_EQ(protokolle.size(), 1) << ausgabe.toStdString();
-    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  Protokoll bleibt erhalten: ") + p.zielWurzel +
+    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  FEHLER Protokoll bleibt erhalten: ") + p.zielWurzel +
                                  QStringLiteral("/_Protokolle/") + protokolle[0]))
         << ausgabe.toStdString();
     // The file it names is where the protocol says.
@@ -703,6 +1016,23 @@ TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurue
     ASSERT_EQ(zeilen.size(), 2);
     EXPECT_EQ(zeilen[1].von, draussen);
     EXPECT_EQ(testhilfe::lesen(zeilen[1].nach), QByteArray("%PDF b"));
+
+    // Every later start, command line or window, tries again and names what
+    // is left; the file stays.
+    const QString datei = p.zielWurzel + QStringLiteral("/_Protokolle/") + protokolle[0];
+    berichtBeginntMit(p.name, QStringLiteral("Reste eines Selbsttests nicht ganz aufgeräumt: 0 Bewegungen "
+                                             "zurückgedreht; übrig: Protokoll bleibt erhalten: ") +
+                                  datei + u'\n');
+    {
+        Zustand z;
+        z.setAktiv(p);
+        EXPECT_EQ(z.hinweis(), QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: "
+                                              "Protokoll bleibt erhalten: ") +
+                                   datei);
+        EXPECT_TRUE(testhilfe::warten([&] { return !z.ausnahmenLaufen(); }));
+    }
+    EXPECT_EQ(testhilfe::lesen(zeilen[1].nach), QByteArray("%PDF b"));
+    EXPECT_TRUE(QFileInfo(datei).isFile());
 }
 
 TEST_F(KommandozeileTest, SelbsttestGrenzenUndLeereBloecke)

@@ -53,8 +53,9 @@ TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
         EXPECT_EQ(spalten(db, QStringLiteral("absichten")),
                   QStringList({"id", "dokument_id", "art", "von", "nach", "zeit", "aktion", "protokolldatei",
                                "alt_status", "neu_status", "neu_pfad", "protokoll_id", "bewegung_zeit", "kennung"}));
+        EXPECT_EQ(spalten(db, QStringLiteral("selbsttest")), QStringList({"id", "art", "inhalt"}));
         EXPECT_EQ(objekte(db, "table"),
-                  QStringList({"absichten", "dokumente", "gelernt", "namen", "protokoll", "texte"}));
+                  QStringList({"absichten", "dokumente", "gelernt", "namen", "protokoll", "selbsttest", "texte"}));
         EXPECT_EQ(objekte(db, "index"), QStringList({"i_ausgenommen", "i_sha", "i_stand", "i_status", "i_thash"}));
         EXPECT_EQ(db.abfragen(QStringLiteral("PRAGMA journal_mode")).front().text(QStringLiteral("journal_mode")),
                   QStringLiteral("wal"));
