@@ -796,9 +796,10 @@ TEST(SelbsttestKind, DISABLED_LaeuftBisZumSchritt)
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
         qputenv(name, qgetenv((QByteArray("QUILLO_TEST_") + name).constData()));
     // Mounts of its own, gone with the process.
-    if (qgetenv("QUILLO_TEST_TAT") == "festhalten")
+    if (qgetenv("QUILLO_TEST_TAT") == "festhalten") {
         ASSERT_TRUE(::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
             << "KEIN NAMENSRAUM";
+    }
     Kommandozeile::fuerTestsSelbsttestSchritte(schrittBeobachter);
     Kommandozeile::laufen({QStringLiteral("quillo"), QStringLiteral("--selbsttest")});
     std::fflush(stdout);
