@@ -111,8 +111,9 @@ void laufen(const QStringList& argumente)
     std::shared_ptr<Datenbank> db;
     try {
         db = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db")));
-    } catch (const std::exception&) {
+    } catch (const std::exception& fehler) {
         drucken(QStringLiteral("Datenbank nicht erreichbar"));
+        drucken(QStringLiteral("  ") + QString::fromUtf8(fehler.what()));
         return;
     }
 

@@ -280,7 +280,20 @@ TEST_F(KommandozeileTest, OhneProfilUndUnbekannterName)
     for (const char* rest : {"", "-wal", "-shm"})
         QFile::remove(datei + QString::fromLatin1(rest));
     ASSERT_TRUE(QDir().mkpath(datei));
-    erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n"));
+    erwarte(lauf({QStringLiteral("--gelernt")}),
+            QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n  Datenbank lässt sich nicht öffnen: ") + datei +
+                QStringLiteral(" (unable to open database file)\n"));
+
+    // A database of a newer version: the reason says so, and the file stays.
+    ASSERT_TRUE(QDir().rmdir(datei));
+    { Datenbank neuer(datei); }
+    ASSERT_EQ(Datenbank(datei).ausfuehren(QStringLiteral("PRAGMA user_version=2")), 0);
+    const QByteArray vorher = testhilfe::lesen(datei);
+    erwarte(lauf({QStringLiteral("--analyse")}),
+            QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n  Datenbank lässt sich nicht öffnen: ") + datei +
+                QStringLiteral(" (Schema einer anderen oder neueren Fassung, die Datei bleibt unverändert: "
+                               "Schema-Version 2 statt 1)\n"));
+    EXPECT_EQ(testhilfe::lesen(datei), vorher);
 }
 
 TEST_F(KommandozeileTest, GeschlossenesRohrEndetMitNull)
