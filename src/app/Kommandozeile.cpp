@@ -124,7 +124,10 @@ void laufen(const QStringList& argumente)
     if (bilanz.fehler != 0)
         drucken(QStringLiteral("Ausnahmen: ") + Datenbank::nichtGeschrieben(bilanz.fehler));
 
-    if (profil.zweige.isEmpty() && !profil.zielWurzel.isEmpty()) {
+    if (profil.zweige.isEmpty() && Profil::wurzelUngeeignet(profil.zielWurzel)) {
+        drucken(QStringLiteral("Struktur nicht eingelesen: der Zielordner ") + profil.zielWurzel +
+                QStringLiteral(" ist die Wurzel des Dateisystems oder liegt unter /proc, /sys oder /dev"));
+    } else if (profil.zweige.isEmpty() && !profil.zielWurzel.isEmpty()) {
         profil.zweige = Profil::struktureinlesen(profil.zielWurzel, 2);
         for (Profil& p : profile) {
             if (p.id == profil.id) {

@@ -408,6 +408,18 @@ TEST_F(KommandozeileTest, StrukturWirdEingelesenUndGesichert)
     erwarte(lauf({QStringLiteral("--gelernt")}),
             QStringLiteral("Profil: Fort\nStruktur eingelesen: 0 Zweige, 0 Rubriken\nNoch nichts gelernt.\n"));
     EXPECT_GT(QFileInfo(listenDatei).lastModified(), alt.addSecs(60));
+
+    // The file system's root is no archive: nothing is read, the list stays
+    // as it is, and the job still runs.
+    Profil oben = probeprofil(QStringLiteral("Oben"));
+    oben.zweige.clear();
+    oben.zielWurzel = QStringLiteral("/");
+    Profilspeicher::sichern({oben});
+    const QByteArray listeVorher = testhilfe::lesen(listenDatei);
+    erwarte(lauf({QStringLiteral("--gelernt")}),
+            QStringLiteral("Profil: Oben\nStruktur nicht eingelesen: der Zielordner / ist die Wurzel des Dateisystems "
+                           "oder liegt unter /proc, /sys oder /dev\nNoch nichts gelernt.\n"));
+    EXPECT_EQ(testhilfe::lesen(listenDatei), listeVorher);
 }
 
 TEST_F(KommandozeileTest, GelerntZeigenUndAnwenden)
