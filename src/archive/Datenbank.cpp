@@ -12,6 +12,10 @@
 
 namespace {
 
+// The statements run at every opening, in order. They are also the schema a
+// database is checked against: a table or column that is not made here
+// makes a database unknown, and a column added by ALTER TABLE here may be
+// missing in an older one.
 const char* const schema[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA busy_timeout=60000;",

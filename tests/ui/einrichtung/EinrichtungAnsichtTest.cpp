@@ -731,6 +731,8 @@ TEST_F(EinrichtungAnsichtTest, WurzelDesDateisystemsIstKeinZiel)
     EXPECT_FALSE(ziel->gut());
     EXPECT_EQ(ziel->text(), T::zielordnerUngeeignet);
     EXPECT_FALSE(knopf->isEnabled());
+    ansicht->resize(420, 900);
+    testhilfe::bildSichern(ziel->parentWidget(), QStringLiteral("einrichtung-ziel-wurzel"));
     knopf->click(); // disabled: nothing happens
     fertig();
     EXPECT_EQ(z->aktiv()->zweige.size(), 1);
