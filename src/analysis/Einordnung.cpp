@@ -209,14 +209,14 @@ QString Analyse::datumAusName(const QString& dateiname)
 Analyse::Einordnungsergebnis Analyse::auswerten(const QJsonObject& antwort, const QString& altName,
                                                 const Profil& profil)
 {
-    const auto wert = [&](const char* schluessel) {
+    const auto wert = [&](const char* schluessel, qsizetype grenze = Antwortfeld::kSonst) {
         const QJsonValue v = Antwortfeld::lesen(antwort, QString::fromLatin1(schluessel));
-        return v.isString() ? Text::nfc(v.toString().trimmed()) : QString();
+        return v.isString() ? Antwortfeld::bereinigt(v.toString(), grenze) : QString();
     };
 
     Einordnungsergebnis e;
-    e.gegenueber = wert("gegenueber");
-    e.titel = wert("titel");
+    e.gegenueber = wert("gegenueber", Antwortfeld::kGegenueber);
+    e.titel = wert("titel", Antwortfeld::kTitel);
 
     QString d = wert("datum");
     if (!istDatum(d))
@@ -319,10 +319,15 @@ void Analyse::einordnen(Lauf& lauf)
         const Profil profil = lauf.profil();
 
         std::optional<QJsonObject> antwort;
+        QString notiz = QString::fromUtf8("Einordnung nicht möglich");
         if (!text.trimmed().isEmpty()) {
+            const double grenze = lauf.modellZeitgrenze > 0 ? lauf.modellZeitgrenze : kZeitEinordnung;
             try {
-                antwort = ollama.fragen(profil.modell, prompt(anw, dateiname, text, profil.maxZeichen),
-                                        lauf.modellZeitgrenze > 0 ? lauf.modellZeitgrenze : kZeitEinordnung);
+                antwort = ollama.fragen(profil.modell, prompt(anw, dateiname, text, profil.maxZeichen), grenze);
+            } catch (const Ollama::Zeitablauf&) {
+                // Minutes went by: the note says why.
+                notiz += QString::fromUtf8(": keine Antwort des Modells innerhalb von %1 Sekunden")
+                             .arg(QString::number(grenze));
             } catch (const Datenbank::Fehler&) {
             }
         }
@@ -332,8 +337,7 @@ void Analyse::einordnen(Lauf& lauf)
         if (Analysearbeit::programmEndet())
             return false;
         if (!antwort) {
-            lauf.db->ausfuehren(misserfolg,
-                                {dateiname, QString::fromUtf8("Einordnung nicht möglich"), Text::isoJetzt(), id});
+            lauf.db->ausfuehren(misserfolg, {dateiname, notiz, Text::isoJetzt(), id});
         } else {
             Einordnungsergebnis e = auswerten(*antwort, dateiname, profil);
             double k = e.konfidenz;

@@ -84,7 +84,7 @@ std::optional<QString> Gegenpruefung::nachfragen(const QString& text, const Prof
     const std::optional<QString> wert = wertLesen(antwort);
     if (!wert)
         return std::nullopt;
-    const QString name = wert->trimmed();
+    const QString name = Antwortfeld::bereinigt(*wert, Antwortfeld::kGegenueber);
     if (name.isEmpty() || istEigen(name))
         return std::nullopt;
     return name;

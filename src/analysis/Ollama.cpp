@@ -27,6 +27,9 @@
 namespace {
 
 constexpr double zeitVersion = 4;
+// The most the client takes of one answer, or of one line of a streamed
+// answer: a thinking model's answer is tens of KB.
+constexpr qint64 kGroessteAntwort = 4 * 1024 * 1024;
 constexpr double zeitMarken = 10;
 constexpr double zeitLaden = 3600;
 
@@ -53,13 +56,6 @@ bool transportFehler(const QNetworkReply& antwort)
     if (fehler == QNetworkReply::ProtocolFailure || fehler == QNetworkReply::ProtocolUnknownError)
         return true;
     return status.toInt() < 400;
-}
-
-QString fehlerText(const QNetworkReply& antwort)
-{
-    if (antwort.error() == QNetworkReply::OperationCanceledError)
-        return QStringLiteral("Zeitüberschreitung: der Modellserver antwortet nicht");
-    return antwort.errorString();
 }
 
 // A request body that can be read only once. Qt sends a request again when
@@ -93,7 +89,8 @@ private:
 // One request with its own access manager and a local event loop.
 // `zeitgrenze` is the longest silence; `gesamt` (seconds, 0: none) the
 // longest whole duration, so that a server trickling a byte now and then
-// cannot keep the request alive.
+// cannot keep the request alive. An answer is taken up to
+// kGroessteAntwort bytes not yet read; beyond that the request ends.
 class Anfrage {
 public:
     Anfrage(const QUrl& url, double zeitgrenze, const QByteArray* rumpf, double gesamt = 0)
@@ -119,32 +116,73 @@ public:
 
     QNetworkReply& antwort() { return *antwort_; }
 
+    // Runs the event loop until the answer is complete or the request
+    // ends. Whoever reads the answer as it arrives connects to readyRead
+    // before: the size limit then sees only what is left unread.
     void warten()
     {
         if (antwort_->isFinished())
             return;
         QEventLoop schleife;
         QObject::connect(antwort_.get(), &QNetworkReply::finished, &schleife, &QEventLoop::quit);
+        const auto zuGross = [this] {
+            const QVariant laenge = antwort_->header(QNetworkRequest::ContentLengthHeader);
+            if (antwort_->bytesAvailable() > kGroessteAntwort
+                || (laenge.isValid() && laenge.toLongLong() > kGroessteAntwort))
+                abbrechen(Abbruch::zuGross);
+        };
+        QObject::connect(antwort_.get(), &QNetworkReply::metaDataChanged, &schleife, zuGross);
+        QObject::connect(antwort_.get(), &QNetworkReply::readyRead, &schleife, zuGross);
         // A program that is ending does not wait for the model.
         QTimer wache;
         QObject::connect(&wache, &QTimer::timeout, antwort_.get(), [this] {
-            if (Analysearbeit::programmEndet() || frist_.hasExpired())
-                antwort_->abort();
+            if (Analysearbeit::programmEndet())
+                abbrechen(Abbruch::programmende);
+            else if (frist_.hasExpired())
+                abbrechen(Abbruch::frist);
         });
         wache.start(100);
         schleife.exec();
     }
 
-    // The whole body; throws on a transport error.
+    bool fehlgeschlagen() const { return abbruch_ != Abbruch::keiner || transportFehler(*antwort_); }
+
+    // The failure of a request that did not complete: Ollama::Zeitablauf
+    // when it ended by its time limit (of silence or of the whole), else
+    // Datenbank::Fehler.
+    [[noreturn]] void werfen() const
+    {
+        if (abbruch_ == Abbruch::zuGross)
+            throw Datenbank::Fehler(QStringLiteral("Antwort des Modellservers zu groß (mehr als 4 MiB)"));
+        if (abbruch_ == Abbruch::frist
+            || (abbruch_ == Abbruch::keiner && antwort_->error() == QNetworkReply::OperationCanceledError))
+            throw Ollama::Zeitablauf(QStringLiteral("Zeitüberschreitung: der Modellserver antwortet nicht"));
+        if (abbruch_ == Abbruch::programmende)
+            throw Datenbank::Fehler(QStringLiteral("Das Programm endet"));
+        throw Datenbank::Fehler(antwort_->errorString());
+    }
+
+    // The whole body; throws when the request did not complete.
     QByteArray rumpf()
     {
         warten();
-        if (transportFehler(*antwort_))
-            throw Datenbank::Fehler(fehlerText(*antwort_));
+        if (fehlgeschlagen())
+            werfen();
         return antwort_->readAll();
     }
 
 private:
+    enum class Abbruch { keiner, zuGross, frist, programmende };
+
+    void abbrechen(Abbruch grund)
+    {
+        if (abbruch_ != Abbruch::keiner || antwort_->isFinished())
+            return;
+        abbruch_ = grund;
+        antwort_->abort();
+    }
+
+    Abbruch abbruch_ = Abbruch::keiner;
     QDeadlineTimer frist_{QDeadlineTimer::Forever};
     QNetworkAccessManager manager_;
     std::unique_ptr<EinmaligerRumpf> rumpf_; // outlives the reply
@@ -216,9 +254,9 @@ QJsonObject Ollama::fragen(const QString& modell, const QString& prompt, double 
         {QStringLiteral("think"), false},    {QStringLiteral("options"), optionen},
     };
     const QByteArray rumpf = QJsonDocument(inhalt).toJson(QJsonDocument::Compact);
-    // An answer comes whole (no streaming): the idle limit bounds an honest
-    // server; twice it bounds the whole request, however the bytes trickle.
-    Anfrage anfrage(endpunkt(QStringLiteral("api/generate")), zeitgrenze, &rumpf, 2 * zeitgrenze);
+    // An answer comes whole (no streaming): the limit bounds the silence
+    // and the whole request alike, however the bytes trickle.
+    Anfrage anfrage(endpunkt(QStringLiteral("api/generate")), zeitgrenze, &rumpf, zeitgrenze);
     const QByteArray antwort = anfrage.rumpf();
 
     QJsonParseError fehler;
@@ -239,7 +277,7 @@ bool Ollama::erreichbar() const
 {
     Anfrage anfrage(endpunkt(QStringLiteral("api/version")), zeitVersion, nullptr);
     anfrage.warten();
-    return !transportFehler(anfrage.antwort());
+    return !anfrage.fehlgeschlagen();
 }
 
 QStringList Ollama::modelle() const
@@ -323,17 +361,19 @@ void Ollama::laden(const QString& modell, const std::function<void(const QString
     anfrage.warten();
     zeilenLesen();
 
-    const bool fehlgeschlagen = transportFehler(antwort);
+    const bool fehlgeschlagen = anfrage.fehlgeschlagen();
     // The last line may come without a line break; after a failed transfer
     // such an unfinished line is dropped.
-    const QByteArray rest = antwort.readAll();
-    if (!fehlgeschlagen && !rest.isEmpty())
-        zeile(rest);
+    if (!fehlgeschlagen) {
+        const QByteArray rest = antwort.readAll();
+        if (!rest.isEmpty())
+            zeile(rest);
+    }
 
     if (aufHauptfaden())
         QCoreApplication::sendPostedEvents(ziel, QEvent::MetaCall);
     if (fehlgeschlagen)
-        throw Datenbank::Fehler(fehlerText(antwort));
+        anfrage.werfen();
     // A refusal is a failure with the server's reason, else its HTTP status;
     // it must not end as if the download had run.
     if (!serverGrund.isEmpty())

@@ -8,6 +8,8 @@
 // only (no proxy, no redirect to another origin).
 #pragma once
 
+#include "archive/Datenbank.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +21,12 @@
 
 class Ollama {
 public:
+    // The failure of a request that ended by its time limit.
+    class Zeitablauf : public Datenbank::Fehler {
+    public:
+        using Datenbank::Fehler::Fehler;
+    };
+
     // The program's one base address: http://127.0.0.1:11434/
     static QUrl standardBasis();
 
@@ -31,10 +39,10 @@ public:
     // Asks `modell` one question (POST api/generate) and returns the JSON
     // object in its answer: a leading think span is dropped, then the text
     // from the first "{" to the last "}" is parsed. `zeitgrenze` (seconds) is
-    // the longest silence allowed, twice it the longest whole request. Throws
-    // Datenbank::Fehler: the transport error, the reading error of the
-    // server's answer, "Antwort des Modells nicht lesbar", or the JSON
-    // reader's error.
+    // the longest the whole request may take. Throws Datenbank::Fehler: the
+    // transport error (Zeitablauf when the time limit ended it), an answer
+    // of more than 4 MiB, the reading error of the server's answer,
+    // "Antwort des Modells nicht lesbar", or the JSON reader's error.
     QJsonObject fragen(const QString& modell, const QString& prompt, double zeitgrenze) const;
 
     // True when GET api/version completes without a transport error (4 s).
@@ -50,7 +58,8 @@ public:
     // called on the main thread, the texts still queued are delivered before
     // laden returns or throws, so the outcome always comes after them.
     // Throws Datenbank::Fehler on a transport error (3600 s of silence
-    // included), and when the server refuses: "Modellserver: " and its
+    // included), on a line of more than 4 MiB, and when the server
+    // refuses: "Modellserver: " and its
     // "error" member, else its HTTP status ("Modellserver: HTTP 500").
     void laden(const QString& modell, const std::function<void(const QString&)>& meldung) const;
 

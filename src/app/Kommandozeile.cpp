@@ -113,8 +113,9 @@ void laufen(const QStringList& argumente)
     std::shared_ptr<Datenbank> db;
     try {
         db = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db")));
-    } catch (const std::exception&) {
+    } catch (const std::exception& fehler) {
         drucken(QStringLiteral("Datenbank nicht erreichbar"));
+        drucken(QStringLiteral("  ") + QString::fromUtf8(fehler.what()));
         return;
     }
 
@@ -135,7 +136,10 @@ void laufen(const QStringList& argumente)
     if (bilanz.fehler != 0)
         drucken(QStringLiteral("Ausnahmen: ") + Datenbank::nichtGeschrieben(bilanz.fehler));
 
-    if (profil.zweige.isEmpty() && !profil.zielWurzel.isEmpty()) {
+    if (profil.zweige.isEmpty() && Profil::wurzelUngeeignet(profil.zielWurzel)) {
+        drucken(QStringLiteral("Struktur nicht eingelesen: der Zielordner ") + profil.zielWurzel +
+                QStringLiteral(" ist die Wurzel des Dateisystems oder liegt unter /proc, /sys oder /dev"));
+    } else if (profil.zweige.isEmpty() && !profil.zielWurzel.isEmpty()) {
         profil.zweige = Profil::struktureinlesen(profil.zielWurzel, 2);
         for (Profil& p : profile) {
             if (p.id == profil.id) {

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +12,10 @@
 
 namespace {
 
+// The statements run at every opening, in order. They are also the schema a
+// database is checked against: a table or column that is not made here
+// makes a database unknown, and a column added by ALTER TABLE here may be
+// missing in an older one.
 const char* const schema[] = {
     "PRAGMA journal_mode=WAL;",
     "PRAGMA busy_timeout=60000;",
@@ -100,6 +106,131 @@ const char* const schema[] = {
     // 'namen' and 'vorschlag', inhalt one row as a JSON object).
     "CREATE TABLE IF NOT EXISTS selbsttest (id INTEGER PRIMARY KEY, art TEXT NOT NULL, inhalt TEXT NOT NULL);",
 };
+
+// The schema version of a database these statements made complete, kept in
+// PRAGMA user_version. Databases of earlier versions of the program carry 0.
+constexpr int kFassung = 1;
+
+// A database's tables with their columns in order (SQLite's own tables left
+// out) and its version number.
+struct Schema {
+    int fassung = 0;
+    QList<std::pair<QString, QStringList>> tabellen;
+
+    const QStringList* spalten(const QString& tabelle) const
+    {
+        for (const auto& [name, spalten] : tabellen)
+            if (name == tabelle)
+                return &spalten;
+        return nullptr;
+    }
+};
+
+// Reads the schema; *fehler gets SQLite's reason when the file cannot be
+// read as a database. Only reads: nothing in the file changes. The columns
+// are read only for the tables in `bekannt` (a table of another program may
+// need a module this connection lacks).
+Schema schemaLesen(sqlite3* griff, const std::function<bool(const QString&)>& bekannt, QString* fehler)
+{
+    Schema s;
+    const auto abfrage = [&](const char* sql, const QByteArray& wert, const std::function<void(sqlite3_stmt*)>& jeZeile) {
+        sqlite3_stmt* anweisung = nullptr;
+        int code = sqlite3_prepare_v2(griff, sql, -1, &anweisung, nullptr);
+        if (code == SQLITE_OK) {
+            if (!wert.isNull())
+                sqlite3_bind_text(anweisung, 1, wert.constData(), int(wert.size()), SQLITE_TRANSIENT);
+            while ((code = sqlite3_step(anweisung)) == SQLITE_ROW)
+                jeZeile(anweisung);
+        }
+        if (code != SQLITE_DONE && fehler->isEmpty())
+            *fehler = QString::fromUtf8(sqlite3_errmsg(griff));
+        sqlite3_finalize(anweisung);
+    };
+    const auto text = [](sqlite3_stmt* a, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(a, i)));
+    };
+    abfrage("PRAGMA user_version", QByteArray(), [&](sqlite3_stmt* a) { s.fassung = sqlite3_column_int(a, 0); });
+    abfrage("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY name",
+            QByteArray(), [&](sqlite3_stmt* a) { s.tabellen.push_back({text(a, 0), {}}); });
+    for (auto& [name, spalten] : s.tabellen) {
+        if (bekannt(name))
+            abfrage("SELECT name FROM pragma_table_info(?) ORDER BY cid", name.toUtf8(),
+                    [&](sqlite3_stmt* a) { spalten.append(text(a, 0)); });
+    }
+    return s;
+}
+
+// The schema that the statements above make, and the columns that they add
+// to a table that lacks them (every table they create when it is missing).
+struct Sollschema {
+    Schema schema;
+    QSet<QString> nachtraeglich; // "tabelle.spalte"
+};
+
+const Sollschema& sollschema()
+{
+    static const Sollschema soll = [] {
+        Sollschema s;
+        sqlite3* griff = nullptr;
+        sqlite3_open_v2(":memory:", &griff, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        static const QRegularExpression nachtrag(
+            QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+)"), QRegularExpression::CaseInsensitiveOption);
+        for (const char* schritt : schema) {
+            sqlite3_exec(griff, schritt, nullptr, nullptr, nullptr);
+            const QRegularExpressionMatch m = nachtrag.match(QString::fromUtf8(schritt));
+            if (m.hasMatch())
+                s.nachtraeglich.insert(m.captured(1) + u'.' + m.captured(2));
+        }
+        QString fehler;
+        s.schema = schemaLesen(griff, [](const QString&) { return true; }, &fehler);
+        s.schema.fassung = kFassung;
+        sqlite3_close(griff);
+        return s;
+    }();
+    return soll;
+}
+
+// What keeps a database from being brought up to our schema: a version
+// number not ours, a table or column we do not know, or a column that the
+// statements cannot add. Empty: the database is ours (perhaps of an earlier
+// version, perhaps new). With `vollstaendig`, anything missing counts too.
+QStringList abweichungen(const Schema& ist, bool vollstaendig)
+{
+    const Sollschema& soll = sollschema();
+    QStringList liste;
+    if (ist.fassung < 0 || ist.fassung > kFassung)
+        liste << QStringLiteral("Schema-Version %1 statt %2").arg(ist.fassung).arg(kFassung);
+    for (const auto& [tabelle, spalten] : ist.tabellen) {
+        const QStringList* sollSpalten = soll.schema.spalten(tabelle);
+        if (!sollSpalten) {
+            liste << QStringLiteral("unbekannte Tabelle ") + tabelle;
+            continue;
+        }
+        for (const QString& spalte : spalten)
+            if (!sollSpalten->contains(spalte))
+                liste << QStringLiteral("unbekannte Spalte ") + tabelle + u'.' + spalte;
+        for (const QString& spalte : *sollSpalten)
+            if (!spalten.contains(spalte)
+                && (vollstaendig || !soll.nachtraeglich.contains(tabelle + u'.' + spalte)))
+                liste << QStringLiteral("fehlende Spalte ") + tabelle + u'.' + spalte;
+    }
+    if (vollstaendig)
+        for (const auto& [tabelle, spalten] : soll.schema.tabellen)
+            if (!ist.spalten(tabelle))
+                liste << QStringLiteral("fehlende Tabelle ") + tabelle;
+    return liste;
+}
+
+// The differences for a message: the first few, then how many more.
+QString aufzaehlen(const QStringList& liste)
+{
+    constexpr qsizetype kHoechstens = 5;
+    QString text = liste.mid(0, kHoechstens).join(QStringLiteral(", "));
+    if (liste.size() > kHoechstens)
+        text += QStringLiteral(" und %1 weitere").arg(liste.size() - kHoechstens);
+    return text;
+}
 
 void binden(sqlite3_stmt* anweisung, const Datenbank::Werte& werte)
 {
@@ -211,19 +342,39 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
     if (sqlite3_open_v2(datei.constData(), &griff_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         scheitern(griff_ ? QString::fromUtf8(sqlite3_errmsg(griff_)) : grund(SQLITE_CANTOPEN));
+    sqlite3_busy_timeout(griff_, 60000);
+
+    // Before anything is written (the journal mode included): a file that
+    // is not a database, or a database of another program or of a newer
+    // version, is left exactly as it is.
+    const auto bekannt = [](const QString& tabelle) { return sollschema().schema.spalten(tabelle) != nullptr; };
+    QString leseFehler;
+    const Schema vorher = schemaLesen(griff_, bekannt, &leseFehler);
+    if (!leseFehler.isEmpty())
+        scheitern(leseFehler);
+    const QStringList fremd = abweichungen(vorher, false);
+    if (!fremd.isEmpty())
+        scheitern(QStringLiteral("Schema einer anderen oder neueren Fassung, die Datei bleibt unverändert: ")
+                  + aufzaehlen(fremd));
+    if (sqlite3_db_readonly(griff_, "main") != 0)
+        scheitern(grund(SQLITE_READONLY));
+
     for (const char* schritt : schema)
         ausfuehren(QString::fromUtf8(schritt));
 
-    // A file that is not a database, or one that is read-only, must not
-    // count as opened.
-    sqlite3_stmt* probe = nullptr;
-    const bool lesbar = sqlite3_prepare_v2(griff_, "SELECT id FROM dokumente LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
-    const QString warum = QString::fromUtf8(sqlite3_errmsg(griff_));
-    sqlite3_finalize(probe);
-    if (!lesbar)
-        scheitern(warum);
-    if (sqlite3_db_readonly(griff_, "main") != 0)
-        scheitern(grund(SQLITE_READONLY));
+    // A step that could not be written (the file locked past the busy time,
+    // a full disk) leaves the schema incomplete: not opened, and the version
+    // number stays, so the next opening completes it.
+    const Schema nachher = schemaLesen(griff_, bekannt, &leseFehler);
+    if (!leseFehler.isEmpty())
+        scheitern(leseFehler);
+    const QStringList fehlend = abweichungen(nachher, true);
+    if (!fehlend.isEmpty())
+        scheitern(QStringLiteral("Schema unvollständig: ") + aufzaehlen(fehlend));
+    // A version number that cannot be written now is written at the next
+    // opening; the schema itself is complete.
+    if (nachher.fassung != kFassung)
+        ausfuehren(QStringLiteral("PRAGMA user_version=%1;").arg(kFassung));
 }
 
 Datenbank::~Datenbank()

@@ -105,9 +105,12 @@ public:
     };
     using Werte = std::vector<Parameter>;
 
-    // Opens or creates the file and runs the schema statements.
-    // Throws Fehler when the folder cannot be made or the file cannot be
-    // opened as a writable database.
+    // Opens or creates the file, checks its schema, runs the schema
+    // statements and marks the file with the schema's version number.
+    // Throws Fehler when the folder cannot be made, the file cannot be
+    // opened as a writable database, or it holds a database of another
+    // program or of a newer version (then nothing in it is written), or its
+    // schema could not be completed.
     explicit Datenbank(const QString& pfad);
     ~Datenbank();
     Datenbank(const Datenbank&) = delete;

@@ -539,9 +539,26 @@ QStringList Profil::vereinheitlichen(const QStringList& namen)
     return ergebnis;
 }
 
+bool Profil::wurzelUngeeignet(const QString& ziel)
+{
+    if (ziel.isEmpty())
+        return false;
+    const QFileInfo info(ziel);
+    const QString echt = info.canonicalFilePath();
+    const QString pfad = echt.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : echt;
+    if (pfad == u"/")
+        return true;
+    for (const QLatin1String system : {QLatin1String("/proc"), QLatin1String("/sys"), QLatin1String("/dev")})
+        if (pfad == system || pfad.startsWith(system + u'/'))
+            return true;
+    return false;
+}
+
 QList<Zweig> Profil::struktureinlesen(const QString& ziel, int tiefe)
 {
     QList<Zweig> zweige;
+    if (wurzelUngeeignet(ziel))
+        return zweige;
     for (const QFileInfo& zInfo : unterordner(ziel)) {
         const QString n = Text::nfc(zInfo.fileName());
         if (n.startsWith(u'_') || n == QStringLiteral("Inbox"))

@@ -111,8 +111,13 @@ struct Profil {
     static Profil ausJson(const QJsonObject& objekt, bool* ganzGelesen = nullptr);
 
     // Reads the archive structure from the target tree (never fails; folders
-    // that cannot be listed count as empty).
+    // that cannot be listed count as empty, and a root unfit for an archive
+    // is not read at all).
     static QList<Zweig> struktureinlesen(const QString& ziel, int tiefe);
+    // True when `ziel` cannot be the root of an archive: the file system's
+    // root, or a place under /proc, /sys or /dev (compared resolved: links
+    // followed where the path exists).
+    static bool wurzelUngeeignet(const QString& ziel);
     // Category names sorted, with the spellings of one category merged
     // (umlaut, "ae" form, blanks and punctuation; the umlaut form wins).
     static QStringList vereinheitlichen(const QStringList& namen);

@@ -417,6 +417,7 @@ const QStringList& weitere()
         T::nachAbbruchNichtAlles,
         T::selbsttestAufgeraeumt,
         T::selbsttestNichtAufgeraeumt,
+        T::zielordnerUngeeignet,
     };
     return liste;
 }

@@ -419,6 +419,7 @@ inline const QString nachAbbruchAufgeraeumt = QStringLiteral("Nach einem Abbruch
 inline const QString nachAbbruchNichtAlles = QStringLiteral("Nach einem Abbruch ließ sich nicht alles aufräumen: %@");
 inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbsttests wurden aufgeräumt. Zurückgedrehte Bewegungen: %@.");
 inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
+inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt nicht als Wurzel der Ablage: Die Wurzel des Dateisystems und alles unter /proc, /sys und /dev sind ausgeschlossen. Die Struktur wird hier nicht eingelesen.");
 } // namespace T
 
 namespace Textkatalog {

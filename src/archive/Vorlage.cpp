@@ -186,8 +186,13 @@ QString saeubern(const QString& wert, qsizetype grenze)
 {
     static const QRegularExpression verboten = Text::regex(QStringLiteral("[\\\\/:*?\"<>|\\x{0}-\\x{1F}]+"));
     static const QRegularExpression weissraum = Text::regex(QStringLiteral("\\s+"));
+    // Direction marks, embeddings, overrides and isolates: a file manager
+    // would show the name reordered ("Rechnung<U+202E>fdp.exe" as "exe.pdf").
+    static const QRegularExpression richtung =
+        Text::regex(QStringLiteral("[\\x{061C}\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]+"));
 
     QString t = Text::nfc(wert);
+    t.remove(richtung);
     t.replace(verboten, QStringLiteral(" "));
     t.replace(weissraum, QStringLiteral(" "));
     t = ohneRand(t, u" .-");

@@ -55,9 +55,9 @@ QString woertlichFuellen(const Werte& werte, const QString& vorlage);
 // Removes the empty markers (U+0000) of a filled text with their separators,
 // collapses white space and "//", and trims " .-/" at both ends.
 QString aufraeumen(const QString& gefuellt);
-// A value made fit for a file name: NFC, no path or control characters,
-// single blanks, at most `grenze` user-perceived characters, no " .-" at the
-// ends.
+// A value made fit for a file name: NFC, no path or control characters, no
+// bidirectional controls, single blanks, at most `grenze` user-perceived
+// characters, no " .-" at the ends.
 QString saeubern(const QString& wert, qsizetype grenze);
 
 } // namespace Vorlage

@@ -2,6 +2,7 @@
 #include "archive/Datenbank.h"
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
+#include "archive/Text.h"
 #include "hilfe/FakeOllama.h"
 #include "hilfe/TestHilfe.h"
 
@@ -311,12 +312,26 @@ TEST(Auswerten, Regeln)
         {"falsche Typen", R"({"datum":20240501,"gegenueber":["GLS"],"titel":{"a":1},"zweig":null,"konfidenz":0.5})",
          "x.pdf", e("", "", "", "Privat", "", "", 0.4)},
         {"leere Antwort", "{}", "x.pdf", e("", "", "", "Privat", "", "", 0)},
+        {"Steuerzeichen fallen weg, Umbrueche werden Leerzeichen",
+         R"({"datum":"2024-\u00000\u001b5-01","gegenueber":"GLS\u0000 Bank\u007f","titel":"Kredit\r\n7\u0007","zweig":"Pri\u0085vat","ablage":"Versicherung","rubrik":"Ha\u0000us","konfidenz":0.8})",
+         "x.pdf", e("2024-05-01", "GLS Bank", "Kredit 7", "Privat", "Versicherung", "Haus", 0.8)},
     };
     for (const Fall& f : faelle) {
         const QJsonObject antwort = json(f.antwort);
         ASSERT_FALSE(antwort.isEmpty() && QByteArray(f.antwort) != "{}") << f.name;
         EXPECT_EQ(Analyse::auswerten(antwort, QString::fromUtf8(f.altName), p), f.erwartet) << f.name;
     }
+
+    // Over-long texts are cut: the counterpart to 200 characters, the title
+    // to 300, and neither ends in a blank at the cut.
+    const QString lang = QStringLiteral("Wort ").repeated(200);
+    const QJsonObject ueberlang{{"gegenueber", lang}, {"titel", lang + QStringLiteral("Ende")}};
+    const Ergebnis gekuerzt = Analyse::auswerten(ueberlang, QStringLiteral("x.pdf"), p);
+    EXPECT_EQ(gekuerzt.gegenueber, lang.left(199));
+    EXPECT_EQ(gekuerzt.titel, lang.left(299));
+    // User-perceived characters count, not code units.
+    const QString akzente = QStringLiteral("e\u0301\u0323").repeated(250);
+    EXPECT_EQ(Text::graphemAnzahl(Analyse::auswerten({{"gegenueber", akzente}}, "x.pdf", p).gegenueber), 200);
 
     // No branch in the profile: branch, kind and category stay empty.
     EXPECT_EQ(Analyse::auswerten(json(R"({"datum":"2024-05-01","zweig":"Privat","konfidenz":0.9})"), "x.pdf",
@@ -562,7 +577,8 @@ TEST_F(Stufen, OhneTextOderAntwortMisslingtOhneFolgen)
 }
 
 // A server that sends a byte now and then, never falling silent for the
-// limit: the request still ends (at twice the limit) and the run goes on.
+// limit: the request still ends at the limit, the note says so, and the run
+// goes on.
 TEST_F(Stufen, TroepfelnderServerHaeltDenLaufNichtAuf)
 {
     const qint64 langsam = dokument(QStringLiteral("langsam.pdf"), QStringLiteral("Brief"));
@@ -575,9 +591,37 @@ TEST_F(Stufen, TroepfelnderServerHaeltDenLaufNichtAuf)
     uhr.start();
     laufen();
     EXPECT_LT(uhr.elapsed(), 15000); // the trickle alone lasts 30 s
-    EXPECT_EQ(zeile(langsam).text("fehler"), misslungen);
+    // The note says why the document waited so long.
+    EXPECT_EQ(zeile(langsam).text("fehler"),
+              misslungen + QStringLiteral(": keine Antwort des Modells innerhalb von 0.5 Sekunden"));
     EXPECT_TRUE(zeile(gut).text("fehler").isEmpty());
     EXPECT_EQ(zeile(gut).text("titel"), QStringLiteral("Police 77"));
+}
+
+// What the model answers is stored cleaned and bounded: a long title is
+// cut, a NUL is not stored (it would cut the text when it is read back);
+// an answer beyond the body limit is a failed classification.
+TEST_F(Stufen, UeberlangeAntwortUndSteuerzeichen)
+{
+    const qint64 lang = dokument(QStringLiteral("lang.pdf"), QStringLiteral("Brief"));
+    const qint64 riesig = dokument(QStringLiteral("riesig.pdf"), QStringLiteral("Brief"));
+    QJsonObject o = antwortAus("2024-03-09", QStringLiteral("Allianz") + QChar(0) + QStringLiteral(" Versicherung"), "privat", "Versicherung",
+                               "Haus", 0.77, QString(1024 * 1024, u'T'));
+    antworten[QStringLiteral("lang.pdf")] = modellSagt(o);
+    o.insert(QStringLiteral("titel"), QString(5 * 1024 * 1024, u'T'));
+    antworten[QStringLiteral("riesig.pdf")] = modellSagt(o);
+    laufen();
+
+    const Datenbank::Zeile z = zeile(lang);
+    EXPECT_EQ(z.text("gegenueber"), QStringLiteral("Allianz Versicherung"));
+    EXPECT_EQ(z.text("titel"), QString(300, u'T'));
+    EXPECT_TRUE(z.text("fehler").isEmpty());
+    EXPECT_EQ(db->abfragen(QStringLiteral("SELECT length(CAST(gegenueber AS BLOB)) n FROM dokumente WHERE id=?"), {lang})
+                  .front()
+                  .ganz(QStringLiteral("n")),
+              20);
+    EXPECT_EQ(zeile(riesig).text("fehler"), misslungen);
+    EXPECT_TRUE(zeile(riesig).text("titel").isEmpty());
 }
 
 TEST_F(Stufen, KorrekturenInIhrerReihenfolge)

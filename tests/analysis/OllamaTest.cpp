@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -160,13 +161,24 @@ TEST_F(OllamaTest, FragenMitUnbrauchbarerServerantwort)
     EXPECT_NE(fehler, QStringLiteral("Antwort des Modells nicht lesbar"));
 }
 
-TEST_F(OllamaTest, ZeitgrenzeIstDieLaengsteStille)
+// True when f fails because the request ended by its time limit.
+bool zeitAbgelaufen(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Ollama::Zeitablauf&) {
+        return true;
+    } catch (const Datenbank::Fehler&) {
+    }
+    return false;
+}
+
+TEST_F(OllamaTest, ZeitgrenzeBegrenztStilleUndGanzeAnfrage)
 {
     QElapsedTimer uhr;
     server.setzen("POST", "/api/generate", FakeOllama::haengen());
     uhr.start();
-    EXPECT_NE(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.3); }),
-              QStringLiteral("<kein Fehler>"));
+    EXPECT_TRUE(zeitAbgelaufen([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.3); }));
     EXPECT_LT(uhr.elapsed(), 3000);
 
     // Headers and half the body, then silence.
@@ -174,8 +186,7 @@ TEST_F(OllamaTest, ZeitgrenzeIstDieLaengsteStille)
     halb.ende = FakeOllama::Ende::Haengen;
     server.setzen("POST", "/api/generate", halb);
     uhr.restart();
-    EXPECT_NE(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.3); }),
-              QStringLiteral("<kein Fehler>"));
+    EXPECT_TRUE(zeitAbgelaufen([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.3); }));
     EXPECT_LT(uhr.elapsed(), 3000);
 
     // A slow answer whose pieces come closer together than the limit is fine.
@@ -186,16 +197,69 @@ TEST_F(OllamaTest, ZeitgrenzeIstDieLaengsteStille)
     FakeOllama::Antwort langsam = FakeOllama::strom(stuecke, 150);
     langsam.art = "application/json";
     server.setzen("POST", "/api/generate", langsam);
-    EXPECT_EQ(client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.8), QJsonObject({{"a", 1}}));
+    EXPECT_EQ(client.fragen(QStringLiteral("m"), QStringLiteral("p"), 3), QJsonObject({{"a", 1}}));
 
     // But one byte now and then does not keep a request alive: it ends at
-    // twice the limit.
+    // the limit.
     server.setzen("POST", "/api/generate", FakeOllama::strom(QList<QByteArray>(300, " "), 100));
     uhr.restart();
     EXPECT_EQ(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.5); }),
               QStringLiteral("Zeitüberschreitung: der Modellserver antwortet nicht"));
-    EXPECT_GE(uhr.elapsed(), 900);
+    EXPECT_GE(uhr.elapsed(), 400);
     EXPECT_LT(uhr.elapsed(), 5000);
+    EXPECT_TRUE(zeitAbgelaufen([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 0.5); }));
+
+    // Any other failure is no time limit.
+    FakeOllama::Antwort abbruch;
+    abbruch.auflegen = true;
+    abbruch.ende = FakeOllama::Ende::Abbrechen;
+    server.setzen("POST", "/api/generate", abbruch);
+    EXPECT_FALSE(zeitAbgelaufen([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 5); }));
+    EXPECT_NE(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 5); }),
+              QStringLiteral("<kein Fehler>"));
+}
+
+// An answer is taken up to 4 MiB, whether its size is announced or not; a
+// download's stream may run long, but no single line beyond that.
+TEST_F(OllamaTest, UeberlangeAntwortWirdAbgebrochen)
+{
+    const QString zuGross = QStringLiteral("Antwort des Modellservers zu groß (mehr als 4 MiB)");
+    const QString titel(5 * 1024 * 1024, u'x');
+    const QString antwort = QStringLiteral("{\"titel\":\"") + titel + QStringLiteral("\"}");
+    server.setzen("POST", "/api/generate", FakeOllama::generiert(antwort));
+    EXPECT_EQ(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 30); }), zuGross);
+
+    const QByteArray rumpf = FakeOllama::generiert(antwort).rumpf;
+    QList<QByteArray> stuecke;
+    for (qsizetype i = 0; i < rumpf.size(); i += 512 * 1024)
+        stuecke << rumpf.mid(i, 512 * 1024);
+    server.setzen("POST", "/api/generate", FakeOllama::strom(stuecke)); // chunked, no length
+    EXPECT_EQ(fehlerVon([&] { client.fragen(QStringLiteral("m"), QStringLiteral("p"), 30); }), zuGross);
+
+    // Just below the limit is an answer.
+    const QString knapp(3 * 1024 * 1024, u'x');
+    server.setzen("POST", "/api/generate",
+                  FakeOllama::generiert(QStringLiteral("{\"titel\":\"") + knapp + QStringLiteral("\"}")));
+    EXPECT_EQ(client.fragen(QStringLiteral("m"), QStringLiteral("p"), 30).value("titel").toString().size(),
+              knapp.size());
+
+    // 6 MiB of progress lines pass; one line of 5 MiB does not.
+    const QByteArray zeile = "{\"status\":\"" + QByteArray(1000, 'a') + "\"}\n";
+    QList<QByteArray> viele(6 * 1024, zeile);
+    viele << "{\"status\":\"success\"}\n";
+    server.setzen("POST", "/api/pull", FakeOllama::strom(viele));
+    qsizetype gemeldet = 0;
+    EXPECT_EQ(fehlerVon([&] { client.laden(QStringLiteral("m"), [&](const QString&) { ++gemeldet; }); }),
+              QStringLiteral("<kein Fehler>"));
+    EXPECT_EQ(gemeldet, viele.size());
+
+    QList<QByteArray> lang{"{\"status\":\"eins\"}\n", "{\"status\":\""};
+    for (int i = 0; i < 10; ++i)
+        lang << QByteArray(512 * 1024, 'a');
+    server.setzen("POST", "/api/pull", FakeOllama::strom(lang));
+    QStringList texte;
+    EXPECT_EQ(fehlerVon([&] { client.laden(QStringLiteral("m"), [&](const QString& t) { texte << t; }); }), zuGross);
+    EXPECT_EQ(texte, QStringList{"eins"});
 }
 
 TEST_F(OllamaTest, KeineUmleitungZuAnderenAdressen)

@@ -299,7 +299,20 @@ TEST_F(KommandozeileTest, OhneProfilUndUnbekannterName)
     for (const char* rest : {"", "-wal", "-shm"})
         QFile::remove(datei + QString::fromLatin1(rest));
     ASSERT_TRUE(QDir().mkpath(datei));
-    erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n"));
+    erwarte(lauf({QStringLiteral("--gelernt")}),
+            QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n  Datenbank lässt sich nicht öffnen: ") + datei +
+                QStringLiteral(" (unable to open database file)\n"));
+
+    // A database of a newer version: the reason says so, and the file stays.
+    ASSERT_TRUE(QDir().rmdir(datei));
+    { Datenbank neuer(datei); }
+    ASSERT_EQ(Datenbank(datei).ausfuehren(QStringLiteral("PRAGMA user_version=2")), 0);
+    const QByteArray vorher = testhilfe::lesen(datei);
+    erwarte(lauf({QStringLiteral("--analyse")}),
+            QStringLiteral("Profil: Erste\nDatenbank nicht erreichbar\n  Datenbank lässt sich nicht öffnen: ") + datei +
+                QStringLiteral(" (Schema einer anderen oder neueren Fassung, die Datei bleibt unverändert: "
+                               "Schema-Version 2 statt 1)\n"));
+    EXPECT_EQ(testhilfe::lesen(datei), vorher);
 }
 
 TEST_F(KommandozeileTest, GeschlossenesRohrEndetMitNull)
@@ -414,6 +427,18 @@ TEST_F(KommandozeileTest, StrukturWirdEingelesenUndGesichert)
     erwarte(lauf({QStringLiteral("--gelernt")}),
             QStringLiteral("Profil: Fort\nStruktur eingelesen: 0 Zweige, 0 Rubriken\nNoch nichts gelernt.\n"));
     EXPECT_GT(QFileInfo(listenDatei).lastModified(), alt.addSecs(60));
+
+    // The file system's root is no archive: nothing is read, the list stays
+    // as it is, and the job still runs.
+    Profil oben = probeprofil(QStringLiteral("Oben"));
+    oben.zweige.clear();
+    oben.zielWurzel = QStringLiteral("/");
+    Profilspeicher::sichern({oben});
+    const QByteArray listeVorher = testhilfe::lesen(listenDatei);
+    erwarte(lauf({QStringLiteral("--gelernt")}),
+            QStringLiteral("Profil: Oben\nStruktur nicht eingelesen: der Zielordner / ist die Wurzel des Dateisystems "
+                           "oder liegt unter /proc, /sys oder /dev\nNoch nichts gelernt.\n"));
+    EXPECT_EQ(testhilfe::lesen(listenDatei), listeVorher);
 }
 
 TEST_F(KommandozeileTest, GelerntZeigenUndAnwenden)

@@ -71,28 +71,105 @@ TEST(Datenbank, FrischesSchemaUndWiederoeffnen)
     EXPECT_EQ(zeilen[0].ganz(QStringLiteral("ausgenommen")), 0);
 }
 
+// Runs SQL on the file through a connection of its own.
+void roh(const QString& pfad, const char* sql)
+{
+    sqlite3* griff = nullptr;
+    ASSERT_EQ(sqlite3_open(pfad.toUtf8().constData(), &griff), SQLITE_OK);
+    char* fehler = nullptr;
+    EXPECT_EQ(sqlite3_exec(griff, sql, nullptr, nullptr, &fehler), SQLITE_OK) << (fehler ? fehler : "");
+    sqlite3_free(fehler);
+    sqlite3_close(griff);
+}
+
+qint64 fassung(Datenbank& db)
+{
+    return db.abfragen(QStringLiteral("PRAGMA user_version")).front().ganz(QStringLiteral("user_version"));
+}
+
+// Databases of earlier versions of the program carry no version number and
+// lack what later versions added: they open, gain it, keep their rows and
+// get our version number.
 TEST(Datenbank, AlteDatenbankBekommtNeueSpalten)
 {
-    QTemporaryDir dir;
-    const QString pfad = dir.filePath(QStringLiteral("alt.db"));
-    {
-        sqlite3* roh = nullptr;
-        ASSERT_EQ(sqlite3_open(pfad.toUtf8().constData(), &roh), SQLITE_OK);
-        const char* alt = "CREATE TABLE dokumente (id INTEGER PRIMARY KEY, pfad TEXT UNIQUE, status TEXT DEFAULT 'neu');"
-                          "CREATE TABLE protokoll (id INTEGER PRIMARY KEY, dokument_id INTEGER, aktion TEXT);"
-                          "INSERT INTO dokumente (pfad) VALUES ('/a.pdf');"
-                          "INSERT INTO protokoll (dokument_id, aktion) VALUES (1, 'einsortiert');";
-        ASSERT_EQ(sqlite3_exec(roh, alt, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(roh);
+    struct Fall {
+        const char* name;
+        const char* rueckbau; // from today's schema back to that of an earlier version
+    };
+    const Fall faelle[] = {
+        {"erste Fassung",
+         "DROP INDEX i_ausgenommen; DROP INDEX i_stand; ALTER TABLE dokumente DROP COLUMN gelernt_von;"
+         "ALTER TABLE dokumente DROP COLUMN ausgenommen; ALTER TABLE protokoll DROP COLUMN kopiert;"
+         "DROP TABLE namen; DROP TABLE gelernt;"},
+        {"mit Namen, ohne Gelerntes",
+         "ALTER TABLE dokumente DROP COLUMN gelernt_von; DROP TABLE gelernt;"},
+        {"vollständig, ohne Versionsnummer", ""},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("alt.db"));
+        { Datenbank neu(pfad); }
+        roh(pfad, f.rueckbau);
+        roh(pfad, "PRAGMA user_version=0; INSERT INTO dokumente (pfad, titel) VALUES ('/a.pdf', 'Brief');"
+                  "INSERT INTO protokoll (dokument_id, aktion) VALUES (1, 'einsortiert');");
+
+        Datenbank db(pfad);
+        EXPECT_EQ(spalten(db, QStringLiteral("dokumente")).size(), 32);
+        EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
+        EXPECT_EQ(fassung(db), 1);
+        const auto dok = db.abfragen(QStringLiteral("SELECT titel, ausgenommen, gelernt_von FROM dokumente"));
+        ASSERT_EQ(dok.size(), 1u);
+        EXPECT_EQ(dok[0].text(QStringLiteral("titel")), QStringLiteral("Brief"));
+        EXPECT_EQ(*dok[0].felder.value(QStringLiteral("ausgenommen")).alsGanz(), 0);
+        EXPECT_TRUE(dok[0].felder.value(QStringLiteral("gelernt_von")).istLeer());
+        const auto prot = db.abfragen(QStringLiteral("SELECT kopiert FROM protokoll"));
+        ASSERT_EQ(prot.size(), 1u);
+        EXPECT_EQ(*prot[0].felder.value(QStringLiteral("kopiert")).alsGanz(), 0);
     }
-    Datenbank db(pfad);
-    const auto dok = db.abfragen(QStringLiteral("SELECT ausgenommen, gelernt_von FROM dokumente"));
-    ASSERT_EQ(dok.size(), 1u);
-    EXPECT_EQ(*dok[0].felder.value(QStringLiteral("ausgenommen")).alsGanz(), 0);
-    EXPECT_TRUE(dok[0].felder.value(QStringLiteral("gelernt_von")).istLeer());
-    const auto prot = db.abfragen(QStringLiteral("SELECT kopiert FROM protokoll"));
-    ASSERT_EQ(prot.size(), 1u);
-    EXPECT_EQ(*prot[0].felder.value(QStringLiteral("kopiert")).alsGanz(), 0);
+}
+
+// A database of another program or of a newer version is refused before
+// anything is written: the file, and the folder beside it, stay byte for
+// byte; the message names the file and what differs.
+TEST(Datenbank, FremdesSchemaBleibtUnveraendert)
+{
+    struct Fall {
+        const char* aenderung; // applied to a database of ours
+        const char* grund;
+    };
+    const Fall faelle[] = {
+        {"PRAGMA user_version=2;", "Schema-Version 2 statt 1"},
+        {"ALTER TABLE dokumente ADD COLUMN seitenzahl INTEGER;", "unbekannte Spalte dokumente.seitenzahl"},
+        {"CREATE TABLE kunden (id INTEGER PRIMARY KEY, name TEXT);", "unbekannte Tabelle kunden"},
+        {"PRAGMA user_version=0; ALTER TABLE dokumente DROP COLUMN titel;", "fehlende Spalte dokumente.titel"},
+        // Another journal mode: the check itself writes nothing either.
+        {"PRAGMA journal_mode=DELETE; PRAGMA user_version=7;", "Schema-Version 7 statt 1"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.aenderung);
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("fremd.db"));
+        { Datenbank unsere(pfad); }
+        roh(pfad, "INSERT INTO dokumente (pfad) VALUES ('/a.pdf');");
+        roh(pfad, f.aenderung);
+        const QByteArray vorher = testhilfe::lesen(pfad);
+        const QStringList dateien = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+        const QString fehler = testhilfe::fehlerVon([&] { Datenbank db(pfad); });
+        EXPECT_TRUE(fehler.startsWith(QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad)) << fehler.toStdString();
+        EXPECT_TRUE(fehler.contains(QString::fromLatin1(f.grund))) << fehler.toStdString();
+        EXPECT_EQ(testhilfe::lesen(pfad), vorher);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), dateien);
+    }
+
+    // Many differences: the first few, then how many more.
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("fremd.db"));
+    roh(pfad, "CREATE TABLE a (x); CREATE TABLE b (x); CREATE TABLE c (x); CREATE TABLE d (x); CREATE TABLE e (x);"
+              "CREATE TABLE f (x); CREATE TABLE g (x);");
+    EXPECT_TRUE(testhilfe::fehlerVon([&] { Datenbank db(pfad); })
+                    .endsWith(QStringLiteral("unbekannte Tabelle e und 2 weitere)")));
 }
 
 TEST(Datenbank, OeffnenScheitert)

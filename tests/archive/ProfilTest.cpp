@@ -454,6 +454,42 @@ TEST_F(StrukturTest, FehlendeOderLeereWurzel)
     EXPECT_TRUE(Profil::struktureinlesen(wurzel() + QStringLiteral("/datei.pdf"), 2).isEmpty());
 }
 
+// The file system's root and the kernel's folders are no archive: the
+// structure is not read from them, however the path reaches them.
+TEST_F(StrukturTest, KeineAblageAnDerWurzelDesDateisystems)
+{
+    ASSERT_TRUE(QDir().mkpath(wurzel() + QStringLiteral("/Privat/Steuer")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/"), dir.filePath(QStringLiteral("oben"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self"), dir.filePath(QStringLiteral("prozess"))));
+    struct Fall {
+        QString ziel;
+        bool ungeeignet;
+    };
+    const Fall faelle[] = {
+        {QStringLiteral("/"), true},
+        {QStringLiteral("//"), true},
+        {QStringLiteral("/tmp/.."), true},
+        {dir.filePath(QStringLiteral("oben")), true},
+        {QStringLiteral("/proc"), true},
+        {QStringLiteral("/proc/self/"), true},
+        {dir.filePath(QStringLiteral("prozess")), true},
+        {QStringLiteral("/sys/kernel"), true},
+        {QStringLiteral("/dev"), true},
+        {QStringLiteral("/dev/gibtsnicht/Ablage"), true},
+        {QStringLiteral("/devices"), false},
+        {QStringLiteral("/processes/Ablage"), false},
+        {wurzel(), false},
+        {QString(), false},
+    };
+    for (const Fall& f : faelle)
+        EXPECT_EQ(Profil::wurzelUngeeignet(f.ziel), f.ungeeignet) << f.ziel.toStdString();
+
+    EXPECT_TRUE(Profil::struktureinlesen(QStringLiteral("/"), 2).isEmpty());
+    EXPECT_TRUE(Profil::struktureinlesen(dir.filePath(QStringLiteral("oben")), 2).isEmpty());
+    EXPECT_TRUE(Profil::struktureinlesen(QStringLiteral("/sys"), 2).isEmpty());
+    EXPECT_EQ(Profil::struktureinlesen(wurzel(), 2).size(), 1);
+}
+
 TEST_F(StrukturTest, Baum)
 {
     // Skipped at the top level.

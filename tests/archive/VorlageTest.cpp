@@ -119,6 +119,13 @@ TEST(Vorlage, Saeubern)
         {QStringLiteral("ab\U0001F600cd"), 3, QStringLiteral("ab\U0001F600")},
         {QStringLiteral("2019-03-15"), 10, QStringLiteral("2019-03-15")},
         {QStringLiteral("///"), 10, QString()},
+        // Bidirectional controls go without a trace (they count toward no
+        // limit and leave no blank); a joiner is no such control.
+        {QStringLiteral("Rechnung\u202Efdp.exe"), 90, QStringLiteral("Rechnungfdp.exe")},
+        {QStringLiteral("a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u2066i\u2067j\u2068k\u2069l"), 12,
+         QStringLiteral("abcdefghijkl")},
+        {QStringLiteral("Titel \u2067.\u202E"), 90, QStringLiteral("Titel")},
+        {QStringLiteral("\U0001F469\u200D\U0001F4BB"), 90, QStringLiteral("\U0001F469\u200D\U0001F4BB")},
     };
     for (const Fall& f : faelle)
         EXPECT_EQ(Vorlage::saeubern(f.wert, f.grenze), f.erwartet) << f.wert.toStdString();

@@ -592,7 +592,7 @@ void EinrichtungAnsicht::zielAbgleichen(const Profil& p)
     z.wurzel->auffrischen();
     ordnerWarnungSetzen(z.warnung, ordnerWarnung(p).ziel);
 
-    z.einlesen->setEnabled(!p.zielWurzel.isEmpty());
+    z.einlesen->setEnabled(!p.zielWurzel.isEmpty() && !ordnerWarnung(p).zielUngeeignet);
     const QString text = Einrichtung::strukturText(p);
     if (z.zusammenfassung->text() != text)
         z.zusammenfassung->setText(text);
@@ -621,7 +621,7 @@ void EinrichtungAnsicht::zielAbgleichen(const Profil& p)
 void EinrichtungAnsicht::strukturEinlesen()
 {
     const std::optional<Profil> profil = zustand_.aktiv();
-    if (!profil || profil->zielWurzel.isEmpty())
+    if (!profil || profil->zielWurzel.isEmpty() || ordnerWarnung(*profil).zielUngeeignet)
         return;
     // The tree is walked in the background; the result is taken only while
     // the same profile with the same root is active and no later reading

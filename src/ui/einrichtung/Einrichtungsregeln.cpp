@@ -125,6 +125,8 @@ QString aufgeloest(const QString& pfad)
 
 Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel)
 {
+    if (Profil::wurzelUngeeignet(zielWurzel))
+        return {QString(), tr_(T::zielordnerUngeeignet), true};
     if (quelle.isEmpty() || zielWurzel.isEmpty())
         return {};
     const QString q = aufgeloest(quelle);

@@ -52,9 +52,12 @@ qsizetype rubrikenAnzahl(const QList<Zweig>& zweige);
 // The warnings of the source and the target row (empty: none): the same
 // folder for both, or a source inside the target root, would read filed
 // documents again as new scans. Paths compare resolved where they exist.
+// A target root unfit for an archive (Profil::wurzelUngeeignet) is said in
+// the target row, and its structure is not read.
 struct Ordnerwarnung {
     QString herkunft;
     QString ziel;
+    bool zielUngeeignet = false;
 };
 Ordnerwarnung ordnerWarnung(const QString& quelle, const QString& zielWurzel);
 

@@ -103,6 +103,32 @@ TEST_F(AblaufAnsichtTest, BeschaedigteDatenbankWirdGenannt)
     EXPECT_FALSE(zu_sehen(zeile, &v));
 }
 
+// A database of a newer version of the program is refused the same way,
+// with what differs, and is left as it is.
+TEST_F(AblaufAnsichtTest, DatenbankEinerNeuerenFassungWirdGenannt)
+{
+    werkzeugeAlle();
+    Profil p = profil(QStringLiteral("A"));
+    { Datenbank neuer(dbPfad(p)); }
+    ASSERT_EQ(Datenbank(dbPfad(p)).ausfuehren(QStringLiteral("ALTER TABLE dokumente ADD COLUMN seitenbild BLOB")), 0);
+    const QByteArray vorher = testhilfe::lesen(dbPfad(p));
+
+    Zustand z;
+    z.setAktiv(p);
+    EXPECT_FALSE(z.db());
+    AblaufAnsicht v(z);
+    v.resize(560, 900);
+    zeichnen();
+    auto* zeile = kind<Zustandszeile>(&v, "bereitDatenbank");
+    ASSERT_TRUE(zeile);
+    EXPECT_TRUE(zu_sehen(zeile, &v));
+    EXPECT_TRUE(zeile->text().contains(dbPfad(p))) << zeile->text().toStdString();
+    EXPECT_TRUE(zeile->text().contains(QStringLiteral("unbekannte Spalte dokumente.seitenbild")))
+        << zeile->text().toStdString();
+    EXPECT_FALSE(kind<QPushButton>(&v, "starten")->isEnabled());
+    EXPECT_EQ(testhilfe::lesen(dbPfad(p)), vorher);
+}
+
 // ---------------------------------------------------------------------------
 // The working half
 

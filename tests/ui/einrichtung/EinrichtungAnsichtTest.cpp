@@ -709,6 +709,41 @@ TEST_F(EinrichtungAnsichtTest, HerkunftUndZielWarnenVoreinander)
     EXPECT_EQ(Profilspeicher::laden().value(0).quelle, p.quelle); // a warning, never a refusal
 }
 
+// The file system's root chosen as the target: the row says why it is no
+// archive, the structure cannot be read there, and the branches read from
+// the earlier root stay.
+TEST_F(EinrichtungAnsichtTest, WurzelDesDateisystemsIstKeinZiel)
+{
+    Profil p = neues(QStringLiteral("A"));
+    QDir().mkpath(p.zielWurzel + QStringLiteral("/Privat/Jahresablage/2024/Steuer"));
+    auto ansicht = ansichtMit({p});
+    auto* knopf = finden<QPushButton>(ansicht.get(), QStringLiteral("strukturEinlesen"));
+    auto* ziel = finden<Zustandszeile>(ansicht.get(), QStringLiteral("zielMeldung"));
+    auto* zielKnopf = finden(ansicht.get(), QStringLiteral("zielWurzel"))->findChild<QPushButton*>(QStringLiteral("waehlen"));
+    klicken(knopf);
+    fertig();
+    ASSERT_EQ(z->aktiv()->zweige.size(), 1);
+
+    waehler->antwort = QStringLiteral("/");
+    klicken(zielKnopf);
+    EXPECT_EQ(z->aktiv()->zielWurzel, QStringLiteral("/"));
+    EXPECT_TRUE(ziel->isVisible());
+    EXPECT_FALSE(ziel->gut());
+    EXPECT_EQ(ziel->text(), T::zielordnerUngeeignet);
+    EXPECT_FALSE(knopf->isEnabled());
+    ansicht->resize(420, 900);
+    testhilfe::bildSichern(ziel->parentWidget(), QStringLiteral("einrichtung-ziel-wurzel"));
+    knopf->click(); // disabled: nothing happens
+    fertig();
+    EXPECT_EQ(z->aktiv()->zweige.size(), 1);
+    EXPECT_EQ(Profilspeicher::laden().value(0).zweige.size(), 1);
+
+    waehler->antwort = p.zielWurzel;
+    klicken(zielKnopf);
+    EXPECT_FALSE(ziel->isVisible());
+    EXPECT_TRUE(knopf->isEnabled());
+}
+
 TEST_F(EinrichtungAnsichtTest, OrdnerzeilenSpeichernNachDerWahl)
 {
     Profil p = neues(QStringLiteral("A"));

@@ -109,6 +109,7 @@ TEST(Ordnerwarnung, GleicherOrdnerUndHerkunftImZiel)
     struct Fall {
         const char* name;
         QString quelle, ziel, herkunft, zielText;
+        bool ungeeignet = false;
     } faelle[] = {
         {"getrennt", daneben, ablage, {}, {}},
         {"Name beginnt gleich", daneben, ablage + QStringLiteral("/"), {}, {}},
@@ -121,12 +122,16 @@ TEST(Ordnerwarnung, GleicherOrdnerUndHerkunftImZiel)
         {"Ziel in der Herkunft", ablage, eingang, {}, {}},
         {"Ziel fehlt", ablage, {}, {}, {}},
         {"Herkunft fehlt", {}, ablage, {}, {}},
+        // No archive at the file system's root, with or without a source.
+        {"Ziel ist die Wurzel", daneben, QStringLiteral("/"), {}, T::zielordnerUngeeignet, true},
+        {"Ziel unter /proc, ohne Herkunft", {}, QStringLiteral("/proc/1"), {}, T::zielordnerUngeeignet, true},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
         const Einrichtung::Ordnerwarnung w = Einrichtung::ordnerWarnung(f.quelle, f.ziel);
         EXPECT_EQ(w.herkunft, f.herkunft);
         EXPECT_EQ(w.ziel, f.zielText);
+        EXPECT_EQ(w.zielUngeeignet, f.ungeeignet);
     }
 }
 
