@@ -116,7 +116,8 @@ TEST(Datenbank, AlteDatenbankBekommtNeueSpalten)
 
         Datenbank db(pfad);
         EXPECT_EQ(spalten(db, QStringLiteral("dokumente")).size(), 32);
-        EXPECT_EQ(objekte(db, "table"), QStringList({"dokumente", "gelernt", "namen", "protokoll", "texte"}));
+        EXPECT_EQ(objekte(db, "table"),
+                  QStringList({"absichten", "dokumente", "gelernt", "namen", "protokoll", "selbsttest", "texte"}));
         EXPECT_EQ(fassung(db), 1);
         const auto dok = db.abfragen(QStringLiteral("SELECT titel, ausgenommen, gelernt_von FROM dokumente"));
         ASSERT_EQ(dok.size(), 1u);
