@@ -413,6 +413,7 @@ const QStringList& weitere()
         T::datenbankNichtZuOeffnen,
         T::ordnernameBleibtNichtImZielordner,
         T::protokollFremderOrdner,
+        T::nameVergebenNummer,
     };
     return liste;
 }

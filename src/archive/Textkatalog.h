@@ -415,6 +415,7 @@ inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enth�
 inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
 inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
+inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
 } // namespace T
 
 namespace Textkatalog {
