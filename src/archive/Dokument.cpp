@@ -341,13 +341,14 @@ QString Ablagewerk::eindeutig(const QString& ort, const std::function<bool(const
 Ablagewerk::Ablageort Ablagewerk::ablageort(const Dokument& dok, const QString& ordner, const QString& name) const
 {
     const QString aufPlatte = Dateien::aufloesen(ordner);
-    const QString ziel = verbinden(aufPlatte, name);
     // The document's file lies there already: under the name, or under the
     // name with the number an earlier filing gave it.
     const QString eigen = Dateien::aufloesen(dok.pfad);
-    if (Text::gleich(Dateien::aufloesen(ziel), eigen) ||
-        (Text::gleich(Dateien::ordnerVon(eigen), aufPlatte) && mitNummer(Dateien::letzterTeil(eigen), name)))
+    const QString eigenerName = Dateien::letzterTeil(eigen);
+    if (Text::gleich(eigen, verbinden(aufPlatte, eigenerName)) &&
+        (Text::gleich(eigenerName, name) || mitNummer(eigenerName, name)))
         return {dok.pfad, true, false};
+    const QString ziel = verbinden(aufPlatte, name);
     // Any other place must be free on disk and recorded for no other
     // document (a file the user removed by hand still holds its row's place).
     const QString frei =
