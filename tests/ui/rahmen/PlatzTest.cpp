@@ -54,7 +54,7 @@ protected:
 
     // A profile as a user fills it: long names and paths, exclusions, a
     // finished session (movements, learned entries, a protocol) and a
-    // waiting document with long hints.
+    // waiting document with long hints, whose new name is already taken.
     Profil gefuellt()
     {
         Profil p = profil(langerName);
@@ -80,6 +80,11 @@ protected:
         for (int i = 0; i < 3 && z.aktuelles() && z.aktuelles()->id != 4; ++i) {
             z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Finanzamt Meißen Abteilung Einkommensteuer")));
             z.uebernehmen();
+        }
+        if (const std::optional<Ablagewerk> werk = z.werk(); werk && z.aktuelles()) {
+            const Dokument& d = *z.aktuelles();
+            EXPECT_TRUE(testhilfe::schreiben(
+                werk->zielordner(d.zweig, d.ablage, d.rubrik, d.jahr) + QLatin1Char('/') + werk->dateiname(d), "x"));
         }
         return p;
     }
