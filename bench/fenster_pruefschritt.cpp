@@ -5,9 +5,11 @@
 // The database holds N documents in the usual mix of states. Prints the
 // median and the 90th percentile of the whole step, and apart the share of
 // the actions of Zustand (the click) and of the views (from the click's end
-// until the next document is shown); target: median under 50 ms.
+// until the next document is shown); target: median under 50 ms. With a
+// third figure, every target folder already holds that many files, which
+// the card looks through for the name it shows.
 //
-//   bench_fenster_pruefschritt [N] [Schritte]      (default: 100000 200)
+//   bench_fenster_pruefschritt [N] [Schritte] [Dateien]      (default: 100000 200 0)
 #include "Fensterbank.h"
 #include "app/Zustand.h"
 #include "archive/Datenbank.h"
@@ -41,6 +43,7 @@ int main(int argc, char** argv)
     fensterbank::namenSetzen();
     const qint64 n = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 100000;
     const int schritte = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 200;
+    const int vorhanden = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 0;
 
     Profil p;
     p.name = QStringLiteral("Archiv");
@@ -51,6 +54,14 @@ int main(int argc, char** argv)
                       {Ablageart{QStringLiteral("Jahresablage"), true, {QStringLiteral("Steuer"), QStringLiteral("Bank")}}}}};
     QDir().mkpath(p.quelle);
     Profilspeicher::sichern({p});
+    // Files filed earlier in each year's categories.
+    for (int jahr = 2010; vorhanden > 0 && jahr < 2024; ++jahr)
+        for (const QString& rubrik : p.zweige[0].ablagen[0].rubriken) {
+            const QString ordner = QStringLiteral("%1/Privat/Jahresablage/%2/%3").arg(p.zielWurzel).arg(jahr).arg(rubrik);
+            QDir().mkpath(ordner);
+            for (int i = 0; i < vorhanden; ++i)
+                QFile(QStringLiteral("%1/Frueher %2.pdf").arg(ordner).arg(i)).open(QIODevice::WriteOnly);
+        }
     std::vector<qint64> wartend;
     {
         auto db = Datenbank::oeffnen(QDir(Profilspeicher::ordner()).filePath(p.idText() + QStringLiteral(".db")));

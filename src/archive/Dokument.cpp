@@ -212,6 +212,30 @@ QString kuerzer(const QString& wert)
     return Vorlage::saeubern(Text::graphemAnfang(wert, n - 1), n);
 }
 
+// A file name as eindeutig numbers it: the part before the last "." and the
+// extension with its ".", empty when there is none.
+std::pair<QString, QString> stammUndEndung(const QString& name)
+{
+    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
+    if (punkt > 0 && punkt < name.size() - 1)
+        return {name.left(punkt), name.mid(punkt)};
+    return {name, QString()};
+}
+
+// True when `datei` is `name` with a number that eindeutig adds.
+bool mitNummer(const QString& datei, const QString& name)
+{
+    const auto [stamm, endung] = stammUndEndung(Text::nfc(name));
+    const QString d = Text::nfc(datei);
+    const qsizetype laenge = d.size() - stamm.size() - 3 - endung.size();
+    if (laenge <= 0 || !d.startsWith(stamm + QStringLiteral(" (")) || !d.endsWith(QLatin1Char(')') + endung))
+        return false;
+    const QString zahl = d.mid(stamm.size() + 2, laenge);
+    bool ok = false;
+    const qint64 n = zahl.toLongLong(&ok);
+    return ok && n >= 2 && zahl == QString::number(n);
+}
+
 } // namespace
 
 bool Ablagewerk::anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id)
@@ -307,16 +331,30 @@ QString Ablagewerk::eindeutig(const QString& ort, const std::function<bool(const
         return ort;
     const qsizetype schnitt = ort.lastIndexOf(QLatin1Char('/'));
     const QString ordner = schnitt < 0 ? QString() : ort.left(schnitt + 1);
-    const QString name = ort.mid(schnitt + 1);
-    const qsizetype punkt = name.lastIndexOf(QLatin1Char('.'));
-    const bool mitEndung = punkt > 0 && punkt < name.size() - 1;
-    const QString stamm = mitEndung ? name.left(punkt) : name;
-    const QString endung = mitEndung ? name.mid(punkt) : QString();
+    const auto [stamm, endung] = stammUndEndung(ort.mid(schnitt + 1));
     for (qint64 n = 2;; ++n) {
         const QString kandidat = ordner + stamm + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + endung;
         if (frei(kandidat))
             return kandidat;
     }
+}
+
+Ablagewerk::Ablageort Ablagewerk::ablageort(const Dokument& dok, const QString& ordner, const QString& name) const
+{
+    const QString aufPlatte = Dateien::aufloesen(ordner);
+    // The document's file lies there already: under the name, or under the
+    // name with the number an earlier filing gave it.
+    const QString eigen = Dateien::aufloesen(dok.pfad);
+    const QString eigenerName = Dateien::letzterTeil(eigen);
+    if (Text::gleich(eigen, verbinden(aufPlatte, eigenerName)) &&
+        (Text::gleich(eigenerName, name) || mitNummer(eigenerName, name)))
+        return {dok.pfad, true, false};
+    const QString ziel = verbinden(aufPlatte, name);
+    // Any other place must be free on disk and recorded for no other
+    // document (a file the user removed by hand still holds its row's place).
+    const QString frei =
+        eindeutig(ziel, [this, &dok](const QString& ort) { return anderesDokumentAn(db, ort, dok.id); });
+    return {frei, false, frei != ziel};
 }
 
 QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach)
@@ -382,15 +420,11 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     const QString ordner = Dateien::ordnerAnlegen(nach);
     // Unfinished copies of processes that no longer run.
     Dateien::resteAufraeumen(ordner);
-    QString ziel = verbinden(ordner, name);
-    // A file that already lies at its place stays there; any other place
-    // must be free on disk and recorded for no other document (a file the
-    // user removed by hand still holds its row's place).
-    const bool bewegt = !Text::gleich(Dateien::aufloesen(ziel), Dateien::aufloesen(dok->pfad));
-    if (bewegt)
-        ziel = eindeutig(ziel, [this, id](const QString& ort) { return anderesDokumentAn(db, ort, id); });
-    else
-        ziel = dok->pfad;
+    // The place the review card shows: the file's own place when it lies
+    // there already, else a free one (ablageort).
+    const Ablageort ort = ablageort(*dok, ordner, name);
+    const bool bewegt = !ort.liegtDa;
+    QString ziel = ort.pfad;
 
     Absicht absicht;
     absicht.dokument = id;

@@ -82,6 +82,17 @@ public:
     // extension. `vergeben`, when given, counts further places as taken.
     static QString eindeutig(const QString& ort, const std::function<bool(const QString&)>& vergeben = {});
 
+    // The place filing gives a document's file in `ordner` under `name`: the
+    // folder as spelled on disk (looked up, never created) with the name,
+    // numbered by eindeutig while that place is taken by a file or recorded
+    // for another document. A file that already lies at its place stays.
+    struct Ablageort {
+        QString pfad;
+        bool liegtDa = false;    // the document's file is there already
+        bool nummeriert = false; // the name got a number
+    };
+    Ablageort ablageort(const Dokument& dok, const QString& ordner, const QString& name) const;
+
     // Moves (or in copy mode copies) a document's file; returns the new location.
     // Throws Datenbank::Fehler.
     QString verschieben(qint64 id, const QString& nach, const QString& name, const QString& status,

@@ -418,6 +418,7 @@ const QStringList& weitere()
         T::selbsttestAufgeraeumt,
         T::selbsttestNichtAufgeraeumt,
         T::zielordnerUngeeignet,
+        T::nameVergebenNummer,
     };
     return liste;
 }

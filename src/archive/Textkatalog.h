@@ -420,6 +420,7 @@ inline const QString nachAbbruchNichtAlles = QStringLiteral("Nach einem Abbruch 
 inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbsttests wurden aufgeräumt. Zurückgedrehte Bewegungen: %@.");
 inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
 inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt nicht als Wurzel der Ablage: Die Wurzel des Dateisystems und alles unter /proc, /sys und /dev sind ausgeschlossen. Die Struktur wird hier nicht eingelesen.");
+inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
 } // namespace T
 
 namespace Textkatalog {

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 
 #include <csignal>
@@ -1160,3 +1161,69 @@ TEST_F(AblagewerkTest, UnbrauchbarerPapierkorbLaesstKopieUndZeilen)
 }
 
 } // namespace
+
+// The place worked out before filing is the place the file gets: numbered
+// when a file or another document's row holds the name, in the folder as
+// spelled on disk, unchanged for a file already there; working it out
+// creates no folder.
+TEST_F(AblagewerkTest, AblageortIstDerOrtDesAblegens)
+{
+    const QString name = QStringLiteral("2019-03-15 Finanzamt Musterstadt - Bescheid");
+    const QString zerlegt = QStringLiteral("Gebu\u0308hren");
+    const struct Fall {
+        const char* was;
+        QString rubrik;
+        std::function<void(const QString& ordner)> vorher;
+        QString erwartet; // below the target root
+        bool nummeriert;
+    } faelle[] = {
+        {"frei, Ordner fehlt", QStringLiteral("Steuer"), {}, kBescheid + QStringLiteral(".pdf"), false},
+        {"eine Datei hält den Namen", QStringLiteral("Steuer"),
+         [&](const QString& o) { ASSERT_TRUE(testhilfe::schreiben(o + QLatin1Char('/') + name + QStringLiteral(".pdf"), "x")); },
+         kBescheid + QStringLiteral(" (2).pdf"), true},
+        {"eine Zeile hält den Namen, eine Datei die Nummer 2", QStringLiteral("Steuer"),
+         [&](const QString& o) {
+             const QString frei = o + QLatin1Char('/') + name + QStringLiteral(".pdf");
+             db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (9,?,?,'erledigt')"),
+                            {frei, Dateien::letzterTeil(frei)});
+             ASSERT_TRUE(testhilfe::schreiben(o + QLatin1Char('/') + name + QStringLiteral(" (2).pdf"), "x"));
+         },
+         kBescheid + QStringLiteral(" (3).pdf"), true},
+        {"der Ordner liegt zerlegt auf der Platte", QStringLiteral("Gebühren"),
+         [&](const QString& o) { ASSERT_TRUE(QDir().mkpath(Dateien::ordnerVon(o) + QLatin1Char('/') + zerlegt)); },
+         QStringLiteral("Privat/Jahresablage/2019/") + zerlegt + QLatin1Char('/') + name + QStringLiteral(".pdf"), false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        db->ausfuehren(QStringLiteral("DELETE FROM dokumente; DELETE FROM protokoll;"));
+        QDir(quelle).removeRecursively();
+        QDir(wurzel).removeRecursively();
+        scan(1, QStringLiteral("a.pdf"));
+        const Dokument d = geprueft(1, f.rubrik);
+        const QString ordner = werk().zielordner(d.zweig, d.ablage, d.rubrik, d.jahr);
+        if (f.vorher)
+            f.vorher(ordner);
+        const bool ordnerDa = QFileInfo::exists(Dateien::aufloesen(ordner));
+
+        const Ablagewerk::Ablageort ort = werk().ablageort(d, ordner, werk().dateiname(d));
+        EXPECT_EQ(ort.pfad, ziel(f.erwartet));
+        EXPECT_EQ(ort.nummeriert, f.nummeriert);
+        EXPECT_FALSE(ort.liegtDa);
+        EXPECT_EQ(QFileInfo::exists(Dateien::aufloesen(ordner)), ordnerDa);
+        EXPECT_EQ(werk().uebernehmen(d), ort.pfad);
+        EXPECT_EQ(testhilfe::lesen(ort.pfad), QByteArray("PDF a.pdf"));
+
+        // Filed, it lies at its place: no number, the same path.
+        const Dokument abgelegt = dok(1);
+        const Ablagewerk::Ablageort dort = werk().ablageort(abgelegt, ordner, werk().dateiname(abgelegt));
+        EXPECT_TRUE(dort.liegtDa);
+        EXPECT_FALSE(dort.nummeriert);
+        EXPECT_EQ(dort.pfad, abgelegt.pfad);
+        if (f.nummeriert) {
+            // A numbered file keeps its name also once the plain name is free.
+            QFile::remove(ziel(kBescheid + QStringLiteral(".pdf")));
+            db->ausfuehren(QStringLiteral("DELETE FROM dokumente WHERE id=9"));
+            EXPECT_EQ(werk().ablageort(abgelegt, ordner, werk().dateiname(abgelegt)).pfad, abgelegt.pfad);
+        }
+    }
+}

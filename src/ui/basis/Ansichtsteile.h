@@ -55,9 +55,14 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect& rechteck) override;
 
-private:
-    int anordnen(const QRect& rechteck, bool nurMessen) const;
+protected:
+    // Lays the items out in `rechteck` (only measures when `nurMessen`) and
+    // gives the height they take.
+    virtual int anordnen(const QRect& rechteck, bool nurMessen) const;
+    const QList<QLayoutItem*>& elemente() const { return elemente_; }
+    int abstand() const { return abstand_; }
 
+private:
     QList<QLayoutItem*> elemente_;
     int abstand_;
 };

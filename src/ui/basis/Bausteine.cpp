@@ -54,9 +54,10 @@ void datenHilfe(QWidget* w, const QString& text)
 namespace {
 
 // Lays out `text` in `breite` and returns the height of its lines; draws it
-// when a painter is given. Line breaks in the text start new paragraphs.
+// when a painter is given, and gives the text of each line when asked. Line
+// breaks in the text start new paragraphs.
 double umbrechen(const QString& text, const QFont& schrift, double breite, Qt::Alignment ausrichtung,
-                 QPainter* p = nullptr)
+                 QPainter* p = nullptr, QStringList* zeilen = nullptr)
 {
     if (text.isEmpty())
         return 0;
@@ -76,12 +77,45 @@ double umbrechen(const QString& text, const QFont& schrift, double breite, Qt::A
             zeile.setLineWidth(std::max(1.0, breite));
             zeile.setPosition(QPointF(0, y));
             y += zeile.height();
+            if (zeilen)
+                zeilen->append(absatz.mid(zeile.textStart(), zeile.textLength()));
         }
         layout.endLayout();
         if (p)
             layout.draw(p, QPointF(0, 0));
     }
     return std::ceil(y);
+}
+
+// The widest piece of `text` that a line never breaks (its widest word), as
+// Umbruchtext lays it out: at this width or more no word is broken.
+double breitestesWort(const QString& text, const QFont& schrift)
+{
+    double breitest = 0;
+    for (const QString& absatz : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(absatz, schrift);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        // At width 0 every line holds one unbreakable piece.
+        for (QTextLine zeile = layout.createLine(); zeile.isValid(); zeile = layout.createLine()) {
+            zeile.setLineWidth(0);
+            breitest = std::max(breitest, zeile.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return breitest;
+}
+
+// The width of `text` on one line (its widest paragraph).
+double einzeilig(const QString& text, const QFont& schrift)
+{
+    const QFontMetricsF m(schrift);
+    double breitest = 0;
+    for (const QString& absatz : text.split(QLatin1Char('\n')))
+        breitest = std::max(breitest, m.horizontalAdvance(absatz));
+    return breitest;
 }
 
 } // namespace
@@ -129,13 +163,19 @@ int Umbruchtext::heightForWidth(int breite) const
     return int(umbrechen(text_, font(), breite, ausrichtung_));
 }
 
+QStringList Umbruchtext::zeilen() const
+{
+    QStringList ergebnis;
+    double breite = width();
+    if (maximalbreite_ > 0)
+        breite = std::min(breite, double(maximalbreite_));
+    umbrechen(text_, font(), breite, ausrichtung_, nullptr, &ergebnis);
+    return ergebnis;
+}
+
 QSize Umbruchtext::sizeHint() const
 {
-    const QFontMetricsF m(font());
-    double breite = 0;
-    for (const QString& zeile : text_.split(QLatin1Char('\n')))
-        breite = std::max(breite, m.horizontalAdvance(zeile));
-    int b = int(std::ceil(breite));
+    int b = int(std::ceil(einzeilig(text_, font())));
     if (maximalbreite_ > 0)
         b = std::min(b, maximalbreite_);
     // Suggest a moderate width; the layout narrows it as needed.
@@ -450,6 +490,154 @@ Feld::Feld(const QString& marke, const QString& hilfe, QWidget* inhalt, QWidget*
     inhalt_ = inhalt;
     spalte->addWidget(inhalt_);
     setToolTip(hilfe);
+}
+
+// ---------------------------------------------------------------------------
+// Row of fields
+
+Feldreihe::Feldreihe(QWidget* eltern, int abstand) : Fliesslayout(eltern, abstand) {}
+
+void Feldreihe::feldHinzufuegen(Feld* feld, int dehnung, int breite)
+{
+    addWidget(feld);
+    vorgaben_.insert(itemAt(count() - 1), Vorgabe{feld, dehnung, breite});
+    if (breite > 0)
+        feld->inhalt()->setMaximumWidth(breite);
+}
+
+QLayoutItem* Feldreihe::takeAt(int index)
+{
+    QLayoutItem* element = Fliesslayout::takeAt(index);
+    vorgaben_.remove(element);
+    return element;
+}
+
+QSize Feldreihe::minimumSize() const
+{
+    // Never wider than the widest field needs on a line of its own: a
+    // label's word that is wider still gives way rather than the page.
+    QSize groesse;
+    for (const QLayoutItem* element : elemente())
+        if (!element->isEmpty()) {
+            const int breite = vorgabe(element).breite;
+            groesse = groesse.expandedTo(QSize(breite > 0 ? breite : element->minimumSize().width(),
+                                               element->minimumSize().height()));
+        }
+    const QMargins r = contentsMargins();
+    return groesse + QSize(r.left() + r.right(), r.top() + r.bottom());
+}
+
+QSize Feldreihe::sizeHint() const
+{
+    int breite = 0;
+    for (const QLayoutItem* element : elemente())
+        if (!element->isEmpty()) {
+            const int fest = vorgabe(element).breite;
+            breite += (breite > 0 ? abstand() : 0) + (fest > 0 ? fest : element->sizeHint().width());
+        }
+    const QMargins r = contentsMargins();
+    breite += r.left() + r.right();
+    return QSize(breite, heightForWidth(breite));
+}
+
+int Feldreihe::anordnen(const QRect& rechteck, bool nurMessen) const
+{
+    const QRect innen = rechteck.marginsRemoved(contentsMargins());
+    const int breite = std::max(1, innen.width());
+    struct Platz {
+        QLayoutItem* element;
+        Vorgabe v;
+        int bedarf;  // the least width that keeps its label's words whole
+        bool allein; // a fixed field whose label needs more than its width
+        int b = 0;   // the width it gets
+    };
+    const auto marke = [](const Feld* f, double (*mass)(const QString&, const QFont&)) {
+        return f ? int(std::ceil(mass(f->marke()->text(), f->marke()->font()))) : 0;
+    };
+    // The lines: a field goes onto the next one when the fields of its line
+    // could not all have what they need beside it.
+    QList<QList<Platz>> zeilen(1);
+    int belegt = 0;
+    for (QLayoutItem* element : elemente()) {
+        if (element->isEmpty()) // a hidden field takes no room
+            continue;
+        const Vorgabe v = vorgabe(element);
+        const int wort = marke(v.feld, breitestesWort);
+        const Platz platz{element, v, v.breite > 0 ? v.breite : std::max(wort, element->minimumSize().width()),
+                          v.breite > 0 && wort > v.breite};
+        const QList<Platz>& zeile = zeilen.back();
+        if (!zeile.isEmpty() &&
+            (platz.allein || zeile.front().allein || belegt + abstand() + platz.bedarf > breite)) {
+            zeilen.append(QList<Platz>());
+            belegt = 0;
+        }
+        belegt += (zeilen.back().isEmpty() ? 0 : abstand()) + platz.bedarf;
+        zeilen.back().append(platz);
+    }
+
+    int y = innen.y();
+    bool erste = true;
+    for (QList<Platz>& zeile : zeilen) {
+        if (zeile.isEmpty())
+            continue;
+        // Fixed fields first (one alone on its line as wide as its label on
+        // one line, at most the row); the flexible ones share the rest by
+        // their shares, none below what it needs.
+        int rest = breite - abstand() * int(zeile.size() - 1);
+        QList<Platz*> offen;
+        for (Platz& platz : zeile) {
+            if (platz.v.breite > 0) {
+                platz.b = platz.allein ? std::min(breite, std::max(platz.v.breite, marke(platz.v.feld, einzeilig)))
+                                       : platz.v.breite;
+                rest -= platz.b;
+            } else {
+                offen.append(&platz);
+            }
+        }
+        for (bool weiter = true; weiter && !offen.isEmpty();) {
+            weiter = false;
+            int dehnungen = 0;
+            for (const Platz* platz : offen)
+                dehnungen += platz->v.dehnung;
+            for (qsizetype i = 0; i < offen.size(); ++i) {
+                Platz* platz = offen[i];
+                const int anteil = dehnungen > 0 ? rest * platz->v.dehnung / dehnungen : 0;
+                if (anteil < platz->bedarf) {
+                    platz->b = std::max(0, std::min(platz->bedarf, rest));
+                    rest -= platz->b;
+                    offen.removeAt(i);
+                    weiter = true;
+                    break;
+                }
+            }
+            if (!weiter) {
+                // Each its share; the last takes what rounding left.
+                int verteilt = 0;
+                for (qsizetype i = 0; i < offen.size(); ++i) {
+                    Platz* platz = offen[i];
+                    platz->b = dehnungen == 0      ? platz->bedarf
+                               : i + 1 < offen.size() ? rest * platz->v.dehnung / dehnungen
+                                                      : rest - verteilt;
+                    verteilt += platz->b;
+                }
+            }
+        }
+
+        if (!erste)
+            y += abstand();
+        erste = false;
+        int hoehe = 0, x = innen.x();
+        for (const Platz& platz : zeile) {
+            const int h = platz.element->hasHeightForWidth() ? platz.element->heightForWidth(platz.b)
+                                                             : platz.element->sizeHint().height();
+            hoehe = std::max(hoehe, h);
+            if (!nurMessen)
+                platz.element->setGeometry(QRect(x, y, platz.b, h));
+            x += platz.b + abstand();
+        }
+        y += hoehe;
+    }
+    return y - rechteck.y() + contentsMargins().bottom();
 }
 
 namespace {

@@ -1,15 +1,19 @@
 // The building blocks every view is made of: wrapping and eliding texts,
-// the selectable text, the link-style button, captions, fields, section
-// cards, status rows, notice blocks, the folder row and the empty-state
-// panel. They show the texts they get as they stand (callers look them up
-// first) and know no application state.
+// the selectable text, the link-style button, captions, fields and rows of
+// fields, section cards, status rows, notice blocks, the folder row and the
+// empty-state panel. They show the texts they get as they stand (callers
+// look them up first) and know no application state.
 #pragma once
+
+#include "ui/basis/Ansichtsteile.h"
 
 #include <QCheckBox>
 #include <QColor>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -43,6 +47,7 @@ public:
     QColor farbe() const { return farbe_; }
     void setAusrichtung(Qt::Alignment a);     // Qt::AlignLeft (default) or Qt::AlignHCenter
     void setMaximalbreite(int breite);        // widest line, 0: no limit
+    QStringList zeilen() const;               // the lines as drawn at the current width
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int breite) const override;
@@ -170,6 +175,40 @@ public:
 private:
     Etikett* marke_;
     QWidget* inhalt_;
+};
+
+// A row of fields that never breaks a label inside a word. The fields stand
+// side by side while each one's label keeps its words whole at the width it
+// gets; where the row is too narrow for that, it wraps and the fields that do
+// not fit go onto the next line. The fields are top-aligned; a flexible one
+// takes its share of what its line leaves.
+class Feldreihe : public Fliesslayout {
+public:
+    Feldreihe(QWidget* eltern, int abstand);
+
+    // A field taking `dehnung` shares of its line's rest, or, with `breite`
+    // above 0, that fixed width (its content never wider). A fixed field
+    // whose label has a word wider than that stands on a line of its own,
+    // as wide as its label needs there.
+    void feldHinzufuegen(Feld* feld, int dehnung, int breite = 0);
+
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+
+protected:
+    int anordnen(const QRect& rechteck, bool nurMessen) const override;
+
+private:
+    // How a field is laid out; an item added otherwise takes one share.
+    struct Vorgabe {
+        Feld* feld = nullptr;
+        int dehnung = 1;
+        int breite = 0;
+    };
+    Vorgabe vorgabe(const QLayoutItem* element) const { return vorgaben_.value(element); }
+    QHash<const QLayoutItem*, Vorgabe> vorgaben_;
 };
 
 // A section card: title (Schrift::titel), the explanation below it only when

@@ -566,15 +566,14 @@ QWidget* EinrichtungAnsicht::ziel()
     spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
-    QHBoxLayout* zweiFelder = teile::zeile(ordner, 12);
+    auto* zweiFelder = new Feldreihe(ordner, 12);
     ziel_.auffangOrdner = textfeld(&Profil::auffangOrdner, QStringLiteral("auffangOrdner"));
     ziel_.dublettenOrdner = textfeld(&Profil::dublettenOrdner, QStringLiteral("dublettenOrdner"));
-    zweiFelder->addWidget(
-        schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen), ziel_.auffangOrdner, ordner), 1,
-        Qt::AlignTop);
-    zweiFelder->addWidget(schmalesFeld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
-                                      ziel_.dublettenOrdner, ordner),
-                          1, Qt::AlignTop);
+    zweiFelder->feldHinzufuegen(
+        schmalesFeld(tr_(T::auffangordner), tr_(T::hierhinGehtAllesDessen), ziel_.auffangOrdner, ordner), 1);
+    zweiFelder->feldHinzufuegen(schmalesFeld(tr_(T::ordnerFuerDubletten), tr_(T::hierhinWandernErkannteDoppelstuecke),
+                                             ziel_.dublettenOrdner, ordner),
+                                1);
     spalte->addWidget(ordner);
 
     // A folder name that would lead out of the target root is not used.
@@ -666,20 +665,20 @@ QWidget* EinrichtungAnsicht::erkennung()
     erkennung_.eigentuemer = eigentuemer;
     spalte->addWidget(schmalesFeld(tr_(T::werBistDuKurz), tr_(T::hilftDemModellZu), eigentuemer, inhalt));
 
+    // Where the row is too narrow for the labels, the language goes below the models.
     auto* modelle = new QWidget(inhalt);
-    QHBoxLayout* r = teile::zeile(modelle, 12);
+    auto* r = new Feldreihe(modelle, 12);
     erkennung_.modell = textfeld(&Profil::modell, QStringLiteral("modell"));
     erkennung_.modellGross = textfeld(&Profil::modellGross, QStringLiteral("modellGross"));
     erkennung_.ocrSprache = textfeld(&Profil::ocrSprache, QStringLiteral("ocrSprache"));
-    r->addWidget(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), erkennung_.modell, modelle), 1, Qt::AlignTop);
-    r->addWidget(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren), erkennung_.modellGross,
-                             modelle),
-                 1, Qt::AlignTop);
-    QWidget* sprache =
+    r->feldHinzufuegen(schmalesFeld(tr_(T::modell), tr_(T::dasModellFuerDen), erkennung_.modell, modelle), 1);
+    r->feldHinzufuegen(schmalesFeld(tr_(T::modellFuerStrittigeFaelle), tr_(T::wirdNurBeiUnsicheren),
+                                    erkennung_.modellGross, modelle),
+                       1);
+    Feld* sprache =
         schmalesFeld(tr_(T::sprache), tr_(T::sprachmodellDerTexterkennungEtwa), erkennung_.ocrSprache, modelle);
     sprache->setObjectName(QStringLiteral("ocrSpracheFeld"));
-    sprache->setFixedWidth(88);
-    r->addWidget(sprache, 0, Qt::AlignTop);
+    r->feldHinzufuegen(sprache, 0, 88);
     spalte->addWidget(modelle);
 
     // The own addresses: while the field has the focus it keeps its own text
@@ -701,15 +700,15 @@ QWidget* EinrichtungAnsicht::erkennung()
     spalte->addWidget(schmalesFeld(tr_(T::eigeneAnschriften), tr_(T::eineAnschriftJeZeile), anschriften_, inhalt));
 
     auto* rubriken = new QWidget(inhalt);
-    QHBoxLayout* rr = teile::zeile(rubriken, 12);
+    auto* rr = new Feldreihe(rubriken, 12);
     erkennung_.rubrikAusgang = textfeld(&Profil::rubrikAusgang, QStringLiteral("rubrikAusgang"));
     erkennung_.rubrikEingang = textfeld(&Profil::rubrikEingang, QStringLiteral("rubrikEingang"));
-    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
-                              erkennung_.rubrikAusgang, rubriken),
-                  1, Qt::AlignTop);
-    rr->addWidget(schmalesFeld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
-                              erkennung_.rubrikEingang, rubriken),
-                  1, Qt::AlignTop);
+    rr->feldHinzufuegen(schmalesFeld(tr_(T::rubrikFuerEigeneRechnungen), tr_(T::stehtDieEigeneAnschrift),
+                                     erkennung_.rubrikAusgang, rubriken),
+                        1);
+    rr->feldHinzufuegen(schmalesFeld(tr_(T::rubrikFuerFremdeRechnungen), tr_(T::stehtDieEigeneAnschriftIm),
+                                     erkennung_.rubrikEingang, rubriken),
+                        1);
     spalte->addWidget(rubriken);
 
     auto* zweitmeinung = new Umbruchkasten(knopftext(tr_(T::strittigeFaelleNachpruefenLassen)), inhalt);

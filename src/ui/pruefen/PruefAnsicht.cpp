@@ -1,6 +1,7 @@
 #include "ui/pruefen/PruefAnsicht.h"
 
 #include "app/Zustand.h"
+#include "archive/Dateien.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
@@ -226,6 +227,9 @@ QWidget* PruefAnsicht::vorschlagBauen(QWidget* eltern)
     nSpalte->addWidget(neuerName_);
     zielpfad_ = umbruch(QStringLiteral("zielpfad"), Schrift::text(), Farbe::sekundaer(this), neu);
     nSpalte->addWidget(zielpfad_);
+    nummer_ = new Hinweisblock(tr_(T::nameVergebenNummer), false, std::nullopt, neu);
+    nummer_->setObjectName(QStringLiteral("hinweisNummer"));
+    nSpalte->addWidget(nummer_);
     vSpalte->addWidget(neu);
     return new Abschnitt(tr_(T::vorschlag), tr_(T::woherDasDokumentKommt), vorschlag, eltern);
 }
@@ -555,16 +559,24 @@ void PruefAnsicht::auffrischen()
         }
     }
 
-    // New name and target path, from the working copy.
+    // New name and target path, from the working copy: the name as filing
+    // will give it, numbered where its folder already holds it (a few
+    // lookups in that one folder and the index of the paths).
     QString name, pfad;
+    bool nummeriert = false;
     if (werk) {
         name = werk->dateiname(entwurf);
-        if (!p.zielWurzel.isEmpty())
-            pfad = Pruefregeln::zielpfadText(
-                werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr), p.zielWurzel);
+        if (!p.zielWurzel.isEmpty()) {
+            const QString ordner = werk->zielordner(entwurf.zweig, entwurf.ablage, entwurf.rubrik, entwurf.jahr);
+            pfad = Pruefregeln::zielpfadText(ordner, p.zielWurzel);
+            const Ablagewerk::Ablageort ort = werk->ablageort(entwurf, ordner, name);
+            name = Dateien::letzterTeil(ort.pfad);
+            nummeriert = ort.nummeriert;
+        }
     }
     neuerName_->setText(name);
     zielpfad_->setText(pfad);
+    nummer_->setVisible(nummeriert);
 
     formularAuffrischen(p);
 

@@ -113,6 +113,7 @@ private:
     std::vector<Hinweis> hinweise_;
     Kopiertext* neuerName_ = nullptr;
     Umbruchtext* zielpfad_ = nullptr;
+    Hinweisblock* nummer_ = nullptr; // the name got a number in its folder
     QWidget* formular_ = nullptr;
     QLineEdit* datum_ = nullptr;
     QLineEdit* gegenueber_ = nullptr;

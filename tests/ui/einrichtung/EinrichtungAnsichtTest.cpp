@@ -8,13 +8,19 @@
 #include "ui/einrichtung/Einrichtungsfelder.h"
 #include "ui/basis/Ansichtsteile.h"
 #include "ui/basis/Bausteine.h"
+#include "ui/basis/Stil.h"
 
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -276,6 +282,57 @@ TEST_F(EinrichtungAnsichtTest, BausteinleisteBrichtInSchmalerSpalteUm)
     for (QPushButton* chip : chips)
         EXPECT_LE(chip->geometry().right(), leiste->width()) << chip->text().toStdString();
     testhilfe::bildSichern(ansicht.get(), QStringLiteral("einrichtung-schmal"));
+}
+
+// A row of labelled fields at every width from wide to narrow: no label
+// breaks inside a word, the fields stay inside the row without overlapping,
+// the fixed field's input keeps its width, and a fixed field whose label's
+// word is wider than it stands on a line of its own.
+TEST_F(EinrichtungAnsichtTest, FeldreiheTeiltKeinWort)
+{
+    QWidget reihe;
+    auto* felder = new Feldreihe(&reihe, 12);
+    const QStringList marken = {QStringLiteral("Modell"), QStringLiteral("Zweitmodell für strittige Fälle"),
+                                QStringLiteral("Sprachmodell")};
+    QList<Feld*> liste;
+    for (const QString& marke : marken) {
+        liste.append(schmalesFeld(marke, QString(), new QLineEdit, &reihe));
+        felder->feldHinzufuegen(liste.back(), marke == marken.back() ? 0 : 1, marke == marken.back() ? 60 : 0);
+    }
+    reihe.show();
+    // Down to the widest word: below it a word has no choice but to break.
+    int schmalste = 0;
+    for (const QString& marke : marken)
+        for (const QString& wort : marke.split(u' '))
+            schmalste = std::max(schmalste, int(std::ceil(QFontMetricsF(Schrift::klein()).horizontalAdvance(wort))));
+    int zeilenVorher = 0;
+    for (int breite = 700; breite >= schmalste; --breite) {
+        SCOPED_TRACE(breite);
+        reihe.resize(breite, felder->heightForWidth(breite));
+        ruhen();
+        QSet<int> zeilen;
+        for (qsizetype i = 0; i < liste.size(); ++i) {
+            const QRect r = liste[i]->geometry();
+            EXPECT_TRUE(reihe.rect().contains(r)) << i;
+            for (qsizetype j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(liste[j]->geometry())) << i << " " << j;
+            const QStringList teile = liste[i]->findChild<Umbruchtext*>(QStringLiteral("marke"))->zeilen();
+            EXPECT_EQ(teile.join(QString()), marken[i]);
+            for (qsizetype k = 0; k + 1 < teile.size(); ++k)
+                EXPECT_TRUE(teile[k].endsWith(u' ')) << teile[k].toStdString();
+            zeilen.insert(r.y());
+        }
+        EXPECT_EQ(liste.back()->inhalt()->width(), 60);
+        // The long word never shares its line.
+        EXPECT_EQ(liste.back()->x(), 0);
+        // Narrower never means fewer lines.
+        EXPECT_GE(int(zeilen.size()), zeilenVorher);
+        zeilenVorher = int(zeilen.size());
+        if (breite == 700) {
+            EXPECT_EQ(zeilen.size(), 2);
+        }
+    }
+    EXPECT_EQ(zeilenVorher, 3);
 }
 
 // ---------------------------------------------------------------------------

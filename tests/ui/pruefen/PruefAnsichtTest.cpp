@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -779,6 +780,70 @@ TEST_F(PruefAnsichtTest, ZurueckgehaltenesDokumentWeichtDemNaechsten)
     EXPECT_EQ(status(z.db(), 3), QStringLiteral("erledigt"));
     EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit"));
     EXPECT_FALSE(z.aktuelles()); // the held-back one does not come back
+}
+
+// The new name is the one filing gives: numbered where another document's
+// row or a file already holds it in its folder, with a hint saying so;
+// looking at it creates no folder, it follows the form and the files that
+// appear, and the accepted file gets exactly the name shown.
+TEST_F(PruefAnsichtTest, NeuerNameMitDerNummerDesAblegens)
+{
+    const Profil p = pruefprofil();
+    const QString ordner = p.zielWurzel + QStringLiteral("/Privat/Jahresablage/2019/Steuer/");
+    const QString mahnung = QStringLiteral("2019-03-15 Finanzamt - Mahnung");
+    const QString bescheid = QStringLiteral("2019-03-15 Finanzamt - Bescheid");
+    {
+        const auto db = dbVon(p);
+        vorschlag(db, p, 1, QStringLiteral("eins.pdf"), QStringLiteral("titel='Mahnung'"));
+        vorschlag(db, p, 2, QStringLiteral("zwei.pdf"));
+        // A filed document whose file is gone still holds its name.
+        db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) VALUES (9,?,?,'erledigt')"),
+                       {ordner + mahnung + QStringLiteral(".pdf"), mahnung + QStringLiteral(".pdf")});
+    }
+    Zustand z;
+    z.setAktiv(p);
+    PruefAnsicht a(z);
+    zeigen(a);
+    auto* name = kind<Kopiertext>(a, "neuerName");
+    EXPECT_EQ(name->text(), mahnung + QStringLiteral(" (2).pdf"));
+    ASSERT_TRUE(sichtbar(a, "hinweisNummer"));
+    EXPECT_EQ(kind<Hinweisblock>(a, "hinweisNummer")->textfeld()->text(),
+              QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer."));
+    EXPECT_EQ(kind<Umbruchtext>(a, "zielpfad")->text(), QStringLiteral("Privat/Jahresablage/2019/Steuer/"));
+    z.aktualisieren();
+    laufen();
+    EXPECT_FALSE(QFileInfo::exists(p.zielWurzel));
+    testhilfe::bildSichern(&a, QStringLiteral("pruefen-nummer"));
+
+    // Another title is free: no number, no hint; back to the taken one.
+    auto* titel = kind<QLineEdit>(a, "titel");
+    QTest::mouseClick(titel, Qt::LeftButton);
+    taste(a, Qt::Key_End);
+    taste(a, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(name->text(), mahnung + QStringLiteral("x.pdf"));
+    EXPECT_FALSE(sichtbar(a, "hinweisNummer"));
+    taste(a, Qt::Key_Backspace);
+    EXPECT_EQ(name->text(), mahnung + QStringLiteral(" (2).pdf"));
+
+    const QString gezeigt = name->text();
+    taste(a, Qt::Key_Return);
+    ASSERT_EQ(aktuelleId(z), 2);
+    EXPECT_EQ(gelesenerText(z.db(), QStringLiteral("SELECT dateiname wert FROM dokumente WHERE id=1")), gezeigt);
+    EXPECT_TRUE(QFile::exists(ordner + gezeigt));
+
+    // The second document's name is free until a file of that name appears.
+    EXPECT_EQ(name->text(), bescheid + QStringLiteral(".pdf"));
+    EXPECT_FALSE(sichtbar(a, "hinweisNummer"));
+    ASSERT_TRUE(testhilfe::schreiben(ordner + bescheid + QStringLiteral(".pdf"), "von Hand abgelegt"));
+    z.aktualisieren();
+    laufen();
+    EXPECT_EQ(name->text(), bescheid + QStringLiteral(" (2).pdf"));
+    EXPECT_TRUE(sichtbar(a, "hinweisNummer"));
+    taste(a, Qt::Key_Return);
+    EXPECT_EQ(status(z.db(), 2), QStringLiteral("erledigt"));
+    EXPECT_EQ(gelesenerText(z.db(), QStringLiteral("SELECT pfad wert FROM dokumente WHERE id=2")),
+              ordner + bescheid + QStringLiteral(" (2).pdf"));
+    EXPECT_EQ(testhilfe::lesen(ordner + bescheid + QStringLiteral(".pdf")), QByteArray("von Hand abgelegt"));
 }
 
 } // namespace

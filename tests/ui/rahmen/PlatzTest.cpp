@@ -54,7 +54,7 @@ protected:
 
     // A profile as a user fills it: long names and paths, exclusions, a
     // finished session (movements, learned entries, a protocol) and a
-    // waiting document with long hints.
+    // waiting document with long hints, whose new name is already taken.
     Profil gefuellt()
     {
         Profil p = profil(langerName);
@@ -80,6 +80,11 @@ protected:
         for (int i = 0; i < 3 && z.aktuelles() && z.aktuelles()->id != 4; ++i) {
             z.setAktuelles(geprueft(*z.aktuelles(), QStringLiteral("Finanzamt Meißen Abteilung Einkommensteuer")));
             z.uebernehmen();
+        }
+        if (const std::optional<Ablagewerk> werk = z.werk(); werk && z.aktuelles()) {
+            const Dokument& d = *z.aktuelles();
+            EXPECT_TRUE(testhilfe::schreiben(
+                werk->zielordner(d.zweig, d.ablage, d.rubrik, d.jahr) + QLatin1Char('/') + werk->dateiname(d), "x"));
         }
         return p;
     }
@@ -123,8 +128,19 @@ QScrollArea* seitenflaeche(QWidget* w, QWidget* haelfte, bool& eigeneFlaeche)
     return nullptr;
 }
 
-// What the user may need to see whole or to click: a failure per cut text
-// or unreachable control in one half.
+// The first line of a wrapped text that ends inside a word (the next line
+// goes on with the same word), empty when every line ends at a blank or a
+// hyphen.
+QString geteiltesWort(const QStringList& zeilen)
+{
+    for (qsizetype i = 0; i + 1 < zeilen.size(); ++i)
+        if (zeilen[i].isEmpty() || !(zeilen[i].back().isSpace() || zeilen[i].back() == u'-'))
+            return zeilen[i] + QStringLiteral(" / ") + zeilen[i + 1];
+    return QString();
+}
+
+// What the user may need to see whole or to click: a failure per cut text,
+// field label broken inside a word or unreachable control in one half.
 QStringList maengel(QWidget* haelfte)
 {
     QStringList fehler;
@@ -161,6 +177,10 @@ QStringList maengel(QWidget* haelfte)
                                              : kasten ? kasten->toPlainText()
                                              : knopf  ? knopf->text()
                                                       : QString());
+        // A field's label breaks between words only.
+        if (umbruch && w->objectName() == u"marke")
+            if (const QString geteilt = geteiltesWort(umbruch->zeilen()); !geteilt.isEmpty())
+                fehler << QStringLiteral("%1 breaks inside a word: %2").arg(wer, geteilt);
         // Whole: a wrapping text as high as its text needs; a one-line text as wide.
         if (w->hasHeightForWidth() && (!label || label->wordWrap())) {
             if (w->height() < w->heightForWidth(w->width()))
@@ -274,6 +294,51 @@ TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
         EXPECT_EQ(z.reiter(), r);
     }
     testhilfe::bildSichern(h.get(), QStringLiteral("platz-reiterleiste-20"));
+}
+
+// At the largest font in the narrowest half the recognition language's
+// label does not fit its 88-wide field in English: the field goes below the
+// two models, where its label stands whole on one line; in German it fits
+// beside them. The field itself stays 88 wide.
+TEST_F(PlatzTest, ModellzeileBrichtUmStattDasWortZuTeilen)
+{
+    schrift(20);
+    Ressourcen::fuerTestsSetzen(
+        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    const Profil p = gefuellt();
+    const struct {
+        const char* sprache;
+        QString marke;
+        bool darunter;
+    } faelle[] = {{"en", QStringLiteral("Language"), true}, {"", QStringLiteral("Sprache"), false}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.sprache);
+        Sprache::gewaehlteKennung(QString::fromLatin1(f.sprache));
+        Zustand z;
+        z.setAktiv(p);
+        auto h = zeigen(z, 1080, 0.25);
+        z.setReiter(Reiter::einrichtung);
+        ruhen();
+        auto* sprache = h->findChild<Feld*>(QStringLiteral("ocrSpracheFeld"));
+        ASSERT_NE(sprache, nullptr);
+        auto* marke = sprache->findChild<Umbruchtext*>(QStringLiteral("marke"));
+        ASSERT_NE(marke, nullptr);
+        EXPECT_EQ(marke->zeilen(), QStringList{f.marke});
+        EXPECT_EQ(h->findChild<QWidget*>(QStringLiteral("ocrSprache"))->width(), 88);
+        const auto oben = [](QWidget* w) { return w->mapToGlobal(QPoint(0, 0)).y(); };
+        for (const char* modell : {"modell", "modellGross"}) {
+            QWidget* feld = h->findChild<QWidget*>(QString::fromLatin1(modell));
+            ASSERT_NE(feld, nullptr);
+            // Below: under the model's input; beside: on the same line as its label.
+            if (f.darunter)
+                EXPECT_GE(oben(sprache), oben(feld) + feld->height()) << modell;
+            else
+                EXPECT_EQ(oben(sprache), oben(feld->parentWidget())) << modell;
+        }
+        testhilfe::bildSichern(sprache->parentWidget()->parentWidget(),
+                               QStringLiteral("platz-modellzeile-20%1").arg(QString::fromLatin1(f.sprache)));
+    }
+    Sprache::gewaehlteKennung(QString());
 }
 
 TEST_F(PlatzTest, RadUeberLesetextRolltDieSeite)
