@@ -415,6 +415,31 @@ inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enth�
 inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
 inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
+// The singular beside a catalogue text with a count, shown where the count
+// is one (Sprache::text(mehrzahl, einzahl, anzahl)). A text with two counts
+// has a form for each count being one.
+inline const QString gegenseiteDieZahlSagt = QStringLiteral("%@ Gegenseite. Die Zahl sagt, wie oft du es bestätigt hast.");
+inline const QString gleichungGiltAuchDann = QStringLiteral("%@ Gleichung. Gilt auch dann, wenn alter und neuer Name nichts miteinander zu tun haben.");
+inline const QString pdfDateiGefunden = QStringLiteral("%@ PDF-Datei gefunden");
+inline const QString byteIdentischeDubletteGefunden = QStringLiteral("%@ byte-identische Dublette gefunden");
+inline const QString textgleicheDubletteAehnlichePaare = QStringLiteral("%@ textgleiche Dublette, %@ ähnliche Paare");
+inline const QString textgleicheDublettenAehnlichesPaar = QStringLiteral("%@ textgleiche Dubletten, %@ ähnliches Paar");
+inline const QString textgleicheDubletteAehnlichesPaar = QStringLiteral("%@ textgleiche Dublette, %@ ähnliches Paar");
+inline const QString nochRundSekunde = QStringLiteral("noch rund %@ Sekunde");
+inline const QString nochRundMinute = QStringLiteral("noch rund %@ Minute");
+inline const QString texteSprache = QStringLiteral("%@ Texte, %@ Sprache");
+inline const QString zweigRubriken = QStringLiteral("%@ Zweig, %@ Rubriken");
+inline const QString zweigeRubrik = QStringLiteral("%@ Zweige, %@ Rubrik");
+inline const QString zweigRubrik = QStringLiteral("%@ Zweig, %@ Rubrik");
+inline const QString erfasstesDokumentPasstAuf = QStringLiteral("%@ erfasstes Dokument passt auf diese Regel");
+inline const QString dokumentRuhtUndWird = QStringLiteral("%@ Dokument ruht und wird nicht mehr zur Prüfung angeboten. Die Datei bleibt unberührt.");
+inline const QString protokollGefunden = QStringLiteral("%@ Protokoll gefunden.");
+inline const QString bewegungWirdZurueckgedrehtSicher = QStringLiteral("%@ Bewegung wird zurückgedreht. Sicher?");
+inline const QString eintrag = QStringLiteral("%@ Eintrag.");
+inline const QString derDurchgangLaeuftNochEins = QStringLiteral("Der Durchgang läuft noch. %@ Dokument wartet darauf, gelesen zu werden.");
+inline const QString gemerktWartendesDokumentVon = QStringLiteral("Gemerkt. %@ wartendes Dokument von %@ wurde angepasst.");
+inline const QString dubletteWirdNichtMitkopiert = QStringLiteral("%@ Dublette wird nicht mitkopiert");
+inline const QString dubletteNachVerschoben = QStringLiteral("%@ Dublette nach %@ verschoben");
 } // namespace T
 
 namespace Textkatalog {

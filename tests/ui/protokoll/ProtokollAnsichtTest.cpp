@@ -165,7 +165,7 @@ TEST_F(ProtokollAnsichtTest, OrdnerWaehlenUndZuruecksetzen)
     EXPECT_EQ(status->text(), QStringLiteral("Standard: ") + p.zielWurzel + QStringLiteral("/_Protokolle"));
     EXPECT_FALSE(zu_sehen(zuruecksetzen, &v));
     EXPECT_EQ(kind<Abschnitt>(&v, "auswahl")->erklaerung()->text(),
-              QStringLiteral("1 Protokolle gefunden, neueste zuerst."));
+              QStringLiteral("1 Protokoll gefunden."));
 
     // Cancelling the chooser changes nothing.
     auto waehler = std::make_shared<testhilfe::FakeWaehler>();
