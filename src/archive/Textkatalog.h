@@ -415,6 +415,14 @@ inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enth�
 inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
 inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
+// The structure summary of the setup tab before the first read.
+inline const QString nochNichtEingelesen = QStringLiteral("noch nicht eingelesen");
+// What a movement line shows of a record: the stored action words
+// "einsortiert" and "dublette", then how the file left its place.
+inline const QString mitAktionEinsortiert = QStringLiteral(" · einsortiert");
+inline const QString mitAktionDublette = QStringLiteral(" · dublette");
+inline const QString mitVerschoben = QStringLiteral(" · verschoben");
+inline const QString mitKopiert = QStringLiteral(" · kopiert");
 // The singular beside a catalogue text with a count, shown where the count
 // is one (Sprache::text(mehrzahl, einzahl, anzahl)). A text with two counts
 // has a form for each count being one.

@@ -92,7 +92,7 @@ QString strukturText(const std::optional<Profil>& profil)
     if (!profil)
         return QString();
     if (profil->zweige.isEmpty())
-        return QStringLiteral("noch nicht eingelesen"); // shown in German in every language
+        return tr_(T::nochNichtEingelesen);
     const qint64 zweige = profil->zweige.size();
     const qint64 rubriken = rubrikenAnzahl(profil->zweige);
     Sprache& sprache = Sprache::sitzung();

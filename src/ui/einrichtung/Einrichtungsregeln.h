@@ -45,7 +45,7 @@ QString anschriftenText(const QStringList& anschriften);
 QStringList anschriftenAusText(const QString& text);
 
 // "noch nicht eingelesen" or "<n> Zweige, <m> Rubriken" (a count of one in
-// its singular); empty without a profile.
+// its singular), looked up; empty without a profile.
 QString strukturText(const std::optional<Profil>& profil);
 // Number of categories over every branch and filing kind.
 qsizetype rubrikenAnzahl(const QList<Zweig>& zweige);
