@@ -389,10 +389,11 @@ void Analyse::bestandAufnehmen(Lauf& lauf)
     if (profil.quelle.isEmpty())
         return;
     const qint64 n = Analysearbeit::auflisten(*lauf.db, profil.quelle, profil.mitUnterordnern, profil.ausnahmen);
-    lauf.meldung(Text::fuellen(tr_(T::pdfDateienGefunden), {QString::number(n)}));
+    lauf.meldung(Text::fuellen(tr_(T::pdfDateienGefunden, T::pdfDateiGefunden, n), {QString::number(n)}));
     lauf.stufe(tr_(T::gleicheDateienSuchen));
     const qint64 m = Analysearbeit::hashen(*lauf.db);
-    lauf.meldung(Text::fuellen(tr_(T::byteIdentischeDublettenGefunden), {QString::number(m)}));
+    lauf.meldung(Text::fuellen(tr_(T::byteIdentischeDublettenGefunden, T::byteIdentischeDubletteGefunden, m),
+                               {QString::number(m)}));
 }
 
 void Analyse::textLesen(Lauf& lauf)
@@ -432,5 +433,9 @@ void Analyse::textLesen(Lauf& lauf)
     lauf.restzeit(QString());
     lauf.stufe(tr_(T::aehnlicheDokumenteSuchen));
     const auto [a, b] = Analysearbeit::suchen(*lauf.db);
-    lauf.meldung(Text::fuellen(tr_(T::textgleicheDublettenAehnlichePaare), {QString::number(a), QString::number(b)}));
+    Sprache& sprache = Sprache::sitzung();
+    lauf.meldung(Text::fuellen(
+        sprache.text(sprache.form(T::textgleicheDublettenAehnlichePaare, T::textgleicheDublettenAehnlichesPaar, b),
+                     sprache.form(T::textgleicheDubletteAehnlichePaare, T::textgleicheDubletteAehnlichesPaar, b), a),
+        {QString::number(a), QString::number(b)}));
 }

@@ -658,10 +658,14 @@ QString restzeitText(double sekunden, qint64 fertig, qint64 gesamt)
     if (fertig < 1 || gesamt <= fertig)
         return QString();
     const double rest = sekunden / double(fertig) * double(gesamt - fertig);
-    if (rest < 90)
-        return Text::fuellen(tr_(T::nochRundSekunden), {QString::number(qint64(rest))});
-    if (rest < 5400)
-        return Text::fuellen(tr_(T::nochRundMinuten), {QString::number(qint64(rest / 60))});
+    if (rest < 90) {
+        const qint64 sekundenRest = qint64(rest);
+        return Text::fuellen(tr_(T::nochRundSekunden, T::nochRundSekunde, sekundenRest), {QString::number(sekundenRest)});
+    }
+    if (rest < 5400) {
+        const qint64 minuten = qint64(rest / 60);
+        return Text::fuellen(tr_(T::nochRundMinuten, T::nochRundMinute, minuten), {QString::number(minuten)});
+    }
     // "%.1f" with "." whatever the locale, rounded like C's printf.
     char puffer[400];
     const auto [ende, fehler] = std::to_chars(puffer, puffer + sizeof puffer, rest / 3600, std::chars_format::fixed, 1);

@@ -452,7 +452,8 @@ void Zustand::uebernehmen()
     }
     const qint64 n = w->mitgezogen ? w->mitgezogen->wert : 0;
     if (n >= 1)
-        hinweisSetzen(Text::fuellen(tr_(T::gemerktWartendeDokumenteVon), {QString::number(n), dok.gegenueber}));
+        hinweisSetzen(Text::fuellen(tr_(T::gemerktWartendeDokumenteVon, T::gemerktWartendesDokumentVon, n),
+                                    {QString::number(n), dok.gegenueber}));
     else
         hinweisSetzen(QString());
     schreiten(QString(), hinweise);
@@ -545,8 +546,9 @@ void Zustand::dublettenAusraeumen()
         }
     }
     QString text = w->profil.kopieren
-        ? Text::fuellen(tr_(T::dublettenWerdenNichtMitkopiert), {QString::number(n)})
-        : Text::fuellen(tr_(T::dublettenNachVerschoben), {QString::number(n), w->profil.dublettenName()});
+        ? Text::fuellen(tr_(T::dublettenWerdenNichtMitkopiert, T::dubletteWirdNichtMitkopiert, n), {QString::number(n)})
+        : Text::fuellen(tr_(T::dublettenNachVerschoben, T::dubletteNachVerschoben, n),
+                        {QString::number(n), w->profil.dublettenName()});
     if (!fehlschlag.isEmpty())
         text += QStringLiteral(". ") + fehlschlag;
     hinweisSetzen(text);

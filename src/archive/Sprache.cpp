@@ -143,13 +143,33 @@ QString Sprache::text(const QString& deutsch)
     return deutsch;
 }
 
+QString Sprache::text(const QString& mehrzahl, const QString& einzahl, qint64 anzahl)
+{
+    return text(form(mehrzahl, einzahl, anzahl));
+}
+
+QString Sprache::form(const QString& mehrzahl, const QString& einzahl, qint64 anzahl)
+{
+    if (anzahl != 1)
+        return mehrzahl;
+    QMutexLocker sperrhalter(&sperre);
+    if (!geladen) {
+        geladen = true;
+        ladenUnterSperre();
+    }
+    // German, or a language that has both or neither: the singular.
+    if (!uebersetzt.contains(Text::nfc(einzahl)) && uebersetzt.contains(Text::nfc(mehrzahl)))
+        return mehrzahl;
+    return einzahl;
+}
+
 void Sprache::ladenUnterSperre()
 {
     const QString kennung = wirksameKennung();
     const QList<Sprachsatz> saetze = verfuegbare();
     // The entries of the language `k` over `tabelle`; false when its file
     // cannot be read.
-    const auto einlesen = [&saetze](const QString& k, QHash<QString, QString>& tabelle) {
+    const auto einlesen = [&saetze](const QString& k, QHash<QString, QString>& tabelle, QSet<QString>& schluessel) {
         for (const Sprachsatz& satz : saetze) {
             if (satz.kennung != k)
                 continue;
@@ -162,8 +182,10 @@ void Sprache::ladenUnterSperre()
                 // non-empty one under a canonically equivalent key. A
                 // translation whose placeholders differ from its key's would
                 // fill wrongly and counts as missing.
-                if (!uebersetzung.isEmpty() && Text::platzhalter(uebersetzung) == Text::platzhalter(it.key()))
+                if (!uebersetzung.isEmpty() && Text::platzhalter(uebersetzung) == Text::platzhalter(it.key())) {
                     tabelle.insert(Text::nfc(it.key()), uebersetzung);
+                    schluessel.insert(Text::nfc(it.key()));
+                }
             }
             return true;
         }
@@ -173,11 +195,16 @@ void Sprache::ladenUnterSperre()
     // another language lacks falls back to that wording, not to the key.
     const QString deutsch = QStringLiteral("de");
     QHash<QString, QString> grund;
-    einlesen(deutsch, grund);
+    QSet<QString> deutscheSchluessel;
+    einlesen(deutsch, grund, deutscheSchluessel);
     QHash<QString, QString> tabelle = grund;
-    if (kennung != deutsch && !einlesen(kennung, tabelle))
+    QSet<QString> eigene;
+    if (kennung != deutsch && !einlesen(kennung, tabelle, eigene)) {
         tabelle = grund; // an unreadable file: German, tried again only after neuLaden()
+        eigene.clear();
+    }
     eintraege = tabelle;
+    uebersetzt = eigene;
 }
 
 void Sprache::neuLaden()
@@ -187,6 +214,7 @@ void Sprache::neuLaden()
         QMutexLocker sperrhalter(&sperre);
         geladen = false;
         eintraege.clear();
+        uebersetzt.clear();
     }
     Q_EMIT geaendert();
 }

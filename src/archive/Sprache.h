@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,17 @@ public:
     // The translation of a German text in the language in effect, or the text
     // itself when there is no (or an empty) translation. Any thread.
     QString text(const QString& deutsch);
+    // The text for a count, looked up: `einzahl` where the count is one,
+    // `mehrzahl` for every other count (0 included). A language that
+    // translates the plural but not the singular (a file made from the
+    // template, which offers only the catalogue) shows its plural, never
+    // German. The caller fills the placeholders. Any thread.
+    QString text(const QString& mehrzahl, const QString& einzahl, qint64 anzahl);
+    // Which of the two German texts text(mehrzahl, einzahl, anzahl) looks
+    // up. A text with two counts nests it: the forms for the second count
+    // chosen first, then among those two by the first count, e.g.
+    // text(form(a, b, n2), form(c, d, n2), n1). Any thread.
+    QString form(const QString& mehrzahl, const QString& einzahl, qint64 anzahl);
 
     // Forgets the loaded table and the language list; the next lookup loads
     // again. Emits geaendert().
@@ -72,8 +84,13 @@ private:
 
     QMutex sperre;
     QHash<QString, QString> eintraege; // NFC German text -> translation
+    QSet<QString> uebersetzt; // NFC German texts the language in effect itself translates (none for German)
     bool geladen = false;
 };
 
-// Short form of Sprache::sitzung().text(deutsch).
+// Short forms of Sprache::sitzung().text(deutsch) and of the text for a count.
 inline QString tr_(const QString& deutsch) { return Sprache::sitzung().text(deutsch); }
+inline QString tr_(const QString& mehrzahl, const QString& einzahl, qint64 anzahl)
+{
+    return Sprache::sitzung().text(mehrzahl, einzahl, anzahl);
+}

@@ -421,6 +421,39 @@ inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbstt
 inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
 inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt nicht als Wurzel der Ablage: Die Wurzel des Dateisystems und alles unter /proc, /sys und /dev sind ausgeschlossen. Die Struktur wird hier nicht eingelesen.");
 inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
+// The structure summary of the setup tab before the first read.
+inline const QString nochNichtEingelesen = QStringLiteral("noch nicht eingelesen");
+// What a movement line shows of a record: the stored action words
+// "einsortiert" and "dublette", then how the file left its place.
+inline const QString mitAktionEinsortiert = QStringLiteral(" · einsortiert");
+inline const QString mitAktionDublette = QStringLiteral(" · dublette");
+inline const QString mitVerschoben = QStringLiteral(" · verschoben");
+inline const QString mitKopiert = QStringLiteral(" · kopiert");
+// The singular beside a catalogue text with a count, shown where the count
+// is one (Sprache::text(mehrzahl, einzahl, anzahl)). A text with two counts
+// has a form for each count being one.
+inline const QString gegenseiteDieZahlSagt = QStringLiteral("%@ Gegenseite. Die Zahl sagt, wie oft du es bestätigt hast.");
+inline const QString gleichungGiltAuchDann = QStringLiteral("%@ Gleichung. Gilt auch dann, wenn alter und neuer Name nichts miteinander zu tun haben.");
+inline const QString pdfDateiGefunden = QStringLiteral("%@ PDF-Datei gefunden");
+inline const QString byteIdentischeDubletteGefunden = QStringLiteral("%@ byte-identische Dublette gefunden");
+inline const QString textgleicheDubletteAehnlichePaare = QStringLiteral("%@ textgleiche Dublette, %@ ähnliche Paare");
+inline const QString textgleicheDublettenAehnlichesPaar = QStringLiteral("%@ textgleiche Dubletten, %@ ähnliches Paar");
+inline const QString textgleicheDubletteAehnlichesPaar = QStringLiteral("%@ textgleiche Dublette, %@ ähnliches Paar");
+inline const QString nochRundSekunde = QStringLiteral("noch rund %@ Sekunde");
+inline const QString nochRundMinute = QStringLiteral("noch rund %@ Minute");
+inline const QString texteSprache = QStringLiteral("%@ Texte, %@ Sprache");
+inline const QString zweigRubriken = QStringLiteral("%@ Zweig, %@ Rubriken");
+inline const QString zweigeRubrik = QStringLiteral("%@ Zweige, %@ Rubrik");
+inline const QString zweigRubrik = QStringLiteral("%@ Zweig, %@ Rubrik");
+inline const QString erfasstesDokumentPasstAuf = QStringLiteral("%@ erfasstes Dokument passt auf diese Regel");
+inline const QString dokumentRuhtUndWird = QStringLiteral("%@ Dokument ruht und wird nicht mehr zur Prüfung angeboten. Die Datei bleibt unberührt.");
+inline const QString protokollGefunden = QStringLiteral("%@ Protokoll gefunden.");
+inline const QString bewegungWirdZurueckgedrehtSicher = QStringLiteral("%@ Bewegung wird zurückgedreht. Sicher?");
+inline const QString eintrag = QStringLiteral("%@ Eintrag.");
+inline const QString derDurchgangLaeuftNochEins = QStringLiteral("Der Durchgang läuft noch. %@ Dokument wartet darauf, gelesen zu werden.");
+inline const QString gemerktWartendesDokumentVon = QStringLiteral("Gemerkt. %@ wartendes Dokument von %@ wurde angepasst.");
+inline const QString dubletteWirdNichtMitkopiert = QStringLiteral("%@ Dublette wird nicht mitkopiert");
+inline const QString dubletteNachVerschoben = QStringLiteral("%@ Dublette nach %@ verschoben");
 } // namespace T
 
 namespace Textkatalog {

@@ -279,7 +279,8 @@ TEST(Restzeit, Tabelle)
         {100, 11, 10, ""},
         {89.9, 1, 2, "noch rund 89 Sekunden"},
         {0.4, 1, 2, "noch rund 0 Sekunden"},
-        {90, 1, 2, "noch rund 1 Minuten"},
+        {1.5, 1, 2, "noch rund 1 Sekunde"},
+        {90, 1, 2, "noch rund 1 Minute"},
         {5399, 1, 2, "noch rund 89 Minuten"},
         {5400, 1, 2, "noch rund 1.5 Stunden"},
         {8100, 1, 2, "noch rund 2.2 Stunden"}, // C rounding of %.1f, not 2.3

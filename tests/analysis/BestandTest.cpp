@@ -213,7 +213,7 @@ TEST_F(Bestand, StufeMitLeererQuelleUndMitMeldungen)
         } else {
             EXPECT_EQ(meldungen, (QStringList{"stufe=Bestand aufnehmen", "meldung=", "meldung=2 PDF-Dateien gefunden",
                                               "stufe=Gleiche Dateien suchen",
-                                              "meldung=1 byte-identische Dubletten gefunden", "stufe=",
+                                              "meldung=1 byte-identische Dublette gefunden", "stufe=",
                                               "meldung=Analyse abgeschlossen"}));
         }
     }

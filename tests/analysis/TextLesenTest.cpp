@@ -248,7 +248,7 @@ TEST_F(TextLesen, HaltWaehrendDesDrittenDokumentsUndDerNaechsteLaufSetztFort)
     ASSERT_TRUE(testhilfe::laufEnde(*a));
     EXPECT_EQ(fake.aufrufe("pdftotext").size(), 11);
     EXPECT_EQ(meldungen, (QStringList{"1 von 8 gelesen", "6 von 8 gelesen", "8 von 8 gelesen",
-                                      "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
+                                      "1 textgleiche Dublette, 0 ähnliche Paare", "Analyse abgeschlossen"}));
     const auto z = db->abfragen("SELECT id, dublette_von, aehnlichkeit FROM dokumente WHERE status='dublette'");
     ASSERT_EQ(z.size(), 1u);
     EXPECT_EQ(z[0].ganz("id"), ids[1]);
@@ -328,6 +328,6 @@ TEST_F(TextLesen, EinFehlschlagLaesstDieAnderenFertigLesen)
         }
     }
     EXPECT_EQ(meldungen, (QStringList{"1 von 7 gelesen", "6 von 7 gelesen", "7 von 7 gelesen",
-                                      "1 textgleiche Dubletten, 0 ähnliche Paare", "Analyse abgeschlossen"}));
+                                      "1 textgleiche Dublette, 0 ähnliche Paare", "Analyse abgeschlossen"}));
     EXPECT_EQ(anteile, (QList<double>{1 / 7.0, 6 / 7.0, 1.0, 0, 0}));
 }

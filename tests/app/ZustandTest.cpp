@@ -694,7 +694,7 @@ TEST_F(ZustandTest, ProtokollLaesstSichNichtAnlegen)
 
     // A clear-out replaces it.
     z.dublettenAusraeumen();
-    EXPECT_EQ(z.hinweis(), QStringLiteral("1 Dubletten werden nicht mitkopiert"));
+    EXPECT_EQ(z.hinweis(), QStringLiteral("1 Dublette wird nicht mitkopiert"));
 
     // The next such action tries again.
     ASSERT_TRUE(QFile::remove(sperre));

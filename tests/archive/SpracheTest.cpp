@@ -153,6 +153,67 @@ TEST_F(SpracheTest, FehlendeTexteFallenAufDieDeutscheDateiZurueck)
     EXPECT_EQ(tr_(T::diesenOrdnerImFinder), dateimanager);
 }
 
+// A count of one takes the singular text, every other count the plural. A
+// language that translates only the plural (as a file made from the
+// template does) shows its plural for one, never German; one that
+// translates neither shows the German singular.
+TEST_F(SpracheTest, EinzahlNurBeiEinsUndSonstDieMehrzahl)
+{
+    datei(geliefert, QStringLiteral("en.json"),
+          {{T::gegenseitenDieZahlSagt, QStringLiteral("%@ correspondents.")},
+           {T::gegenseiteDieZahlSagt, QStringLiteral("%@ correspondent.")},
+           {T::zweigeRubriken, QStringLiteral("%@ branches, %@ categories")},
+           {T::zweigRubriken, QStringLiteral("%@ branch, %@ categories")},
+           {T::zweigeRubrik, QStringLiteral("%@ branches, %@ category")},
+           {T::zweigRubrik, QStringLiteral("%@ branch, %@ category")}});
+    // Only the catalogue's plurals, and a singular whose placeholder is lost.
+    datei(eigen(), QStringLiteral("fr.json"),
+          {{T::gegenseitenDieZahlSagt, QStringLiteral("%@ correspondants.")},
+           {T::gegenseiteDieZahlSagt, QStringLiteral("Un correspondant.")},
+           {T::zweigeRubriken, QStringLiteral("%@ branches, %@ rubriques")}});
+
+    struct Fall {
+        const char* sprache;
+        qint64 anzahl;
+        QString gegenseiten; // one count
+        qint64 zweige, rubriken;
+        QString struktur;    // two counts
+    };
+    const Fall faelle[] = {
+        {"de", 0, QStringLiteral("0 Gegenseiten. Die Zahl sagt, wie oft du es bestätigt hast."), 0, 0,
+         QStringLiteral("0 Zweige, 0 Rubriken")},
+        {"de", 1, QStringLiteral("1 Gegenseite. Die Zahl sagt, wie oft du es bestätigt hast."), 1, 1,
+         QStringLiteral("1 Zweig, 1 Rubrik")},
+        {"de", 2, QStringLiteral("2 Gegenseiten. Die Zahl sagt, wie oft du es bestätigt hast."), 1, 2,
+         QStringLiteral("1 Zweig, 2 Rubriken")},
+        {"de", 11, QStringLiteral("11 Gegenseiten. Die Zahl sagt, wie oft du es bestätigt hast."), 2, 1,
+         QStringLiteral("2 Zweige, 1 Rubrik")},
+        {"en", 0, QStringLiteral("0 correspondents."), 2, 2, QStringLiteral("2 branches, 2 categories")},
+        {"en", 1, QStringLiteral("1 correspondent."), 1, 1, QStringLiteral("1 branch, 1 category")},
+        {"en", 2, QStringLiteral("2 correspondents."), 1, 3, QStringLiteral("1 branch, 3 categories")},
+        {"en", -1, QStringLiteral("-1 correspondents."), 3, 1, QStringLiteral("3 branches, 1 category")},
+        {"fr", 1, QStringLiteral("1 correspondants."), 1, 1, QStringLiteral("1 branches, 1 rubriques")},
+        {"fr", 2, QStringLiteral("2 correspondants."), 2, 1, QStringLiteral("2 branches, 1 rubriques")},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(std::string(f.sprache) + " " + std::to_string(f.anzahl) + " " + std::to_string(f.zweige) + "/" +
+                     std::to_string(f.rubriken));
+        Sprache::gewaehlteKennung(QString::fromLatin1(f.sprache));
+        EXPECT_EQ(Text::fuellen(tr_(T::gegenseitenDieZahlSagt, T::gegenseiteDieZahlSagt, f.anzahl),
+                                {QString::number(f.anzahl)}),
+                  f.gegenseiten);
+        Sprache& s = Sprache::sitzung();
+        EXPECT_EQ(Text::fuellen(s.text(s.form(T::zweigeRubriken, T::zweigeRubrik, f.rubriken),
+                                       s.form(T::zweigRubriken, T::zweigRubrik, f.rubriken), f.zweige),
+                                {QString::number(f.zweige), QString::number(f.rubriken)}),
+                  f.struktur);
+    }
+    // A text the language lacks in both forms: German, in its singular.
+    Sprache::gewaehlteKennung(QStringLiteral("fr"));
+    EXPECT_EQ(tr_(T::protokolleGefundenNeuesteZuerst, T::protokollGefunden, 1), T::protokollGefunden);
+    EXPECT_EQ(tr_(T::protokolleGefundenNeuesteZuerst, T::protokollGefunden, 3), T::protokolleGefundenNeuesteZuerst);
+}
+
 TEST_F(SpracheTest, DeutschOhneUndMitDatei)
 {
     Sprache::gewaehlteKennung(QStringLiteral("de"));

@@ -544,7 +544,8 @@ void AblaufVorschau::gelerntZeigen()
 {
     gelerntKarte_->erklaerung()->setText(
         gelernt_.isEmpty() ? tr_(T::nochNichtsGelerntSobald)
-                           : Text::fuellen(tr_(T::gegenseitenDieZahlSagt), {QString::number(gelernt_.size())}));
+                           : Text::fuellen(tr_(T::gegenseitenDieZahlSagt, T::gegenseiteDieZahlSagt, gelernt_.size()),
+                                           {QString::number(gelernt_.size())}));
     // An empty list leaves no gap below the explanation.
     gelerntSpalte_->parentWidget()->setVisible(!gelernt_.isEmpty());
     QList<Gedaechtniszeile> zeilen;
@@ -560,7 +561,8 @@ void AblaufVorschau::gleichungenZeigen()
     gleichungenKarte_->erklaerung()->setText(
         gleichungen_.isEmpty()
             ? tr_(T::nochKeineAenderstDu)
-            : Text::fuellen(tr_(T::gleichungenGiltAuchDann), {QString::number(gleichungen_.size())}));
+            : Text::fuellen(tr_(T::gleichungenGiltAuchDann, T::gleichungGiltAuchDann, gleichungen_.size()),
+                            {QString::number(gleichungen_.size())}));
     // An empty list leaves no gap below the explanation.
     gleichungenSpalte_->parentWidget()->setVisible(!gleichungen_.isEmpty());
     QList<Gedaechtniszeile> zeilen;

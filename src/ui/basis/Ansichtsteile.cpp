@@ -175,11 +175,19 @@ QString bewegungHilfe(const Protokollzeile& zeile)
 
 QString bewegungZeile(const Protokollzeile& zeile, bool immerArt)
 {
-    QString text = zeile.zeitKurz() + QStringLiteral(" · ") + zeile.aktion;
+    // The two action words the filing engine writes are ours and shown in
+    // the interface language; any other word of a record is shown as stored.
+    QString text = zeile.zeitKurz();
+    if (zeile.aktion == QLatin1String("einsortiert"))
+        text += tr_(T::mitAktionEinsortiert);
+    else if (zeile.aktion == QLatin1String("dublette"))
+        text += tr_(T::mitAktionDublette);
+    else
+        text += QStringLiteral(" · ") + zeile.aktion;
     if (zeile.kopiert)
-        text += QStringLiteral(" · kopiert");
+        text += tr_(T::mitKopiert);
     else if (immerArt)
-        text += QStringLiteral(" · verschoben");
+        text += tr_(T::mitVerschoben);
     return text;
 }
 

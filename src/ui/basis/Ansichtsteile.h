@@ -79,8 +79,9 @@ QString dateiname(const QString& pfad);
 
 // The two-line help text of a movement: "Von: <von>", then "Nach: <nach>".
 QString bewegungHilfe(const Protokollzeile& zeile);
-// Time, action and, when copied, the copy ending: "12:00:01 · verschoben · kopiert".
-// With `immerArt`, a moved record ends in " · verschoben" instead of nothing.
+// Time, action and, when copied, the copy ending: "12:00:01 · einsortiert · kopiert",
+// action and ending in the interface language. With `immerArt`, a moved
+// record ends in " · verschoben" instead of nothing.
 QString bewegungZeile(const Protokollzeile& zeile, bool immerArt);
 
 

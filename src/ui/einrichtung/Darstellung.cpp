@@ -262,7 +262,8 @@ QWidget* spracheAbschnitt(Zustand& z, QWidget* eltern)
             wahl->setCurrentIndex(wahl->findData(Fenstereinstellungen::sprache()));
         }
         pfad->setPfad(Sprache::eigenerOrdner());
-        zaehlung->setzen(true, Text::fuellen(tr_(T::texteSprachen),
+        // The catalogue never holds a single text: only the languages' count has a singular.
+        zaehlung->setzen(true, Text::fuellen(tr_(T::texteSprachen, T::texteSprache, saetze.size()),
                                              {QString::number(Textkatalog::alle().size()),
                                               QString::number(saetze.size())}));
     };

@@ -258,10 +258,12 @@ void EinrichtungVorschau::zahlenZeigen()
         Farbe::textfarbe(zahl, bekannt && n == 0 ? Farbe::tertiaer(this) : Farbe::sekundaer(this));
         zahl->parentWidget()->setToolTip(bekannt && n == 0
                                              ? tr_(T::dieseRegelTrifftDerzeit)
-                                             : Text::fuellen(tr_(T::erfassteDokumentePassenAuf), {QString::number(n)}));
+                                             : Text::fuellen(tr_(T::erfassteDokumentePassenAuf, T::erfasstesDokumentPasstAuf, n),
+                                                             {QString::number(n)}));
     }
     gesamt_->setText(QString::number(treffer_.gesamt));
     const qint64 ruhend = zustand_.ausgenommen();
     ruhen_->setzen(true, ruhend == 0 ? tr_(T::derzeitRuhtKeinDokument)
-                                     : Text::fuellen(tr_(T::dokumenteRuhenUndWerden), {QString::number(ruhend)}));
+                                     : Text::fuellen(tr_(T::dokumenteRuhenUndWerden, T::dokumentRuhtUndWird, ruhend),
+                                                     {QString::number(ruhend)}));
 }

@@ -92,9 +92,13 @@ QString strukturText(const std::optional<Profil>& profil)
     if (!profil)
         return QString();
     if (profil->zweige.isEmpty())
-        return QStringLiteral("noch nicht eingelesen"); // shown in German in every language
-    return Text::fuellen(tr_(T::zweigeRubriken), {QString::number(profil->zweige.size()),
-                                                 QString::number(rubrikenAnzahl(profil->zweige))});
+        return tr_(T::nochNichtEingelesen);
+    const qint64 zweige = profil->zweige.size();
+    const qint64 rubriken = rubrikenAnzahl(profil->zweige);
+    Sprache& sprache = Sprache::sitzung();
+    return Text::fuellen(sprache.text(sprache.form(T::zweigeRubriken, T::zweigeRubrik, rubriken),
+                                      sprache.form(T::zweigRubriken, T::zweigRubrik, rubriken), zweige),
+                         {QString::number(zweige), QString::number(rubriken)});
 }
 
 Vorlage::Werte beispielWerte()

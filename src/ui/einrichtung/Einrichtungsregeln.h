@@ -44,7 +44,8 @@ Ausnahmeversuch herkunftSelbst(const QStringList& liste);
 QString anschriftenText(const QStringList& anschriften);
 QStringList anschriftenAusText(const QString& text);
 
-// "noch nicht eingelesen" or "<n> Zweige, <m> Rubriken"; empty without a profile.
+// "noch nicht eingelesen" or "<n> Zweige, <m> Rubriken" (a count of one in
+// its singular), looked up; empty without a profile.
 QString strukturText(const std::optional<Profil>& profil);
 // Number of categories over every branch and filing kind.
 qsizetype rubrikenAnzahl(const QList<Zweig>& zweige);

@@ -287,9 +287,9 @@ void ProtokollAnsicht::auffrischen()
 
     // Earlier sessions.
     const qsizetype n = z_.protokollDateien().size();
-    auswahl_->erklaerung()->setText(n > 0 ? Text::fuellen(tr_(T::protokolleGefundenNeuesteZuerst),
-                                                          {QString::number(n)})
-                                          : tr_(T::imProtokollordnerLiegtNoch));
+    auswahl_->erklaerung()->setText(
+        n > 0 ? Text::fuellen(tr_(T::protokolleGefundenNeuesteZuerst, T::protokollGefunden, n), {QString::number(n)})
+              : tr_(T::imProtokollordnerLiegtNoch));
     sitzungenZeigen();
     const std::optional<QString>& gewaehlt = z_.protokollDatei();
 
@@ -301,8 +301,10 @@ void ProtokollAnsicht::auffrischen()
     frage_->setVisible(!keine && !laeuft && sicherheitsfrage_);
     knoepfe_->setVisible(!keine && !laeuft && !sicherheitsfrage_);
     rueckbauText_->setText(z_.rueckbauMeldung());
-    frageText_->setText(Text::fuellen(tr_(T::bewegungenWerdenZurueckgedrehtSicher),
-                                      {QString::number(z_.protokollZeilen().size())}));
+    const qsizetype bewegungen = z_.protokollZeilen().size();
+    frageText_->setText(Text::fuellen(
+        tr_(T::bewegungenWerdenZurueckgedrehtSicher, T::bewegungWirdZurueckgedrehtSicher, bewegungen),
+        {QString::number(bewegungen)}));
     zurueckdrehen_->setEnabled(!z_.protokollZeilen().isEmpty());
 
     // The result follows the recorded failures, not the wording of the message.
@@ -403,6 +405,6 @@ void ProtokollVorschau::auffrischen()
 
     const QList<Protokollzeile>& zeilen = z_.protokollZeilen();
     bewegungen_->erklaerung()->setText(
-        Text::fuellen(tr_(T::eintraegeAeltesteZuerst), {QString::number(zeilen.size())}));
+        Text::fuellen(tr_(T::eintraegeAeltesteZuerst, T::eintrag, zeilen.size()), {QString::number(zeilen.size())}));
     modell_->setzen(zeilen);
 }

@@ -525,7 +525,8 @@ void PruefAnsicht::auffrischen()
         const QString text = !z_.dbFehler().isEmpty()
             ? Text::fuellen(tr_(T::datenbankNichtZuOeffnen), {z_.dbFehler()})
             : neu < 1 ? tr_(T::allesEinsortiert)
-                      : Text::fuellen(tr_(T::derDurchgangLaeuftNoch), {QString::number(neu)});
+                      : Text::fuellen(tr_(T::derDurchgangLaeuftNoch, T::derDurchgangLaeuftNochEins, neu),
+                                      {QString::number(neu)});
         if (leer_->textfeld())
             leer_->textfeld()->setText(text);
         return;

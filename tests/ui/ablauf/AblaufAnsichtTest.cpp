@@ -602,6 +602,8 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     zeichnen();
     ASSERT_EQ(gleichungen().size(), 1);
     EXPECT_EQ(text(gleichungen()[0], Gedaechtnismodell::schluessel), QStringLiteral("spk"));
+    EXPECT_EQ(kind<Abschnitt>(&v, "gleichungen")->erklaerung()->text(),
+              QStringLiteral("1 Gleichung. Gilt auch dann, wenn alter und neuer Name nichts miteinander zu tun haben."));
 
     // Right after a profile switch the rows are the new profile's, and a
     // forget request for a row of the previous profile's list forgets
@@ -614,6 +616,8 @@ TEST_F(AblaufAnsichtTest, GelerntesUndGleichungenVergessen)
     gelesen(v);
     ASSERT_EQ(eintraege().size(), 1);
     EXPECT_EQ(text(eintraege()[0], Gedaechtnismodell::oben), QStringLiteral("Finanzamt Dresden"));
+    EXPECT_EQ(kind<Abschnitt>(&v, "gelernt")->erklaerung()->text(),
+              QStringLiteral("1 Gegenseite. Die Zahl sagt, wie oft du es bestätigt hast."));
     EXPECT_TRUE(gleichungen().isEmpty());
     EXPECT_EQ(testhilfe::gelesenerText(dbA, QStringLiteral("SELECT anzeige wert FROM gelernt WHERE schluessel='finanzamt'")),
               QStringLiteral("Finanzamt Meißen"));

@@ -117,7 +117,7 @@ TEST_F(EinrichtungAnsichtTest, NeuerNutzerVomLeerenStartBisZurErstenAnalyse)
     klicken(strukturKnopf);
     fertig(); // the tree is read in the background
     EXPECT_EQ(finden<QLabel>(ansicht.get(), QStringLiteral("strukturText"))->text(),
-              QStringLiteral("1 Zweige, 3 Rubriken"));
+              QStringLiteral("1 Zweig, 3 Rubriken"));
     auto* meldung = finden<Zustandszeile>(ansicht.get(), QStringLiteral("strukturMeldung"));
     EXPECT_TRUE(meldung->isVisible());
     EXPECT_EQ(meldung->text(), QStringLiteral("Struktur übernommen"));

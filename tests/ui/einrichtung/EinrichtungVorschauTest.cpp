@@ -146,7 +146,7 @@ TEST_F(EinrichtungVorschauTest, TrefferJeRegel)
     QList<Regelzeile> zeilen = regeln(vorschau.get());
     ASSERT_EQ(zeilen.size(), 3);
     EXPECT_EQ(zeilen[0].zahl, QStringLiteral("1"));
-    EXPECT_EQ(zeilen[0].hilfe, QStringLiteral("1 erfasste Dokumente passen auf diese Regel"));
+    EXPECT_EQ(zeilen[0].hilfe, QStringLiteral("1 erfasstes Dokument passt auf diese Regel"));
     EXPECT_EQ(zeilen[0].farbe, sekundaer);
     EXPECT_EQ(zeilen[0].symbol, QStringLiteral("textformat.abc"));
     EXPECT_EQ(zeilen[1].zahl, QStringLiteral("1")); // the first document counted for "privat" only

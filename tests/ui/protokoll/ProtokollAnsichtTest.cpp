@@ -2,6 +2,7 @@
 
 #include "app/Zustand.h"
 #include "archive/Protokoll.h"
+#include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
@@ -165,7 +166,7 @@ TEST_F(ProtokollAnsichtTest, OrdnerWaehlenUndZuruecksetzen)
     EXPECT_EQ(status->text(), QStringLiteral("Standard: ") + p.zielWurzel + QStringLiteral("/_Protokolle"));
     EXPECT_FALSE(zu_sehen(zuruecksetzen, &v));
     EXPECT_EQ(kind<Abschnitt>(&v, "auswahl")->erklaerung()->text(),
-              QStringLiteral("1 Protokolle gefunden, neueste zuerst."));
+              QStringLiteral("1 Protokoll gefunden."));
 
     // Cancelling the chooser changes nothing.
     auto waehler = std::make_shared<testhilfe::FakeWaehler>();
@@ -469,6 +470,69 @@ TEST_F(ProtokollAnsichtTest, HinweisZeileMitWarnsymbol)
 
 // ---------------------------------------------------------------------------
 // The preview
+
+// The stored action words and how the file left its place are words of the
+// program: the preview shows them in the interface language, while a word
+// it does not write itself stays as stored. The file keeps its words.
+TEST_F(ProtokollAnsichtTest, VorschauZeigtAktionUndArtInDerSprache)
+{
+    Ressourcen::fuerTestsSetzen(
+        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    struct Fall {
+        const char* aktion;
+        bool kopiert;
+        const char* deutsch;
+        const char* englisch;
+    };
+    const Fall faelle[] = {
+        {"einsortiert", false, " · einsortiert · verschoben", " · filed · moved"},
+        {"einsortiert", true, " · einsortiert · kopiert", " · filed · copied"},
+        {"dublette", false, " · dublette · verschoben", " · duplicate · moved"},
+        {"dublette", true, " · dublette · kopiert", " · duplicate · copied"},
+        {"umbenannt", false, " · umbenannt · verschoben", " · umbenannt · moved"},
+    };
+    QList<Protokollzeile> zeilen;
+    for (const Fall& f : faelle) {
+        zeilen << bewegung(int(zeilen.size()) + 1, f.kopiert);
+        zeilen.back().aktion = QString::fromLatin1(f.aktion);
+    }
+    const QString datei = dir.filePath(QStringLiteral("Protokoll 2026-03-01 095900.jsonl"));
+    schreiben(datei, std::nullopt, zeilen);
+    const QByteArray gespeichert = testhilfe::lesen(datei);
+
+    for (const char* sprache : {"de", "en"}) {
+        SCOPED_TRACE(sprache);
+        Sprache::gewaehlteKennung(QString::fromLatin1(sprache));
+        Zustand z;
+        z.protokollWaehlen(datei);
+        ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+        ProtokollVorschau v(z);
+        v.resize(460, 900);
+        zeichnen();
+        const QAbstractItemModel* m = kind<QListView>(&v, "bewegungsliste")->model();
+        ASSERT_EQ(m->rowCount(), int(std::size(faelle)));
+        for (int i = 0; i < m->rowCount(); ++i)
+            EXPECT_EQ(m->index(i, 0).data(Bewegungsmodell::art).toString(),
+                      zeilen[i].zeitKurz() +
+                          QString::fromUtf8(sprache == std::string("de") ? faelle[i].deutsch : faelle[i].englisch))
+                << i;
+        EXPECT_EQ(kind<Abschnitt>(&v, "bewegungen")->erklaerung()->text(),
+                  sprache == std::string("de") ? QStringLiteral("5 Einträge, älteste zuerst.")
+                                               : QStringLiteral("5 entries, oldest first."));
+        // One movement: the singular.
+        const QString eine = dir.filePath(QStringLiteral("eine.jsonl"));
+        schreiben(eine, std::nullopt, {zeilen.front()});
+        z.protokollWaehlen(eine);
+        ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+        zeichnen();
+        EXPECT_EQ(kind<Abschnitt>(&v, "bewegungen")->erklaerung()->text(),
+                  sprache == std::string("de") ? QStringLiteral("1 Eintrag.") : QStringLiteral("1 entry."));
+    }
+    EXPECT_EQ(testhilfe::lesen(datei), gespeichert);
+    Sprache::gewaehlteKennung(QString());
+    Ressourcen::fuerTestsSetzen(QString());
+    Sprache::sitzung().neuLaden();
+}
 
 TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)
 {

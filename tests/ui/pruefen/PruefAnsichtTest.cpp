@@ -104,6 +104,7 @@ TEST_F(PruefAnsichtTest, LeerzustandNachZaehlung)
         int neu;
         QString text;
     } faelle[] = {{0, QStringLiteral("Alles einsortiert.")},
+                  {1, QStringLiteral("Der Durchgang läuft noch. 1 Dokument wartet darauf, gelesen zu werden.")},
                   {5, QStringLiteral("Der Durchgang läuft noch. 5 Dokumente warten darauf, gelesen zu werden.")}};
     qint64 id = 1;
     for (const auto& f : faelle) {

@@ -2,7 +2,8 @@
 // font, every text shows whole (wrapped to its height), every button can be
 // reached (inside the page, not under the other half), every tab of the strip
 // stays whole and reachable; a wheel turn over a read-only text scrolls the
-// page and keeps the text's first line in view.
+// page and keeps the text's first line in view; in English no German word of
+// the program is left on any tab.
 #include "ui/rahmen/Hauptfenster.h"
 #include "ui/AnsichtNamen.h"
 
@@ -11,6 +12,7 @@
 #include "archive/Sprache.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/TestHilfe.h"
+#include "archive/Textkatalog.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/basis/Bausteine.h"
 #include "ui/basis/Karteireiter.h"
@@ -22,13 +24,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QScrollArea>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QWheelEvent>
 
@@ -379,3 +387,172 @@ TEST_F(PlatzTest, RadUeberLesetextRolltDieSeite)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The interface language: in English no word of the program's German texts
+// is left on any tab, in the states a new user meets (nothing read yet, a
+// filled archive, a session chosen and rolled back). Words of the user's own
+// data (paths, names, folder names, document fields) are shown as they stand.
+// With QUILLO_BILDER, pictures of both halves of every tab in English and in
+// German at the narrowest half and the largest font.
+
+// The words of a text: letters only, lower case, four letters or more.
+QSet<QString> worteVon(const QString& text)
+{
+    static const QRegularExpression wort(QStringLiteral("\\p{L}{4,}"));
+    QSet<QString> worte;
+    for (auto it = wort.globalMatch(text); it.hasNext();)
+        worte.insert(it.next().captured().toLower());
+    return worte;
+}
+
+QString ohneAuszeichnung(const QString& hilfe)
+{
+    QTextDocument d;
+    d.setHtml(hilfe);
+    return d.toPlainText();
+}
+
+// Every text the user can read inside `wurzel` (labels, buttons, help
+// texts, placeholders, list rows), each with the widget that shows it.
+QList<std::pair<QString, QString>> sichtbareTexte(QWidget* wurzel)
+{
+    QList<std::pair<QString, QString>> texte;
+    const auto nehmen = [&texte](QWidget* w, const QString& text) {
+        if (!text.isEmpty())
+            texte.push_back({w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                       : w->objectName(),
+                             text});
+    };
+    for (QWidget* w : wurzel->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(wurzel))
+            continue;
+        nehmen(w, ohneAuszeichnung(w->toolTip()));
+        if (auto* l = qobject_cast<QLabel*>(w))
+            nehmen(w, l->textFormat() == Qt::PlainText ? l->text() : ohneAuszeichnung(l->text()));
+        else if (auto* k = qobject_cast<QAbstractButton*>(w))
+            nehmen(w, k->text());
+        else if (auto* u = qobject_cast<Umbruchtext*>(w))
+            nehmen(w, u->text());
+        else if (auto* kurz = qobject_cast<Kurzzeile*>(w))
+            nehmen(w, kurz->text());
+        else if (auto* kopie = qobject_cast<Kopiertext*>(w))
+            nehmen(w, kopie->text());
+        else if (auto* feld = qobject_cast<QLineEdit*>(w))
+            nehmen(w, feld->placeholderText()); // the field's content is the user's
+        else if (auto* liste = qobject_cast<QAbstractItemView*>(w); liste && liste->model())
+            for (int i = 0; i < liste->model()->rowCount(liste->rootIndex()); ++i)
+                for (int rolle = 0; rolle <= Qt::UserRole + 32; ++rolle) {
+                    const QVariant wert = liste->model()->index(i, 0, liste->rootIndex()).data(rolle);
+                    if (wert.typeId() == QMetaType::QString)
+                        nehmen(w, rolle == Qt::ToolTipRole ? ohneAuszeichnung(wert.toString()) : wert.toString());
+                }
+    }
+    return texte;
+}
+
+TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
+{
+    const QString ressourcen =
+        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources"));
+    Ressourcen::fuerTestsSetzen(ressourcen);
+    Profil voll = gefuellt();
+    // A second archive as a new user starts it: no folder structure read, no
+    // document, no log yet.
+    Profil neu = profil(QStringLiteral("Zweites Archiv"));
+    neu.zweige.clear();
+    Profilspeicher::sichern({voll, neu});
+
+    // The German words of the program that English does not share.
+    QSet<QString> deutsch;
+    for (const QStringList* texte : {&Textkatalog::alle(), &Textkatalog::weitere()})
+        for (const QString& text : *texte)
+            deutsch.unite(worteVon(text));
+    const QJsonObject en =
+        QJsonDocument::fromJson(testhilfe::lesen(QDir(ressourcen).filePath(QStringLiteral("Sprachen/en.json")))).object();
+    for (auto it = en.begin(); it != en.end(); ++it)
+        deutsch.subtract(worteVon(it.value().toString()));
+    // The user's data, shown as it stands in every language.
+    QSet<QString> daten = worteVon(dir.path() + u' ' + Sprache::eigenerOrdner());
+    for (const Profil& p : {voll, neu}) {
+        for (const QString& text : {p.name, p.quelle, p.zielWurzel, p.protokollOrdner, p.eigentuemer, p.modell,
+                                    p.modellGross, p.ocrSprache, p.namensVorlage, p.pfadVorlage})
+            daten.unite(worteVon(text));
+        for (const QString& a : p.ausnahmen)
+            daten.unite(worteVon(a));
+        for (const QString& datei : QDir(p.protokollOrdner).entryList(QDir::Files))
+            daten.unite(worteVon(datei));
+        const auto db = dbVon(p);
+        for (const char* tabelle : {"dokumente", "gelernt", "namen", "protokoll"})
+            for (const Datenbank::Zeile& zeile : db->abfragen(QStringLiteral("SELECT * FROM ") + QLatin1String(tabelle)))
+                for (auto it = zeile.felder.begin(); it != zeile.felder.end(); ++it)
+                    daten.unite(worteVon(zeile.text(it.key())));
+    }
+    for (const Zweig& zweig : voll.zweige) {
+        daten.unite(worteVon(zweig.name));
+        for (const Ablageart& ablage : zweig.ablagen) {
+            daten.unite(worteVon(ablage.name));
+            for (const QString& rubrik : ablage.rubriken)
+                daten.unite(worteVon(rubrik));
+        }
+    }
+    deutsch.subtract(daten);
+    ASSERT_GT(deutsch.size(), 500);
+
+    schrift(20);
+    Zustand z;
+    z.setAktiv(voll);
+    // Every tab in a window built in each language (the window builds its
+    // texts when it is made, as at a change of language), the setup tab
+    // first, as after choosing the language there.
+    const auto ansehen = [&](const QString& lage, const QList<Reiter>& reiter) {
+        for (const char* sprache : {"en", "de"}) {
+            Sprache::gewaehlteKennung(QString::fromLatin1(sprache));
+            for (Reiter r : reiter) {
+                auto h = zeigen(z, 1080, 0.25);
+                z.setReiter(r); // after the window's first showing, which may choose the review tab
+                ruhen();
+                auto* flaeche = h->findChild<Teilungsflaeche*>();
+                ASSERT_NE(flaeche, nullptr);
+                const QString name =
+                    QStringLiteral("sprache-%1-%2-%3").arg(lage, rohwert(r), QLatin1String(sprache));
+                testhilfe::bildSichern(h.get(), name);
+                for (QWidget* haelfte : {flaeche->linkeHaelfte(), flaeche->rechteHaelfte()})
+                    if (auto* seite = haelfte->findChild<QScrollArea*>();
+                        seite && seite->widget() && seite->isVisibleTo(haelfte))
+                        testhilfe::bildSichern(seite->widget(), name + (haelfte == flaeche->linkeHaelfte()
+                                                                            ? QStringLiteral("-links")
+                                                                            : QStringLiteral("-rechts")));
+                // The footer names the waiting documents with the status table's word.
+                auto* zaehler = h->findChild<QLabel*>(QStringLiteral("zaehler"));
+                ASSERT_NE(zaehler, nullptr);
+                EXPECT_TRUE(zaehler->text().contains(tr_(T::zuPruefen), Qt::CaseInsensitive))
+                    << name.toStdString() << ": " << zaehler->text().toStdString();
+                if (sprache != std::string("en"))
+                    continue;
+                for (const auto& [wer, text] : sichtbareTexte(h.get())) {
+                    const QSet<QString> gefunden = worteVon(text) & deutsch;
+                    EXPECT_TRUE(gefunden.isEmpty())
+                        << name.toStdString() << " " << wer.toStdString() << ": \"" << text.toStdString() << "\" has "
+                        << QStringList(gefunden.begin(), gefunden.end()).join(u',').toStdString();
+                }
+            }
+        }
+    };
+    const QList<Reiter> reiter(std::begin(alleReiter), std::end(alleReiter));
+    ASSERT_TRUE(warten([&] { return z.protokollDateien().size() == 1; }));
+    z.protokollWaehlen(z.protokollDateien().front());
+    ASSERT_TRUE(warten([&] { return !z.protokollLaedt(); }));
+    ansehen(QStringLiteral("voll"), reiter);
+    // The session rolled back: its result on the protocol tab.
+    Sprache::gewaehlteKennung(QStringLiteral("en"));
+    z.protokollZurueckdrehen();
+    ASSERT_TRUE(warten([&] { return !z.rueckbauLaeuft(); }));
+    EXPECT_EQ(z.rueckbauMeldung(), QStringLiteral("3 restored"));
+    ansehen(QStringLiteral("zurueckgedreht"), {Reiter::protokoll});
+    z.setAktiv(neu);
+    ruhen();
+    ansehen(QStringLiteral("neu"), reiter);
+    Sprache::gewaehlteKennung(QString());
+    Ressourcen::fuerTestsSetzen(QString());
+}
