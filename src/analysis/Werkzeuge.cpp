@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -194,14 +193,25 @@ QList<std::pair<double, double>> seitengroessen(const QString& datei, const QStr
         180);
     if (!ausgang.beendet || ausgang.status != 0)
         return {};
-    // Words are written with "<" escaped, so only page elements match.
-    static const QRegularExpression seite(
-        QStringLiteral("<page width=\"([0-9]+(?:\\.[0-9]*)?)\" height=\"([0-9]+(?:\\.[0-9]*)?)\">"));
+    // <page width="595.276000" height="841.890000">; words are written with
+    // "<" escaped, so only page elements match.
+    const QByteArray& html = ausgang.ausgabe;
+    const auto zahl = [&](qsizetype& stelle, const QByteArray& davor, double& wert) {
+        if (html.mid(stelle, davor.size()) != davor)
+            return false;
+        stelle += davor.size();
+        const qsizetype ende = html.indexOf('"', stelle);
+        bool ok = false;
+        wert = ende < 0 ? 0 : html.mid(stelle, ende - stelle).toDouble(&ok);
+        stelle = ende + 1;
+        return ok;
+    };
     QList<std::pair<double, double>> groessen;
-    QRegularExpressionMatchIterator treffer = seite.globalMatch(QString::fromLatin1(ausgang.ausgabe));
-    while (treffer.hasNext()) {
-        const QRegularExpressionMatch t = treffer.next();
-        groessen.append({t.captured(1).toDouble(), t.captured(2).toDouble()});
+    for (qsizetype stelle = html.indexOf("<page "); stelle >= 0; stelle = html.indexOf("<page ", stelle)) {
+        double breite = 0, hoehe = 0;
+        if (!zahl(stelle, "<page width=\"", breite) || !zahl(stelle, " height=\"", hoehe))
+            return {};
+        groessen.append({breite, hoehe});
     }
     return groessen;
 }
