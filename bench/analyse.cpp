@@ -7,7 +7,10 @@
 //
 // With --text M it instead reads M generated image-only A4 pages (one per
 // document) through the external programs, once one document at a time and
-// once on all cores, beside pdftoppm and tesseract run alone on one page.
+// once on all cores, beside pdftoppm and tesseract run alone on one page;
+// then one large-format page (8400 x 8400 pt) in a child process of its own,
+// beside pdftoppm alone at 200 dpi on it, each with the peak memory of the
+// largest external program.
 //
 //   bench_analyse [N ...]          (default: 1000 10000 100000)
 //   taskset -c 0 bench_analyse     (one core)
@@ -33,6 +36,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <tuple>
 
 namespace {
@@ -348,6 +352,57 @@ double alleinLesen(const QString& pdf, const QString& ordner)
     return double(uhr.nsecsElapsed()) / 1e9;
 }
 
+// Peak resident memory of the largest child process ended so far (the
+// external programs, and their children's), in MB.
+double kinderSpitzeMB()
+{
+    rusage nutzung {};
+    getrusage(RUSAGE_CHILDREN, &nutzung);
+    return double(nutzung.ru_maxrss) / 1024.0;
+}
+
+// Child mode "--seite <pdf>": reads one PDF through Werkzeuge::text; with
+// "--seite <pdf> <ordner>" instead runs pdftoppm alone at 200 dpi on its first
+// page. Prints the largest external program's peak memory and the text read.
+int seiteLesen(const QString& pdf, const QString& ordner)
+{
+    QString text;
+    if (ordner.isEmpty()) {
+        try {
+            text = Werkzeuge::text(pdf, 2, QStringLiteral("deu")).text;
+        } catch (const std::exception& fehler) {
+            text = QStringLiteral("Fehler: ") + QString::fromUtf8(fehler.what());
+        }
+    } else {
+        Werkzeuge::starten(QStringLiteral("pdftoppm"),
+                           {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
+                            QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf,
+                            ordner + QStringLiteral("/gross")},
+                           900);
+    }
+    std::printf("%.1f\n%s\n", kinderSpitzeMB(), text.simplified().toUtf8().constData());
+    return 0;
+}
+
+// Runs the child mode in a process of its own, so its peak is its own.
+void grossformatMessen(const QString& pdf, const QString& ordner, const char* was)
+{
+    QProcess kind;
+    QStringList argumente{QStringLiteral("--seite"), pdf};
+    if (!ordner.isEmpty())
+        argumente << ordner;
+    QElapsedTimer uhr;
+    uhr.start();
+    kind.start(QCoreApplication::applicationFilePath(), argumente);
+    kind.waitForFinished(-1);
+    const double sekunden = double(uhr.nsecsElapsed()) / 1e9;
+    const QList<QByteArray> zeilen = kind.readAllStandardOutput().split('\n');
+    zeile(was, {sekunden, 0, 0},
+          QStringLiteral("groesstes Hilfsprogramm %1 MB%2")
+              .arg(QString::fromUtf8(zeilen.value(0)))
+              .arg(ordner.isEmpty() ? QStringLiteral(", Text: ") + QString::fromUtf8(zeilen.value(1)) : QString()));
+}
+
 int textLesenMessen(int seiten)
 {
     const int kerne = std::max(1, QThread::idealThreadCount());
@@ -397,6 +452,20 @@ int textLesenMessen(int seiten)
         leer += h.startsWith(QLatin1Char('/')) ? 1 : 0;
     if (leer > 0)
         std::printf("  WARNUNG: %lld Seiten ohne erkannten Text\n", leer);
+    std::printf("  groesstes Hilfsprogramm auf A4: %.1f MB\n", kinderSpitzeMB());
+
+    // A plan of 8400 x 8400 pt with a few words in large type: at 200 dpi
+    // 23334 x 23334 pixels.
+    std::printf("Grossformat: eine Seite 8400 x 8400 pt, ohne Textebene\n");
+    const QString plan = dir.filePath(QStringLiteral("plan.pdf"));
+    {
+        QFile f(plan);
+        f.open(QIODevice::WriteOnly);
+        f.write(testhilfe::grossformatPdf({QStringLiteral("Bauplan Erdgeschoss"), QStringLiteral("Keller und Garage")},
+                                          8400, 8400, 600));
+    }
+    grossformatMessen(plan, QString(), "gelesen (Seite im Rahmen von A3)");
+    grossformatMessen(plan, dir.path(), "pdftoppm allein, 200 dpi");
     return 0;
 }
 
@@ -405,6 +474,8 @@ int textLesenMessen(int seiten)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--seite") == 0)
+        return seiteLesen(QString::fromLocal8Bit(argv[2]), argc >= 4 ? QString::fromLocal8Bit(argv[3]) : QString());
     if (argc >= 2 && std::strcmp(argv[1], "--text") == 0)
         return textLesenMessen(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 64);
     std::vector<int> groessen;

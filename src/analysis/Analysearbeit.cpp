@@ -418,6 +418,46 @@ QString textAnfang(const QString& text, qint64 maxZeichen)
     return Text::graphemAnfang(text, maxZeichen * 3);
 }
 
+namespace {
+
+// The note of a file the tools cannot open, in the user's words.
+QString notiz(Werkzeuge::Unlesbar::Grund grund)
+{
+    using Grund = Werkzeuge::Unlesbar::Grund;
+    switch (grund) {
+    case Grund::leer:
+        return tr_(T::dateiIstLeer);
+    case Grund::kennwort:
+        return tr_(T::durchKennwortGeschuetzt);
+    case Grund::keinZugriff:
+        return tr_(T::keineLeseberechtigung);
+    case Grund::keinPdf:
+        break;
+    }
+    return tr_(T::keinPdfOderBeschaedigt);
+}
+
+// A document whose text cannot be read keeps its note: it gets the empty
+// text hash and, while it waits for its proposal, becomes ready for review
+// as a failed classification leaves it (no confidence, its file name as the
+// proposal), so classification never takes it for a blank page and never
+// replaces the note. False when the database refused the write: then
+// nothing of it is stored and the document stays unread.
+bool lesefehlerNotieren(Datenbank& db, qint64 id, const QString& notiz)
+{
+    const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
+    if (db.gemeinsam({{fehler, {notiz, id}},
+                      {QStringLiteral("UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=dateiname, zeit=?\n"
+                                      "WHERE id=? AND status='neu' AND vorschlag IS NULL"),
+                       {Text::isoJetzt(), id}}})
+        != 0)
+        return false;
+    geschrieben(fehler);
+    return true;
+}
+
+} // namespace
+
 bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
                    qint64 maxZeichen)
 {
@@ -429,17 +469,12 @@ bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten,
         // A tool ended by a stop says nothing about the document: it stays
         // unread and is read again next time.
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& fehler) {
         // The same for a tool stopped because the program ends.
         if (programmEndet())
             return false;
-        const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
-        // A note the database refused is not stored: the document stays
-        // unread and is tried again next time.
-        if (db.ausfuehren(fehler, {tr_(T::lesenNichtMoeglich), id}) != 0)
-            return false;
-        geschrieben(fehler);
-        return true;
+        const auto* unlesbar = dynamic_cast<const Werkzeuge::Unlesbar*>(&fehler);
+        return lesefehlerNotieren(db, id, unlesbar ? notiz(unlesbar->grund()) : tr_(T::lesenNichtMoeglich));
     }
     if (programmEndet())
         return false;

@@ -103,7 +103,11 @@ bool skizzeLesen(const QString& json, std::vector<qint64>& werte);
 QString textAnfang(const QString& text, qint64 maxZeichen);
 
 // Reads one document through the external programs and stores text hash,
-// text-layer flag, fingerprint and the text's beginning, or the failure note.
+// text-layer flag, fingerprint and the text's beginning, or the failure note:
+// the cause when the file cannot be opened (empty, not a PDF or damaged,
+// locked by a password, no permission), else "Lesen nicht möglich". A
+// document with a failure note that waits for its proposal becomes "bereit"
+// at once, as a failed classification leaves it, and keeps its note.
 // False, and nothing stored, when a stop (Werkzeuge::Halt) or the program's
 // end interrupted the reading, or the database refused the write: the
 // document stays unread for the next run.

@@ -51,6 +51,7 @@ bool haltGewuenscht()
 
 constexpr int nachfristStandard = 5000; // ms between SIGTERM and SIGKILL
 constexpr qsizetype mindestZeichen = 120;
+constexpr qsizetype fehlerausgabeGrenze = 64 * 1024;
 
 QStringList aktuelleSuchorte()
 {
@@ -169,9 +170,135 @@ bool istPng(const QFileInfo& info)
     return punkt > 0 && name.mid(punkt + 1) == QLatin1String("png");
 }
 
+constexpr qint64 standardAufloesung = 200000; // thousandths of a dpi
+
+// A resolution in thousandths of a dpi as pdftoppm reads it.
+QString dpiText(qint64 tausendstel)
+{
+    QString text = QString::number(tausendstel / 1000);
+    if (tausendstel % 1000 != 0)
+        text += QLatin1Char('.') + QString::number(tausendstel % 1000).rightJustified(3, QLatin1Char('0'));
+    return text;
+}
+
+// The size in points of each of the first pages (their media box, which
+// pdftoppm renders), as pdftotext reports it with -bbox; empty when it
+// cannot tell.
+QList<std::pair<double, double>> seitengroessen(const QString& datei, const QString& anzahl)
+{
+    const Werkzeuge::Ausgang ausgang = Werkzeuge::ausfuehren(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), anzahl, QStringLiteral("-bbox"), datei,
+         QStringLiteral("-")},
+        180);
+    if (!ausgang.beendet || ausgang.status != 0)
+        return {};
+    // <page width="595.276000" height="841.890000">; words are written with
+    // "<" escaped, so only page elements match.
+    const QByteArray& html = ausgang.ausgabe;
+    const auto zahl = [&](qsizetype& stelle, const QByteArray& davor, double& wert) {
+        if (html.mid(stelle, davor.size()) != davor)
+            return false;
+        stelle += davor.size();
+        const qsizetype ende = html.indexOf('"', stelle);
+        bool ok = false;
+        wert = ende < 0 ? 0 : html.mid(stelle, ende - stelle).toDouble(&ok);
+        stelle = ende + 1;
+        return ok;
+    };
+    QList<std::pair<double, double>> groessen;
+    for (qsizetype stelle = html.indexOf("<page "); stelle >= 0; stelle = html.indexOf("<page ", stelle)) {
+        double breite = 0, hoehe = 0;
+        if (!zahl(stelle, "<page width=\"", breite) || !zahl(stelle, " height=\"", hoehe))
+            return {};
+        groessen.append({breite, hoehe});
+    }
+    return groessen;
+}
+
+// The options of each pdftoppm call that renders the pages (without "-png",
+// the file and the image prefix). Pages up to A3 all at 200 dpi: one call for
+// all pages. A larger page: consecutive pages of one resolution share a call.
+// Sizes unknown: every page fitted into a square that holds no more pixels
+// than the bound.
+QList<QStringList> bildAufrufe(const QList<std::pair<double, double>>& groessen, const QString& anzahl)
+{
+    const QString erste = QStringLiteral("1");
+    if (groessen.isEmpty()) {
+        const qint64 kante = qint64(std::floor(std::sqrt(double(Werkzeuge::hoechstePixel)))) - 1;
+        return {{QStringLiteral("-scale-to"), QString::number(kante), QStringLiteral("-f"), erste,
+                 QStringLiteral("-l"), anzahl}};
+    }
+    QList<qint64> aufloesungen;
+    for (const auto& [breite, hoehe] : groessen)
+        aufloesungen.append(Werkzeuge::aufloesung(breite, hoehe));
+    if (std::all_of(aufloesungen.cbegin(), aufloesungen.cend(), [](qint64 r) { return r == standardAufloesung; }))
+        return {{QStringLiteral("-r"), dpiText(standardAufloesung), QStringLiteral("-f"), erste, QStringLiteral("-l"),
+                 anzahl}};
+    QList<QStringList> aufrufe;
+    for (qsizetype anfang = 0; anfang < aufloesungen.size();) {
+        qsizetype ende = anfang + 1;
+        while (ende < aufloesungen.size() && aufloesungen[ende] == aufloesungen[anfang])
+            ++ende;
+        aufrufe.append({QStringLiteral("-r"), dpiText(aufloesungen[anfang]), QStringLiteral("-f"),
+                        QString::number(anfang + 1), QStringLiteral("-l"), QString::number(ende)});
+        anfang = ende;
+    }
+    return aufrufe;
+}
+
+// pdftoppm ended with an error and left no image: the cause, when it could
+// not open the PDF (exit status 1; poppler's messages are not translated),
+// else the failure as it stands.
+[[noreturn]] void bildFehlschlag(const Werkzeuge::Ausgang& ausgang, const QString& datei)
+{
+    using Grund = Werkzeuge::Unlesbar::Grund;
+    const QByteArray& meldung = ausgang.fehlerausgabe;
+    const QString zeile = QString::fromUtf8(meldung.left(meldung.indexOf('\n'))).trimmed();
+    if (ausgang.status != 1)
+        throw Datenbank::Fehler(QStringLiteral("pdftoppm endete mit Status %1: %2").arg(ausgang.status).arg(zeile));
+    struct stat info {};
+    const bool da = ::stat(QFile::encodeName(datei).constData(), &info) == 0;
+    const int fehler = errno;
+    Grund grund = Grund::keinPdf;
+    if (meldung.contains("Couldn't open file")) {
+        // Gone since it was found: nothing to say about the file itself.
+        if (!da && (fehler == ENOENT || fehler == ENOTDIR))
+            throw Datenbank::Fehler(QStringLiteral("Datei nicht mehr da: ") + zeile);
+        grund = Grund::keinZugriff;
+    } else if ((da && info.st_size == 0) || meldung.contains("Document stream is empty")) {
+        grund = Grund::leer;
+    } else if (meldung.contains("Incorrect password")) {
+        grund = Grund::kennwort;
+    }
+    throw Werkzeuge::Unlesbar(grund, QStringLiteral("PDF lässt sich nicht öffnen: ") + zeile);
+}
+
 } // namespace
 
 namespace Werkzeuge {
+
+qint64 aufloesung(double breite, double hoehe)
+{
+    // Each side as pdftoppm sizes it (rounded up), one pixel more where the
+    // size as printed hides a fraction; a size that is no number fits at no
+    // resolution.
+    const auto passt = [&](qint64 tausendstel) {
+        const double faktor = double(tausendstel) / 72000.0;
+        const double pixel = (std::floor(std::abs(breite) * faktor) + 1) * (std::floor(std::abs(hoehe) * faktor) + 1);
+        return pixel <= double(hoechstePixel);
+    };
+    if (passt(standardAufloesung))
+        return standardAufloesung;
+    // The largest resolution that fits: the pixels grow with it.
+    qint64 passend = 1;
+    qint64 zuGross = standardAufloesung;
+    while (zuGross - passend > 1) {
+        const qint64 mitte = passend + (zuGross - passend) / 2;
+        (passt(mitte) ? passend : zuGross) = mitte;
+    }
+    return passend;
+}
 
 QStringList namen()
 {
@@ -222,7 +349,7 @@ QStringList fehlende()
     return liste;
 }
 
-QByteArray starten(const QString& name, const QStringList& argumente, double zeitgrenze)
+Ausgang ausfuehren(const QString& name, const QStringList& argumente, double zeitgrenze)
 {
     if (programmEnde.load())
         throw Datenbank::Fehler(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" nicht gestartet: Programmende"));
@@ -245,10 +372,16 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     prozess.setProcessChannelMode(QProcess::SeparateChannels);
     prozess.setInputChannelMode(QProcess::ForwardedInputChannel);
     prozess.setChildProcessModifier([] { ::setpgid(0, 0); });
-    // Standard error is read while the child runs and dropped at once, so a
-    // chatty tool never blocks on a full pipe and nothing piles up here.
-    QObject::connect(&prozess, &QProcess::readyReadStandardError, &prozess,
-                     [&prozess] { prozess.readAllStandardError(); }, Qt::DirectConnection);
+    // Standard error is read while the child runs and all but its beginning
+    // dropped at once, so a chatty tool never blocks on a full pipe and
+    // nothing piles up here.
+    QByteArray fehlerausgabe;
+    const auto fehlerLesen = [&prozess, &fehlerausgabe] {
+        const QByteArray neu = prozess.readAllStandardError();
+        if (fehlerausgabe.size() < fehlerausgabeGrenze)
+            fehlerausgabe += neu.left(fehlerausgabeGrenze - fehlerausgabe.size());
+    };
+    QObject::connect(&prozess, &QProcess::readyReadStandardError, &prozess, fehlerLesen, Qt::DirectConnection);
     prozess.start(QIODevice::ReadOnly);
     if (!prozess.waitForStarted(-1))
         throw Datenbank::Fehler(prozess.errorString());
@@ -283,7 +416,18 @@ QByteArray starten(const QString& name, const QStringList& argumente, double zei
     }
     if (angehalten)
         throw Angehalten(QStringLiteral("Hilfsprogramm ") + name + QStringLiteral(" angehalten"));
-    return prozess.readAllStandardOutput();
+    fehlerLesen();
+    Ausgang ausgang;
+    ausgang.ausgabe = prozess.readAllStandardOutput();
+    ausgang.fehlerausgabe = std::move(fehlerausgabe);
+    ausgang.beendet = prozess.exitStatus() == QProcess::NormalExit;
+    ausgang.status = ausgang.beendet ? prozess.exitCode() : -1;
+    return ausgang;
+}
+
+QByteArray starten(const QString& name, const QStringList& argumente, double zeitgrenze)
+{
+    return ausfuehren(name, argumente, zeitgrenze).ausgabe;
 }
 
 Gelesen text(const QString& pdf, int seiten, const QString& sprache)
@@ -300,11 +444,15 @@ Gelesen text(const QString& pdf, int seiten, const QString& sprache)
     if (sichtbareZeichen(schicht) >= mindestZeichen)
         return {schicht, true};
 
+    const QList<QStringList> aufrufe = bildAufrufe(seitengroessen(datei, anzahl), anzahl);
     const Bildordner ordner;
-    starten(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-f"), QStringLiteral("1"),
-             QStringLiteral("-l"), anzahl, QStringLiteral("-png"), datei, ordner.pfad() + QStringLiteral("/s")},
-            900);
+    const QStringList ziel{QStringLiteral("-png"), datei, ordner.pfad() + QStringLiteral("/s")};
+    std::optional<Ausgang> fehlschlag;
+    for (const QStringList& aufruf : aufrufe) {
+        Ausgang ausgang = ausfuehren(QStringLiteral("pdftoppm"), aufruf + ziel, 900);
+        if (ausgang.beendet && ausgang.status != 0 && !fehlschlag)
+            fehlschlag = std::move(ausgang);
+    }
 
     QStringList bilder;
     const QFileInfoList eintraege =
@@ -313,6 +461,8 @@ Gelesen text(const QString& pdf, int seiten, const QString& sprache)
         if (istPng(info))
             bilder << info.absoluteFilePath();
     std::sort(bilder.begin(), bilder.end(), Text::kleiner);
+    if (bilder.isEmpty() && fehlschlag)
+        bildFehlschlag(*fehlschlag, datei);
 
     QStringList seitentexte;
     for (const QString& bild : bilder)

@@ -409,6 +409,11 @@ inline const QString menueDatei = QStringLiteral("Datei");
 inline const QString menueAnsicht = QStringLiteral("Ansicht");
 inline const QString menueHilfe = QStringLiteral("Hilfe");
 inline const QString befehlBeenden = QStringLiteral("Beenden");
+// Notes of a document whose file the text reading cannot open, by cause.
+inline const QString dateiIstLeer = QStringLiteral("Datei ist leer");
+inline const QString keinPdfOderBeschaedigt = QStringLiteral("Kein PDF oder beschädigt");
+inline const QString durchKennwortGeschuetzt = QStringLiteral("Durch ein Kennwort geschützt");
+inline const QString keineLeseberechtigung = QStringLiteral("Keine Berechtigung zum Lesen");
 inline const QString herkunftUndZielGleich = QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
 inline const QString herkunftLiegtImZiel = QStringLiteral("Der Herkunftsordner liegt im Zielordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
 inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enthält den Herkunftsordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");

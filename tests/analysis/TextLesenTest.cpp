@@ -2,7 +2,10 @@
 // failure note, the progress texts, a stop in the middle and the next run.
 #include "analysis/Analyse.h"
 #include "analysis/Analysearbeit.h"
+#include "analysis/Werkzeuge.h"
+#include "archive/Textkatalog.h"
 #include "hilfe/FakeWerkzeuge.h"
+#include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
 
 #include "AnalyseZugang.h"
@@ -11,7 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <csignal>
 #include <sys/types.h>
@@ -58,12 +64,16 @@ protected:
         return db->abfragen("SELECT max(id) AS id FROM dokumente")[0].ganz("id");
     }
 
-    std::unique_ptr<Analyse> analyse()
+    // Without inventory; with classification only when asked for (its model
+    // server is never reached).
+    std::unique_ptr<Analyse> analyse(bool mitEinordnung = false)
     {
         auto a = std::make_unique<Analyse>(db, profil);
-        auto& stufen = AnalyseTestZugang::lauf(*a).stufen;
-        stufen[0] = nichts;
-        stufen[2] = nichts;
+        auto& lauf = AnalyseTestZugang::lauf(*a);
+        lauf.stufen[0] = nichts;
+        if (!mitEinordnung)
+            lauf.stufen[2] = nichts;
+        lauf.setOllamaBasis(QUrl(QStringLiteral("http://127.0.0.1:9")));
         return a;
     }
 
@@ -111,7 +121,8 @@ TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
     EXPECT_EQ(gespeichert(schlecht), std::nullopt);
 
     EXPECT_TRUE(zeile(erledigt).felder.value("text_hash").istLeer());
-    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
+    // Two text layers and the page sizes of the one to be recognised.
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 3);
     QList<QStringList> argumente; // the documents are read at the same time, in any order
     for (const auto& aufruf : fake.aufrufe("pdftotext"))
         argumente << aufruf.argumente;
@@ -120,7 +131,7 @@ TEST_F(TextLesen, SpeichertTextHashSkizzeUndAnfangOderDieFehlernotiz)
     // Read documents leave the reading list for good.
     a->allesStarten();
     ASSERT_TRUE(testhilfe::laufEnde(*a));
-    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 2);
+    EXPECT_EQ(fake.aufrufe("pdftotext").size(), 3);
 }
 
 // Another process holds the write lock: neither a text nor a failure note
@@ -144,6 +155,104 @@ TEST_F(TextLesen, VerweigertesSchreibenZaehltNichtAlsGelesen)
         EXPECT_TRUE(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10)) << id;
     EXPECT_EQ(zeile(gut).text("text_hash"), Analysearbeit::textHash(text(1)));
     EXPECT_EQ(zeile(schlecht).text("fehler"), QStringLiteral("Lesen nicht möglich"));
+}
+
+namespace {
+
+// A tool of the system, passing by the fakes.
+QString systemWerkzeug(const QString& name)
+{
+    for (const QString& ordner : Werkzeuge::suchorte()) {
+        const QFileInfo info(ordner + QLatin1Char('/') + name);
+        if (info.isFile() && info.isExecutable())
+            return info.filePath();
+    }
+    return {};
+}
+
+} // namespace
+
+// The real tools on files they cannot open, in a run with its classification:
+// each cause has its own note, and the document is ready for review with it
+// (no confidence, its file name as the proposal, no text), never classified
+// as if it were blank. A blank page opens and holds no text: classification
+// gives it "Einordnung nicht möglich".
+TEST_F(TextLesen, UnlesbareDateienNennenIhrenGrund)
+{
+    for (const QString& name : Werkzeuge::namen())
+        if (systemWerkzeug(name).isEmpty())
+            GTEST_SKIP() << name.toStdString() << " missing";
+    QProcess sprachen;
+    sprachen.start(systemWerkzeug(QStringLiteral("tesseract")), {QStringLiteral("--list-langs")});
+    sprachen.waitForFinished(30000);
+    if (!(sprachen.readAllStandardOutput() + sprachen.readAllStandardError()).split('\n').contains("deu"))
+        GTEST_SKIP() << "tesseract has no German data (deu)";
+    const QString setpriv = QStringLiteral("/usr/bin/setpriv");
+    if (!QFileInfo(setpriv).isExecutable())
+        GTEST_SKIP() << "setpriv missing";
+    // The real tools, for "gesperrt.pdf" as user nobody: mode bits do not
+    // keep root from reading, and nobody cannot even reach the folder.
+    for (const QString& name : Werkzeuge::namen()) {
+        const QByteArray echt = testhilfe::FakeWerkzeuge::shell(systemWerkzeug(name));
+        fake.skript(name, "case \"$*\" in *gesperrt.pdf*) exec " + testhilfe::FakeWerkzeuge::shell(setpriv)
+                              + " --reuid=65534 --regid=65534 --clear-groups " + echt + " \"$@\";; esac\nexec "
+                              + echt + " \"$@\"");
+    }
+    const QByteArray brief = testhilfe::textPdf({{"Sehr geehrte Damen und Herren,", "anbei die Rechnung."}});
+    QByteArray muell("%PDF-1.4\n");
+    for (int i = 0; i < 40; ++i)
+        muell += QByteArray::number(i * 7919, 16) + QByteArrayLiteral("\x00\xFF obj << >> \x01");
+    struct Fall {
+        const char* name;
+        QByteArray inhalt;
+        QString notiz;
+    };
+    const Fall faelle[] = {
+        {"leer.pdf", QByteArray(), T::dateiIstLeer},
+        {"notiz.PDF", "Nur eine Notiz, kein PDF.\n", T::keinPdfOderBeschaedigt},
+        {"abgeschnitten.pdf", brief.left(brief.size() / 2), T::keinPdfOderBeschaedigt},
+        {"kaputt.pdf", muell, T::keinPdfOderBeschaedigt},
+        {"geheim.pdf", testhilfe::kennwortPdf(), T::durchKennwortGeschuetzt},
+        {"gesperrt.pdf", brief, T::keineLeseberechtigung},
+        {"leere Seite.pdf", testhilfe::textPdf({{}}), QStringLiteral("Einordnung nicht möglich")},
+    };
+    QList<qint64> ids;
+    for (const Fall& f : faelle) {
+        const QString pfad = quelle + QLatin1Char('/') + QString::fromUtf8(f.name);
+        ASSERT_TRUE(testhilfe::schreiben(pfad, f.inhalt));
+        db->ausfuehren("INSERT INTO dokumente (pfad, dateiname) VALUES (?,?)", {pfad, QString::fromUtf8(f.name)});
+        ids << db->abfragen("SELECT max(id) AS id FROM dokumente")[0].ganz("id");
+    }
+    // Already waiting for review with a proposal: it keeps it, with the note.
+    testhilfe::schreiben(quelle + "/bereit.pdf", QByteArray());
+    db->ausfuehren("INSERT INTO dokumente (pfad, dateiname, status, konfidenz, titel) VALUES (?,?,'bereit',0.8,'Alt')",
+                   {quelle + "/bereit.pdf", QStringLiteral("bereit.pdf")});
+    const qint64 bereit = db->abfragen("SELECT max(id) AS id FROM dokumente")[0].ganz("id");
+
+    auto a = analyse(true);
+    a->allesStarten();
+    ASSERT_TRUE(testhilfe::laufEnde(*a, 60000));
+
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const Fall& f = faelle[i];
+        SCOPED_TRACE(f.name);
+        const auto z = zeile(ids[i]);
+        EXPECT_EQ(z.text("fehler"), f.notiz);
+        EXPECT_EQ(z.text("status"), QStringLiteral("bereit"));
+        EXPECT_EQ(z.komma("konfidenz"), 0.0);
+        EXPECT_EQ(z.text("vorschlag"), QString::fromUtf8(f.name));
+        EXPECT_FALSE(z.text("zeit").isEmpty());
+        EXPECT_EQ(z.text("text_hash"), QString());
+        EXPECT_FALSE(z.felder.value("text_hash").istLeer());
+        // Only the blank page was read, as an empty text.
+        EXPECT_EQ(gespeichert(ids[i]), i == ids.size() - 1 ? std::optional(QString()) : std::nullopt);
+    }
+    const auto b = zeile(bereit);
+    EXPECT_EQ(b.text("fehler"), T::dateiIstLeer);
+    EXPECT_EQ(b.text("status"), QStringLiteral("bereit"));
+    EXPECT_EQ(b.komma("konfidenz"), 0.8);
+    EXPECT_EQ(b.text("titel"), QStringLiteral("Alt"));
+    EXPECT_TRUE(b.felder.value("vorschlag").istLeer());
 }
 
 TEST_F(TextLesen, LeererTextGibtLeerenHashUndLeereSkizze)

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -166,10 +168,13 @@ TEST_F(WerkzeugeTest, ErkennungJederSeiteInReihenfolge)
     EXPECT_EQ(g.text, QStringLiteral("Seite eins\n\nSeite zwei\nSeite drei"));
 
     const auto aufrufe = fake.aufrufe();
-    ASSERT_EQ(aufrufe.size(), 5);
+    ASSERT_EQ(aufrufe.size(), 6);
     EXPECT_EQ(aufrufe[0].argumente, QStringList({"-l", "3", "-enc", "UTF-8", absolut, "-"}));
-    EXPECT_EQ(aufrufe[1].name, QStringLiteral("pdftoppm"));
-    const QStringList ppm = aufrufe[1].argumente;
+    // The page sizes first: three A4 pages, all rendered at 200 dpi in one call.
+    EXPECT_EQ(aufrufe[1].name, QStringLiteral("pdftotext"));
+    EXPECT_EQ(aufrufe[1].argumente, QStringList({"-f", "1", "-l", "3", "-bbox", absolut, "-"}));
+    EXPECT_EQ(aufrufe[2].name, QStringLiteral("pdftoppm"));
+    const QStringList ppm = aufrufe[2].argumente;
     ASSERT_EQ(ppm.size(), 9);
     EXPECT_EQ(ppm.mid(0, 8), QStringList({"-r", "200", "-f", "1", "-l", "3", "-png", absolut}));
     const QFileInfo praefix(ppm[8]);
@@ -181,8 +186,8 @@ TEST_F(WerkzeugeTest, ErkennungJederSeiteInReihenfolge)
         << praefix.dir().dirName().toStdString();
     const QString ordner = praefix.dir().absolutePath();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(aufrufe[2 + i].name, QStringLiteral("tesseract"));
-        EXPECT_EQ(aufrufe[2 + i].argumente,
+        EXPECT_EQ(aufrufe[3 + i].name, QStringLiteral("tesseract"));
+        EXPECT_EQ(aufrufe[3 + i].argumente,
                   QStringList({ordner + QStringLiteral("/s-%1.png").arg(i + 1), "stdout", "-l", "frk"}));
     }
     EXPECT_FALSE(QFileInfo::exists(ordner));
@@ -207,6 +212,136 @@ TEST_F(WerkzeugeTest, KeineBilderGibtLeerenText)
     EXPECT_FALSE(g.textebene);
     EXPECT_TRUE(fake.aufrufe("tesseract").isEmpty());
     EXPECT_TRUE(ablageOrdner().isEmpty());
+}
+
+// pdftoppm ends with an error and leaves no image: poppler's exit status 1
+// and message name why it could not open the file; any other failure is a
+// failure to read. An error beside an image is no failure.
+TEST_F(WerkzeugeTest, EinBildwerkzeugDasDieDateiNichtOeffnet)
+{
+    using Grund = Werkzeuge::Unlesbar::Grund;
+    fake.pdftotext("");
+    fake.tesseract();
+    const QByteArray offen = "I/O Error: Couldn't open file '" + pdf.toUtf8() + "': Permission denied.";
+    enum class Datei { da, weg, leer };
+    struct Fall {
+        const char* was;
+        QByteArray meldung;
+        int status;
+        bool bild;
+        Datei datei;
+        std::optional<Grund> grund; // else a plain failure, or with `text` read
+        QString text;
+    };
+    const Fall faelle[] = {
+        // As root a file is always readable: the message stands for a file
+        // the user may not read.
+        {"no permission", offen, 1, false, Datei::da, Grund::keinZugriff, {}},
+        {"gone since it was found", offen, 1, false, Datei::weg, std::nullopt, {}},
+        {"password", "Command Line Error: Incorrect password", 1, false, Datei::da, Grund::kennwort, {}},
+        {"empty, by its message", "Syntax Error: Document stream is empty", 1, false, Datei::da, Grund::leer, {}},
+        {"empty, by its size", "Syntax Error: something", 1, false, Datei::leer, Grund::leer, {}},
+        {"damaged", "Syntax Error: Couldn't find trailer dictionary\nSyntax Error: Couldn't read xref table", 1,
+         false, Datei::da, Grund::keinPdf, {}},
+        {"no PDF at all", "Syntax Warning: May not be a PDF file (continuing anyway)", 1, false, Datei::da,
+         Grund::keinPdf, {}},
+        {"image not written", "Couldn't open output file", 2, false, Datei::da, std::nullopt, {}},
+        {"error beside an image", "Syntax Error: page 2 broken", 1, true, Datei::da, std::nullopt, "erkannt"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        testhilfe::schreiben(pdf, f.datei == Datei::leer ? QByteArray() : QByteArray("%PDF-1.4 fake"));
+        if (f.datei == Datei::weg)
+            QFile::remove(pdf);
+        fake.skript(QStringLiteral("pdftoppm"),
+                    "printf '%s\\n' " + FakeWerkzeuge::shell(QString::fromUtf8(f.meldung)) + " >&2\n"
+                        + (f.bild ? "for a in \"$@\"; do letztes=$a; done; printf erkannt > \"$letztes-1.png\"\n" : "")
+                        + "exit " + QByteArray::number(f.status));
+        std::optional<Grund> grund;
+        QString fehler;
+        QString text;
+        try {
+            text = Werkzeuge::text(pdf, 2, QStringLiteral("deu")).text;
+        } catch (const Werkzeuge::Unlesbar& u) {
+            grund = u.grund();
+        } catch (const Datenbank::Fehler& e) {
+            fehler = e.text();
+        }
+        EXPECT_EQ(grund, f.grund);
+        EXPECT_EQ(text, f.text);
+        EXPECT_EQ(fehler.isEmpty(), f.grund || !f.text.isEmpty()) << fehler.toStdString();
+        EXPECT_TRUE(ablageOrdner().isEmpty());
+    }
+}
+
+TEST_F(WerkzeugeTest, AufloesungHaeltJedeSeiteImRahmenVonA3)
+{
+    // What pdftoppm makes of a page at a resolution: each side rounded up.
+    const auto pixel = [](double breite, double hoehe, qint64 tausendstel) {
+        const double f = double(tausendstel) / 1000.0 / 72.0;
+        return qint64(std::ceil(breite * f)) * qint64(std::ceil(hoehe * f));
+    };
+    struct Fall {
+        const char* was;
+        double breite, hoehe;
+        bool wie200;
+    };
+    const Fall faelle[] = {
+        {"A4", 595.276, 841.89, true},
+        {"A3", 841.89, 1190.55, true},
+        {"A3 in whole points", 842, 1191, true},
+        {"A3 landscape", 1191, 842, true},
+        {"tabloid", 792, 1224, true},
+        {"just above A3", 842, 1193, false},
+        {"A2", 1190.55, 1683.78, false},
+        {"8400 x 8400 pt", 8400, 8400, false},
+        {"the largest PDF page", 14400, 14400, false},
+        {"a long strip", 100, 14400, false},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const qint64 r = Werkzeuge::aufloesung(f.breite, f.hoehe);
+        if (f.wie200) {
+            EXPECT_EQ(r, 200000);
+            continue;
+        }
+        EXPECT_LT(r, 200000);
+        EXPECT_LE(pixel(f.breite, f.hoehe, r), Werkzeuge::hoechstePixel);
+        // Not needlessly small: the image holds nearly the pixels allowed.
+        EXPECT_GT(pixel(f.breite, f.hoehe, r), Werkzeuge::hoechstePixel * 98 / 100);
+    }
+    EXPECT_EQ(Werkzeuge::aufloesung(std::nan(""), 842), 1);
+}
+
+// The page sizes decide each pdftoppm call: pages up to A3 at 200 dpi, in one
+// call when all are; consecutive larger pages of one size in a call of their
+// own at the lower resolution; unknown sizes fitted into the bound.
+TEST_F(WerkzeugeTest, GrosseSeitenWerdenKleinerGerendert)
+{
+    fake.pdftoppm({});
+    fake.tesseract();
+    const QString datei = QFileInfo(pdf).absoluteFilePath();
+    const auto aufrufe = [&] {
+        QList<QStringList> liste;
+        for (const auto& a : fake.aufrufe("pdftoppm")) {
+            EXPECT_EQ(a.argumente.mid(a.argumente.size() - 3, 2), QStringList({"-png", datei}));
+            liste << a.argumente.mid(0, a.argumente.size() - 3);
+        }
+        return liste;
+    };
+
+    fake.pdftotext("", {{595.276, 841.89}, {8400, 8400}, {8400, 8400}, {842, 1191}, {595, 842}});
+    EXPECT_EQ(Werkzeuge::text(pdf, 5, QStringLiteral("deu")).text, QString());
+    const qint64 gross = Werkzeuge::aufloesung(8400, 8400);
+    const QString dpi = QStringLiteral("%1.%2").arg(gross / 1000).arg(gross % 1000, 3, 10, QLatin1Char('0'));
+    EXPECT_EQ(aufrufe(), (QList<QStringList>{{"-r", "200", "-f", "1", "-l", "1"},
+                                              {"-r", dpi, "-f", "2", "-l", "3"},
+                                              {"-r", "200", "-f", "4", "-l", "5"}}));
+
+    // The page sizes cannot be had.
+    fake.skript(QStringLiteral("pdftotext"), "exit 1");
+    Werkzeuge::text(pdf, 5, QStringLiteral("deu"));
+    EXPECT_EQ(aufrufe().mid(3), (QList<QStringList>{{"-scale-to", "2781", "-f", "1", "-l", "5"}}));
 }
 
 TEST_F(WerkzeugeTest, Umgebung)
@@ -244,6 +379,10 @@ TEST_F(WerkzeugeTest, StartenGibtArgumenteUnveraendertUndLiefertDieAusgabe)
     EXPECT_EQ(Werkzeuge::starten(QStringLiteral("pdftotext"), argumente, 10), bytes);
     ASSERT_EQ(fake.aufrufe().size(), 1);
     EXPECT_EQ(fake.aufrufe()[0].argumente, argumente);
+    const Werkzeuge::Ausgang ausgang = Werkzeuge::ausfuehren(QStringLiteral("pdftotext"), {}, 10);
+    EXPECT_EQ(ausgang.ausgabe, bytes);
+    EXPECT_TRUE(ausgang.beendet);
+    EXPECT_EQ(ausgang.status, 3);
 
     EXPECT_EQ(fehlerVon([&] { Werkzeuge::starten(QStringLiteral("pdftoppm"), {}, 10); }),
               QStringLiteral("Hilfsprogramm pdftoppm nicht gefunden"));
@@ -263,8 +402,13 @@ TEST_F(WerkzeugeTest, VielAufStandardfehler)
                 "head -c 3000000 /dev/zero | tr '\\0' 'x' >&2\nprintf 'fertig'\nhead -c 300000 /dev/zero | tr '\\0' 'y' >&2");
     QElapsedTimer uhr;
     uhr.start();
-    EXPECT_EQ(Werkzeuge::starten(QStringLiteral("pdftotext"), {}, 20), QByteArray("fertig"));
+    const Werkzeuge::Ausgang ausgang = Werkzeuge::ausfuehren(QStringLiteral("pdftotext"), {}, 20);
     EXPECT_LT(uhr.elapsed(), 10000);
+    EXPECT_EQ(ausgang.ausgabe, QByteArray("fertig"));
+    // Of standard error only the beginning is kept.
+    EXPECT_EQ(ausgang.fehlerausgabe, QByteArray(64 * 1024, 'x'));
+    EXPECT_TRUE(ausgang.beendet);
+    EXPECT_EQ(ausgang.status, 0);
 }
 
 TEST_F(WerkzeugeTest, WaechterBeendetHaengendeProgramme)
@@ -282,8 +426,10 @@ TEST_F(WerkzeugeTest, WaechterBeendetHaengendeProgramme)
     const qint64 erst = uhr.restart();
     EXPECT_GE(erst, 250);
     EXPECT_LT(erst, 3000);
-    EXPECT_EQ(Werkzeuge::starten(QStringLiteral("pdftoppm"), {}, 0.3), QByteArray("stur"));
+    const Werkzeuge::Ausgang stur = Werkzeuge::ausfuehren(QStringLiteral("pdftoppm"), {}, 0.3);
     const qint64 dann = uhr.elapsed();
+    EXPECT_EQ(stur.ausgabe, QByteArray("stur"));
+    EXPECT_FALSE(stur.beendet); // killed
     EXPECT_GE(dann, 650);
     EXPECT_LT(dann, 4000);
 }
@@ -362,6 +508,35 @@ TEST_F(EchteWerkzeugeTest, TextebeneExakt)
     g = Werkzeuge::text(pfad, 1, QStringLiteral("deu"));
     EXPECT_TRUE(g.textebene);
     EXPECT_EQ(g.text, seite1.join('\n'));
+}
+
+// A page of 8400 x 8400 pt (at 200 dpi 23334 x 23334 pixels, 1.6 GB of
+// bitmap) is rendered within the bound of an A3 page and still read.
+TEST_F(EchteWerkzeugeTest, GrossformatImRahmenDerPixelgrenze)
+{
+    const QString pfad = dir.filePath(QStringLiteral("plan.pdf"));
+    ASSERT_TRUE(testhilfe::schreiben(pfad, testhilfe::grossformatPdf({"Bauplan", "Keller"}, 8400, 8400, 1200)));
+    // A tesseract in front of the real one keeps the page image.
+    const QString bilder = dir.filePath(QStringLiteral("bilder"));
+    QDir().mkpath(bilder);
+    const QString bin = dir.filePath(QStringLiteral("ressourcen/bin"));
+    QDir().mkpath(bin);
+    testhilfe::schreiben(bin + QStringLiteral("/tesseract"),
+                         "#!/bin/sh\ncp \"$1\" " + FakeWerkzeuge::shell(bilder) + "/\nexec "
+                             + FakeWerkzeuge::shell(*Werkzeuge::pfad(QStringLiteral("tesseract"))) + " \"$@\"\n");
+    QFile::setPermissions(bin + QStringLiteral("/tesseract"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const Werkzeuge::Gelesen g = Werkzeuge::text(pfad, 2, QStringLiteral("deu"));
+    EXPECT_FALSE(g.textebene);
+    EXPECT_TRUE(g.text.contains(QStringLiteral("Bauplan"))) << g.text.toStdString();
+
+    const QByteArray png = testhilfe::lesen(bilder + QStringLiteral("/s-1.png")).left(24);
+    ASSERT_EQ(png.size(), 24);
+    const auto zahl = [&](int stelle) { return qFromBigEndian<quint32>(png.constData() + stelle); };
+    const qint64 breite = zahl(16), hoehe = zahl(20);
+    EXPECT_EQ(breite, hoehe);
+    EXPECT_LE(breite * hoehe, Werkzeuge::hoechstePixel);
+    EXPECT_GT(breite * hoehe, Werkzeuge::hoechstePixel * 98 / 100);
 }
 
 TEST_F(EchteWerkzeugeTest, ScanDurchErkennung)

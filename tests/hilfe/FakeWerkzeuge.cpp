@@ -76,11 +76,22 @@ QString FakeWerkzeuge::skript(const QString& name, const QByteArray& koerper, bo
     return pfad;
 }
 
-void FakeWerkzeuge::pdftotext(const QByteArray& ausgabe)
+void FakeWerkzeuge::pdftotext(const QByteArray& ausgabe, const QList<QPair<double, double>>& seiten)
 {
     const QString datei = QDir(datenOrdner(dir_)).filePath(QStringLiteral("pdftotext.out"));
     schreiben(datei, ausgabe);
-    skript(QStringLiteral("pdftotext"), "cat " + shell(datei));
+    QByteArray groessen;
+    for (const auto& [breite, hoehe] : seiten)
+        groessen += "echo '  <page width=\"" + QByteArray::number(breite, 'f', 6) + "\" height=\""
+            + QByteArray::number(hoehe, 'f', 6) + "\">'\n";
+    if (seiten.isEmpty())
+        groessen = "i=0; while [ $i -lt \"$l\" ]; do echo '  <page width=\"595.276000\" height=\"841.890000\">'; "
+                   "i=$((i+1)); done\n";
+    skript(QStringLiteral("pdftotext"),
+           "bbox=; l=1; vor=\n"
+           "for a in \"$@\"; do [ \"$a\" = -bbox ] && bbox=1; [ \"$vor\" = -l ] && l=$a; vor=$a; done\n"
+           "if [ -n \"$bbox\" ]; then\n" + groessen + "exit 0\nfi\n"
+           "cat " + shell(datei));
 }
 
 void FakeWerkzeuge::pdftoppm(const QList<QPair<QString, QByteArray>>& dateien)

@@ -48,8 +48,10 @@ public:
     QString skript(const QString& name, const QByteArray& koerper, bool ausfuehrbar = true,
                    const QString& ordner = {});
 
-    // pdftotext writing exactly these bytes to standard output.
-    void pdftotext(const QByteArray& ausgabe);
+    // pdftotext writing exactly these bytes to standard output. Asked for
+    // the page sizes ("-bbox") it names these pages (width, height in
+    // points), or without them as many A4 pages as its "-l" asks for.
+    void pdftotext(const QByteArray& ausgabe, const QList<QPair<double, double>>& seiten = {});
     // pdftoppm creating these files (name, content) in the folder of its last
     // argument (the image prefix).
     void pdftoppm(const QList<QPair<QString, QByteArray>>& dateien);

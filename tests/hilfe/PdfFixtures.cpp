@@ -31,7 +31,8 @@ public:
             + "\nendstream";
     }
 
-    QByteArray fertig(int katalog) const
+    // `zusatz`: further entries of the trailer dictionary.
+    QByteArray fertig(int katalog, const QByteArray& zusatz = {}) const
     {
         QByteArray pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
         QList<qsizetype> stellen;
@@ -44,7 +45,8 @@ public:
         for (qsizetype stelle : stellen)
             pdf += QByteArray::number(stelle).rightJustified(10, '0') + " 00000 n \n";
         pdf += "trailer\n<< /Size " + QByteArray::number(objekte_.size() + 1) + " /Root "
-            + QByteArray::number(katalog) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+            + QByteArray::number(katalog) + " 0 R " + zusatz + ">>\nstartxref\n" + QByteArray::number(xref)
+            + "\n%%EOF\n";
         return pdf;
     }
 
@@ -94,7 +96,7 @@ struct Satz {
     int rand;            // left margin; the first baseline lies `rand + groesse` below the top
 };
 
-QByteArray textPdfMit(const QList<QStringList>& seiten, const Satz& satz)
+QByteArray textPdfMit(const QList<QStringList>& seiten, const Satz& satz, const QByteArray& trailer = {})
 {
     PdfSchreiber pdf;
     const int katalog = pdf.reservieren();
@@ -118,7 +120,7 @@ QByteArray textPdfMit(const QList<QStringList>& seiten, const Satz& satz)
     }
     pdf.setzen(katalog, "<< /Type /Catalog /Pages " + QByteArray::number(baum) + " 0 R >>");
     pdf.setzen(baum, "<< /Type /Pages /Kids [ " + kinder + "] /Count " + QByteArray::number(seiten.size()) + " >>");
-    return pdf.fertig(katalog);
+    return pdf.fertig(katalog, trailer);
 }
 
 struct Graubild {
@@ -173,6 +175,21 @@ QString pdftoppmFinden()
 QByteArray textPdf(const QList<QStringList>& seiten)
 {
     return textPdfMit(seiten, Satz{595, 842, 11, 14, 72});
+}
+
+QByteArray grossformatPdf(const QStringList& zeilen, int breite, int hoehe, int groesse)
+{
+    return textPdfMit({zeilen}, Satz{breite, hoehe, groesse, groesse * 3 / 2, groesse * 2});
+}
+
+QByteArray kennwortPdf()
+{
+    // The standard security handler, RC4 40 bits; /U is no key computed from
+    // the empty password, so it does not open without one.
+    return textPdfMit({{"Geheim"}}, Satz{595, 842, 11, 14, 72},
+                      "/Encrypt << /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, '1') + "> /U <"
+                          + QByteArray(64, '2') + "> /P -4 >> /ID [<" + QByteArray(32, '3') + "> <"
+                          + QByteArray(32, '3') + ">] ");
 }
 
 namespace {

@@ -16,6 +16,15 @@ namespace testhilfe {
 // gives each page as its lines joined by "\n", then "\n\n\f".
 QByteArray textPdf(const QList<QStringList>& seiten);
 
+// One page of `breite` x `hoehe` points holding these lines in type of
+// `groesse` points, like textPdf: a plan or a poster, whose few words leave
+// the text layer too short, so its page is recognised.
+QByteArray grossformatPdf(const QStringList& zeilen, int breite, int hoehe, int groesse);
+
+// A PDF locked by a password: its security handler refuses the empty user
+// password, so the tools cannot open it.
+QByteArray kennwortPdf();
+
 // An image-only PDF, a "scan": each page is one grey image of its lines set
 // in large type, without any text layer (pdftotext gives only "\f" per page),
 // readable by tesseract. The pixels are rendered by the system's pdftoppm
