@@ -413,6 +413,13 @@ const QStringList& weitere()
         T::datenbankNichtZuOeffnen,
         T::ordnernameBleibtNichtImZielordner,
         T::protokollFremderOrdner,
+        T::analyseNichtAllesGespeichert,
+        T::schrittNichtGespeichert,
+        T::schrittNichtGelesen,
+        T::gelerntesAnwenden,
+        T::ausgelassenUngueltigerName,
+        T::ausgelassenUnlesbarerOrdner,
+        T::ausgelassenSonderdatei,
     };
     return liste;
 }

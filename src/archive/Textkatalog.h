@@ -415,6 +415,13 @@ inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enth�
 inline const QString datenbankNichtZuOeffnen = QStringLiteral("Die Datenbank dieses Profils ist nicht erreichbar. %@");
 inline const QString ordnernameBleibtNichtImZielordner = QStringLiteral("Der Ordnername „%@“ bliebe nicht im Zielordner (kein „..“, kein „/“ am Anfang, keine leere Ebene). Abgelegt wird stattdessen in „%@“.");
 inline const QString protokollFremderOrdner = QStringLiteral("Dieses Protokoll nennt andere Ordner als das aktive Profil. Es wurde nichts zurückgedreht.");
+inline const QString analyseNichtAllesGespeichert = QStringLiteral("Analyse beendet, nicht alles gespeichert");
+inline const QString schrittNichtGespeichert = QStringLiteral("%@ – nicht gespeichert: %@ (%@)");
+inline const QString schrittNichtGelesen = QStringLiteral("%@ – nicht gelesen: %@ (%@)");
+inline const QString gelerntesAnwenden = QStringLiteral("Gelerntes anwenden");
+inline const QString ausgelassenUngueltigerName = QStringLiteral("Ausgelassen: %@ – Name ist kein gültiges UTF-8");
+inline const QString ausgelassenUnlesbarerOrdner = QStringLiteral("Ausgelassen: %@ – Ordner lässt sich nicht lesen");
+inline const QString ausgelassenSonderdatei = QStringLiteral("Ausgelassen: %@ – keine gewöhnliche Datei");
 } // namespace T
 
 namespace Textkatalog {
