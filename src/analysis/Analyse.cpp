@@ -168,23 +168,28 @@ void Analyse::Lauf::restzeit(const QString& text)
 
 void Analyse::Lauf::durchlaufen()
 {
+    fehler.leeren();
+    ausgelassen = {};
+    // A stage whose work the database refused ends the run after it: the
+    // next stages would work on what is missing, and the next run finds
+    // everything as a run that never failed would have left it.
     stufeAusfuehren(*this, stufen[0]);
-    if (!abbrechen())
+    if (!abbrechen() && fehler.leer())
         stufeAusfuehren(*this, stufen[1]);
-    if (!abbrechen())
+    if (!abbrechen() && fehler.leer())
         stufeAusfuehren(*this, stufen[2]);
-    if (!abbrechen() && profil().zweitmeinung)
+    if (!abbrechen() && fehler.leer() && profil().zweitmeinung)
         stufeAusfuehren(*this, stufen[3]);
 
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
     QMetaObject::invokeMethod(
-        app, [ziel = ziel_, faden = QThread::currentThread()] {
+        app, [ziel = ziel_, faden = QThread::currentThread(), bilanz = Bilanz{fehler.eintraege(), ausgelassen}] {
             // The thread is joined first: it has nothing left to do but return.
             Arbeiter::alle().abschliessen(faden);
             if (Analyse* a = ziel.data())
-                a->laufBeendet();
+                a->laufBeendet(bilanz);
         },
         Qt::QueuedConnection);
 }
@@ -231,6 +236,7 @@ void Analyse::allesStarten()
 {
     if (laeuft_)
         return;
+    bilanz_ = {};
     laeuft_ = true;
     Q_EMIT laeuftGeaendert();
     Q_EMIT geaendert();
@@ -268,10 +274,13 @@ void Analyse::restzeitSetzen(const QString& text)
     Q_EMIT geaendert();
 }
 
-void Analyse::laufBeendet()
+void Analyse::laufBeendet(Bilanz bilanz)
 {
+    bilanz_ = std::move(bilanz);
     stufeSetzen(QString());
-    meldungSetzen(abbrechenGewuenscht() ? tr_(T::angehalten) : tr_(T::analyseAbgeschlossen));
+    meldungSetzen(abbrechenGewuenscht()           ? tr_(T::angehalten)
+                  : bilanz_.fehlschlaege.empty() ? tr_(T::analyseAbgeschlossen)
+                                                 : tr_(T::analyseNichtAllesGespeichert));
     anteilSetzen(0);
     restzeitSetzen(QString());
     laeuft_ = false;
@@ -280,6 +289,31 @@ void Analyse::laufBeendet()
 }
 
 // ---------------------------------------------------------------- helpers
+
+QStringList Analyse::Bilanz::fehlerzeilen() const
+{
+    QStringList zeilen;
+    for (const Fehlschlag& f : fehlschlaege) {
+        const QString& vorlage = f.schritt == Schritt::regeln ? T::schrittNichtGelesen : T::schrittNichtGespeichert;
+        zeilen << Text::fuellen(tr_(vorlage), {Analysearbeit::schrittName(f.schritt), QString::number(f.anzahl),
+                                               Datenbank::grund(f.code)});
+    }
+    return zeilen;
+}
+
+QStringList Analyse::Bilanz::ausgelassenZeilen() const
+{
+    QStringList zeilen;
+    const std::pair<qint64, const QString*> arten[] = {
+        {ausgelassen.ungueltigeNamen, &T::ausgelassenUngueltigerName},
+        {ausgelassen.unlesbareOrdner, &T::ausgelassenUnlesbarerOrdner},
+        {ausgelassen.sonderdateien, &T::ausgelassenSonderdatei},
+    };
+    for (const auto& [anzahl, vorlage] : arten)
+        if (anzahl > 0)
+            zeilen << Text::fuellen(tr_(*vorlage), {QString::number(anzahl)});
+    return zeilen;
+}
 
 QString Analyse::restzeit(Uhr::time_point beginn, qint64 fertig, qint64 gesamt)
 {
@@ -292,12 +326,15 @@ void Analyse::alleLaeufeBeenden()
     Arbeiter::beiProgrammende();
 }
 
-qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete)
+qint64 Analyse::dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete, Schritt schritt,
+                                  Analysearbeit::Fehlschlaege* fehler)
 {
     static const QString pruefen = Text::nfc(QStringLiteral("prüfen"));
     static const QString inbox = QStringLiteral("Inbox");
-    Analysearbeit::Stapel markieren(db, QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
-                                                       "WHERE id=? AND status='neu'"));
+    Analysearbeit::Stapel markieren(db,
+                                    QStringLiteral("UPDATE dokumente SET status='dublette', dublette_von=?, aehnlichkeit=?\n"
+                                                   "WHERE id=? AND status='neu'"),
+                                    schritt, fehler);
     qint64 anzahl = 0;
     for (auto it = gruppen.cbegin(); it != gruppen.cend(); ++it) {
         const auto& mitglieder = it.value();
@@ -388,10 +425,15 @@ void Analyse::bestandAufnehmen(Lauf& lauf)
     const Profil profil = lauf.profil();
     if (profil.quelle.isEmpty())
         return;
-    const qint64 n = Analysearbeit::auflisten(*lauf.db, profil.quelle, profil.mitUnterordnern, profil.ausnahmen);
+    const qint64 n = Analysearbeit::auflisten(*lauf.db, profil.quelle, profil.mitUnterordnern, profil.ausnahmen,
+                                              &lauf.ausgelassen, &lauf.fehler);
     lauf.meldung(Text::fuellen(tr_(T::pdfDateienGefunden, T::pdfDateiGefunden, n), {QString::number(n)}));
+    // Hashing only part of the files would leave some unhashed for good (a
+    // file is hashed only beside another unhashed one of its size).
+    if (!lauf.fehler.leer())
+        return;
     lauf.stufe(tr_(T::gleicheDateienSuchen));
-    const qint64 m = Analysearbeit::hashen(*lauf.db);
+    const qint64 m = Analysearbeit::hashen(*lauf.db, &lauf.fehler);
     lauf.meldung(Text::fuellen(tr_(T::byteIdentischeDublettenGefunden, T::byteIdentischeDubletteGefunden, m),
                                {QString::number(m)}));
 }
@@ -425,14 +467,16 @@ void Analyse::textLesen(Lauf& lauf)
                 lauf.meldung(Text::fuellen(tr_(T::anzahlVonGelesen), {QString::number(k), QString::number(n)}));
                 lauf.restzeit(restzeit(beginn, k, n));
             }
-        });
-    // A stop (or a failure) left documents unread: no search in this run.
-    if (fertig < n)
+        },
+        &lauf.fehler);
+    // A stop, or a text the database refused, left documents unread: no
+    // search in this run, since they would miss it.
+    if (fertig < n || lauf.fehler.bei(Schritt::lesen))
         return;
     lauf.anteil(0);
     lauf.restzeit(QString());
     lauf.stufe(tr_(T::aehnlicheDokumenteSuchen));
-    const auto [a, b] = Analysearbeit::suchen(*lauf.db);
+    const auto [a, b] = Analysearbeit::suchen(*lauf.db, &lauf.fehler);
     Sprache& sprache = Sprache::sitzung();
     lauf.meldung(Text::fuellen(
         sprache.text(sprache.form(T::textgleicheDublettenAehnlichePaare, T::textgleicheDublettenAehnlichesPaar, b),

@@ -22,6 +22,11 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+namespace Analysearbeit {
+class Fehlschlaege;
+}
 
 class Analyse : public QObject {
     Q_OBJECT
@@ -44,6 +49,46 @@ public:
     // Duplicate groups: key (a hash) to members (id, pfad) in query order.
     using Gruppen = QHash<QString, QList<QPair<qint64, QString>>>;
 
+    // The steps of a run whose database access can fail: the inventory, the
+    // hashing with its byte duplicates, reading the texts, the search for
+    // text duplicates and similar pairs, classification, the lookups of the
+    // learned memory that correct its answers, and the second opinion.
+    enum class Schritt { bestand, hashen, lesen, suchen, einordnen, regeln, zweitmeinung };
+
+    // Accesses of one step that the database refused, all with one reason
+    // (SQLite's result code): how many rows were not written, or for the
+    // corrections how many documents could not be looked up.
+    struct Fehlschlag {
+        Schritt schritt = Schritt::bestand;
+        int code = 0;
+        qint64 anzahl = 0;
+        bool operator==(const Fehlschlag&) const = default;
+    };
+
+    // Entries of the source folder that the inventory left out although
+    // they may be documents: names that are not valid UTF-8 (a file named
+    // like a PDF, or a folder of the walk), folders that cannot be opened,
+    // and entries named like a PDF that are no regular file (a pipe, a
+    // device, a socket, a link leading nowhere).
+    struct Ausgelassen {
+        qint64 ungueltigeNamen = 0;
+        qint64 unlesbareOrdner = 0;
+        qint64 sonderdateien = 0;
+        bool operator==(const Ausgelassen&) const = default;
+    };
+
+    // What the last finished run could not do.
+    struct Bilanz {
+        std::vector<Fehlschlag> fehlschlaege; // in the order first met
+        Ausgelassen ausgelassen;
+        bool operator==(const Bilanz&) const = default;
+
+        // One line per entry, the texts looked up: the failures (step,
+        // count, SQLite's reason), and what was left out and why.
+        QStringList fehlerzeilen() const;
+        QStringList ausgelassenZeilen() const;
+    };
+
     // What one run shares between the worker thread and the object: the
     // database, the current profile, the stop flag and the publishing of
     // progress. A run holds it until it ends, so a replaced or destroyed
@@ -59,6 +104,9 @@ public:
     QString meldung() const { return meldung_; }
     double anteil() const { return anteil_; }
     QString restzeit() const { return restzeit_; }
+    // The last finished run's failures and left-out entries: emptied when a
+    // run starts, set just before its end message (announced with it).
+    const Bilanz& bilanz() const { return bilanz_; }
     bool abbrechenGewuenscht() const;
     void setAbbrechenGewuenscht(bool ja);
 
@@ -82,7 +130,9 @@ public:
     // thread but a run's own; also done when the application object ends.
     static void alleLaeufeBeenden();
     // Marks all but one member of each group as "dublette"; returns the count.
-    static qint64 dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete);
+    // Marks the database refuses are counted for `schritt` in `fehler`.
+    static qint64 dublettenMarkieren(Datenbank& db, const Gruppen& gruppen, double guete,
+                                     Schritt schritt = Schritt::hashen, Analysearbeit::Fehlschlaege* fehler = nullptr);
     // The words of a text; the word-shingle fingerprint of a text.
     static QStringList normalisiert(const QString& text);
     static QList<qint64> skizze(const QString& text, int k);
@@ -120,7 +170,7 @@ private:
     void meldungSetzen(const QString& text);
     void anteilSetzen(double wert);
     void restzeitSetzen(const QString& text);
-    void laufBeendet();
+    void laufBeendet(Bilanz bilanz);
 
     std::shared_ptr<Datenbank> db_;
     std::shared_ptr<Lauf> lauf_; // one per object, shared with a running worker
@@ -129,4 +179,5 @@ private:
     QString meldung_;
     double anteil_ = 0;
     QString restzeit_;
+    Bilanz bilanz_;
 };

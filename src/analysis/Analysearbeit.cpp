@@ -10,9 +10,7 @@
 #include "archive/Textkatalog.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,18 +19,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
 
 std::atomic<bool> programmEnde{false};
 std::atomic<void (*)(const QString&)> nachSchreibenBeobachter{nullptr};
+std::atomic<void (*)(Analyse::Schritt)> vorZugriffBeobachter{nullptr};
 std::atomic<std::size_t> stapelGrenzeTests{0};
 
 void geschrieben(const QString& anweisung)
@@ -51,6 +54,23 @@ struct Fund {
     QString ordner;        // relative to the source folder, NFC
     qint64 groesse = 0;
 };
+
+// A name as the file system gives it, as text; none when its bytes are no
+// valid UTF-8, so that no text could name the entry again.
+std::optional<QString> alsText(const QByteArray& name)
+{
+    const QString text = QFile::decodeName(name);
+    if (QFile::encodeName(text) != name)
+        return std::nullopt;
+    return text;
+}
+
+// Whether the name's extension is "pdf" in any case.
+bool pdfName(const QByteArray& name)
+{
+    const qsizetype punkt = name.lastIndexOf('.');
+    return punkt >= 0 && name.mid(punkt + 1).toLower() == "pdf";
+}
 
 // Groups rows by key, members in row order; only keys held by at least two
 // rows are kept.
@@ -88,7 +108,13 @@ void seitenweise(Datenbank& db, const QString& sql, const std::function<void(con
 }
 
 Stapel::Stapel(Datenbank& db, QString sql, std::size_t hoechstens, std::chrono::milliseconds dauer)
-    : db_(db), sql_(std::move(sql)),
+    : Stapel(db, std::move(sql), Schritt::bestand, nullptr, hoechstens, dauer)
+{
+}
+
+Stapel::Stapel(Datenbank& db, QString sql, Schritt schritt, Fehlschlaege* fehler, std::size_t hoechstens,
+               std::chrono::milliseconds dauer)
+    : db_(db), sql_(std::move(sql)), schritt_(schritt), fehler_(fehler),
       hoechstens_(std::max<std::size_t>(stapelGrenzeTests.load() ? std::min(hoechstens, stapelGrenzeTests.load())
                                                                  : hoechstens,
                                         1)),
@@ -136,7 +162,16 @@ void Stapel::schreiben()
 {
     if (offen_.empty())
         return;
-    db_.stapeln(sql_, offen_); // the result is not looked at, like that of a single statement
+    if (code_ == 0) {
+        vorZugriff(schritt_);
+        code_ = db_.stapeln(sql_, offen_);
+    }
+    if (code_ != 0) {
+        if (fehler_)
+            fehler_->melden(schritt_, code_, qint64(offen_.size()));
+        offen_.clear();
+        return;
+    }
     offen_.clear();
     geschrieben(sql_);
 }
@@ -179,50 +214,173 @@ void fuerTestsStapelGrenze(std::size_t hoechstens)
     stapelGrenzeTests.store(hoechstens);
 }
 
+void fuerTestsVorZugriff(void (*vorher)(Schritt))
+{
+    vorZugriffBeobachter.store(vorher);
+}
+
+void vorZugriff(Schritt schritt)
+{
+    if (const auto vorher = vorZugriffBeobachter.load())
+        vorher(schritt);
+}
+
+QString schrittName(Schritt schritt)
+{
+    switch (schritt) {
+    case Schritt::bestand: return tr_(T::bestandAufnehmen);
+    case Schritt::hashen: return tr_(T::gleicheDateienSuchen);
+    case Schritt::lesen: return tr_(T::textLesen);
+    case Schritt::suchen: return tr_(T::aehnlicheDokumenteSuchen);
+    case Schritt::einordnen: return QStringLiteral("Dokumente einordnen");
+    case Schritt::regeln: return tr_(T::gelerntesAnwenden);
+    case Schritt::zweitmeinung: return QString::fromUtf8("Strittige Fälle nachprüfen");
+    }
+    return QString();
+}
+
+QString einordnungNichtMoeglich()
+{
+    return QString::fromUtf8("Einordnung nicht möglich");
+}
+
+void Fehlschlaege::melden(Schritt schritt, int code, qint64 anzahl)
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    for (Analyse::Fehlschlag& f : eintraege_) {
+        if (f.schritt == schritt && f.code == code) {
+            f.anzahl += anzahl;
+            return;
+        }
+    }
+    eintraege_.push_back({schritt, code, anzahl});
+}
+
+bool Fehlschlaege::leer() const
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    return eintraege_.empty();
+}
+
+bool Fehlschlaege::bei(Schritt schritt) const
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    return std::any_of(eintraege_.begin(), eintraege_.end(),
+                       [&](const Analyse::Fehlschlag& f) { return f.schritt == schritt; });
+}
+
+std::vector<Analyse::Fehlschlag> Fehlschlaege::eintraege() const
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    return eintraege_;
+}
+
+void Fehlschlaege::uebernehmen(const Fehlschlaege& andere)
+{
+    for (const Analyse::Fehlschlag& f : andere.eintraege())
+        melden(f.schritt, f.code, f.anzahl);
+}
+
+void Fehlschlaege::leeren()
+{
+    std::lock_guard<std::mutex> l(sperre_);
+    eintraege_.clear();
+}
+
 // ---------------------------------------------------------------- inventory
 
-qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen)
+qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen,
+                 Analyse::Ausgelassen* ausgelassen, Fehlschlaege* fehler)
 {
     const QString wurzel = QDir::cleanPath(QDir(quelle).absolutePath());
-    const QString vorsilbe = wurzel.endsWith(QLatin1Char('/')) ? wurzel : wurzel + QLatin1Char('/');
     const Ausnahmefilter filter(ausnahmen);
+    Analyse::Ausgelassen weg;
 
     // Regular files (and links to them), hidden entries left out; a walk of
-    // the tree does not enter hidden folders nor follow linked folders.
-    QDirIterator it(wurzel, QDir::Files | QDir::NoDotAndDotDot,
-                    mitUnterordnern ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    // the tree does not enter hidden folders nor follow linked folders. The
+    // folders are read as the system gives their entries, so that a name
+    // the text cannot hold, a folder that does not open and an entry that
+    // is no file are seen and counted instead of passed over.
+    struct Ordner {
+        QString pfad;    // as the walk reached it
+        QString relativ; // to the source folder, "" for the source folder
+    };
+    std::vector<Ordner> offen{{wurzel, QString()}};
     std::vector<Fund> funde;
-    while (it.hasNext()) {
+    while (!offen.empty()) {
         if (programmEndet())
             return 0;
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.suffix().toLower() != QLatin1String("pdf"))
+        const Ordner ordner = std::move(offen.back());
+        offen.pop_back();
+        const QString vorsilbe = ordner.pfad.endsWith(QLatin1Char('/')) ? ordner.pfad : ordner.pfad + QLatin1Char('/');
+        // Everything below a duplicates folder stays out, unseen.
+        if (vorsilbe.contains(duplikatOrdner))
             continue;
-        const QString pfad = info.filePath();
-        if (pfad.contains(duplikatOrdner))
+        DIR* d = ::opendir(QFile::encodeName(ordner.pfad).constData());
+        if (!d) {
+            ++weg.unlesbareOrdner;
             continue;
-        // Judged by what a link leads to: only regular files are recorded,
-        // never a device or a pipe, which could not be read as a file.
-        struct stat art {};
-        if (::stat(QFile::encodeName(pfad).constData(), &art) != 0 || !S_ISREG(art.st_mode))
-            continue;
-        const QString ordnerPfad = info.path();
-        QString ordner;
-        if (ordnerPfad.startsWith(vorsilbe))
-            ordner = ordnerPfad.mid(vorsilbe.size());
-        while (ordner.endsWith(QLatin1Char('/')))
-            ordner.chop(1);
-        Fund f;
-        f.dateiname = Text::nfc(info.fileName());
-        f.ordner = Text::nfc(ordner);
-        if (!filter.regeln.isEmpty() && filter.erste(f.ordner, f.dateiname))
-            continue;
-        f.pfad = Text::nfc(pfad);
-        f.schluessel = f.pfad.toUtf8();
-        f.groesse = art.st_size;
-        funde.push_back(std::move(f));
+        }
+        const int fd = ::dirfd(d);
+        const QString ordnerText = Text::nfc(ordner.relativ);
+        while (true) {
+            errno = 0;
+            const dirent* e = ::readdir(d);
+            if (!e) {
+                if (errno != 0) // the folder broke off while it was read
+                    ++weg.unlesbareOrdner;
+                break;
+            }
+            const QByteArray name(e->d_name);
+            if (name.startsWith('.'))
+                continue;
+            unsigned char typ = e->d_type;
+            if (typ == DT_UNKNOWN) {
+                struct stat art {};
+                typ = ::fstatat(fd, name.constData(), &art, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(art.st_mode)
+                    ? DT_DIR
+                    : DT_REG;
+            }
+            // Folders only for the walk, files only when named like a PDF.
+            const bool istOrdner = typ == DT_DIR;
+            if (istOrdner ? !mitUnterordnern : !pdfName(name))
+                continue;
+            const std::optional<QString> text = alsText(name);
+            if (!text) {
+                if (!filter.trifftOrdner(ordner.relativ))
+                    ++weg.ungueltigeNamen;
+                continue;
+            }
+            if (istOrdner) {
+                offen.push_back({vorsilbe + *text, ordner.relativ.isEmpty() ? *text : ordner.relativ + u'/' + *text});
+                continue;
+            }
+            Fund f;
+            f.dateiname = Text::nfc(*text);
+            f.ordner = ordnerText;
+            if (!filter.regeln.isEmpty() && filter.erste(f.ordner, f.dateiname))
+                continue;
+            // Judged by what a link leads to: only regular files are
+            // recorded, never a device or a pipe, which could not be read as
+            // a file, nor a link that leads nowhere. A linked folder is not
+            // followed.
+            struct stat art {};
+            const bool da = ::fstatat(fd, name.constData(), &art, 0) == 0;
+            if (da && S_ISDIR(art.st_mode))
+                continue;
+            if (!da || !S_ISREG(art.st_mode)) {
+                ++weg.sonderdateien;
+                continue;
+            }
+            f.pfad = Text::nfc(vorsilbe + *text);
+            f.schluessel = f.pfad.toUtf8();
+            f.groesse = art.st_size;
+            funde.push_back(std::move(f));
+        }
+        ::closedir(d);
     }
+    if (ausgelassen)
+        *ausgelassen = weg;
     const qint64 n = qint64(funde.size());
 
     std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) { return a.schluessel < b.schluessel; });
@@ -235,7 +393,8 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
                     [&](const Datenbank::Zeile& z) { bekannt.insert(z.text(spalte)); });
     }
     Stapel einfuegen(db, QStringLiteral(
-        "INSERT OR IGNORE INTO dokumente (pfad, dateiname, alt_ordner, groesse)\nVALUES (?,?,?,?)"));
+        "INSERT OR IGNORE INTO dokumente (pfad, dateiname, alt_ordner, groesse)\nVALUES (?,?,?,?)"),
+        Schritt::bestand, fehler);
     for (const Fund& f : funde) {
         if (programmEndet())
             break;
@@ -253,7 +412,7 @@ QString dateiHash(const QString& pfad)
     return Pruefsumme::dateiSha256Hex(QFile::encodeName(Dateien::aufloesen(pfad)));
 }
 
-qint64 hashen(Datenbank& db)
+qint64 hashen(Datenbank& db, Fehlschlaege* fehler)
 {
     {
         const std::vector<Reihe> offen = reihen(
@@ -276,8 +435,11 @@ qint64 hashen(Datenbank& db)
         }
         // The rows of a batch lie all over the table (a size is shared across
         // it): fewer, larger commits keep the pages written per row low.
-        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"), 50000, std::chrono::seconds(1));
+        Stapel setzen(db, QStringLiteral("UPDATE dokumente SET sha256=? WHERE id=?"), Schritt::hashen, fehler, 50000,
+                      std::chrono::seconds(1));
         for (const auto& gruppe : gruppen) {
+            if (setzen.gescheitert())
+                return 0; // the next run hashes the rest
             if (gruppe.size() < 2)
                 continue;
             std::vector<Datenbank::Werte> summen;
@@ -291,13 +453,17 @@ qint64 hashen(Datenbank& db)
             }
             setzen.hinzufuegen(std::move(summen));
         }
+        setzen.schreiben();
+        // Marks now would leave out the groups whose hashes were refused.
+        if (setzen.gescheitert())
+            return 0;
     }
     const std::vector<Reihe> gehasht = reihen(
         db,
         QStringLiteral("SELECT id, pfad, sha256 FROM dokumente WHERE sha256 IS NOT NULL AND status='neu'\n"
                        "AND id>? ORDER BY id LIMIT ?"),
         QStringLiteral("sha256"));
-    return Analyse::dublettenMarkieren(db, gruppieren(gehasht), 1.0);
+    return Analyse::dublettenMarkieren(db, gruppieren(gehasht), 1.0, Schritt::hashen, fehler);
 }
 
 // ------------------------------------------------------------ text reading
@@ -441,62 +607,86 @@ QString notiz(Werkzeuge::Unlesbar::Grund grund)
 // text hash and, while it waits for its proposal, becomes ready for review
 // as a failed classification leaves it (no confidence, its file name as the
 // proposal), so classification never takes it for a blank page and never
-// replaces the note. False when the database refused the write: then
-// nothing of it is stored and the document stays unread.
-bool lesefehlerNotieren(Datenbank& db, qint64 id, const QString& notiz)
+// replaces the note.
+const QString& lesefehler()
 {
-    const QString fehler = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
-    if (db.gemeinsam({{fehler, {notiz, id}},
-                      {QStringLiteral("UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=dateiname, zeit=?\n"
-                                      "WHERE id=? AND status='neu' AND vorschlag IS NULL"),
-                       {Text::isoJetzt(), id}}})
-        != 0)
-        return false;
-    geschrieben(fehler);
-    return true;
+    static const QString sql = QStringLiteral("UPDATE dokumente SET text_hash='', fehler=? WHERE id=?");
+    return sql;
+}
+const QString& lesefehlerBereit()
+{
+    static const QString sql = QStringLiteral("UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=dateiname, "
+                                              "zeit=?\nWHERE id=? AND status='neu' AND vorschlag IS NULL");
+    return sql;
+}
+
+// A document that a classification without its text made "bereit" (an
+// earlier run classified before the text was stored) goes back to
+// classification once its text is read: its proposal columns as before any
+// classification, so that the next classification sees it as new. Only its
+// classification time stays, until it is classified again: the search knows
+// it by it (suchen).
+const QString& zurueckZurEinordnung()
+{
+    static const QString sql = QStringLiteral(
+        "UPDATE dokumente SET status='neu', datum=NULL, gegenueber=NULL, titel=NULL, zweig=NULL, ablage=NULL,\n"
+        "rubrik=NULL, jahr=NULL, konfidenz=0, vorschlag=NULL, fehler=NULL, modell_zweig=NULL,\n"
+        "modell_ablage=NULL, modell_rubrik=NULL, ort_quelle=NULL, zweitmeinung=NULL, gelernt_von=NULL\n"
+        "WHERE id=? AND status='bereit' AND text_hash IS NULL AND vorschlag IS NOT NULL AND fehler=?");
+    return sql;
 }
 
 } // namespace
 
-bool dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
-                   qint64 maxZeichen)
+Lesung dokumentLesen(Datenbank& db, qint64 id, const QString& pfad, qint64 seiten, const QString& sprache,
+                     qint64 maxZeichen, Fehlschlaege* fehler)
 {
-    Werkzeuge::Gelesen gelesen;
+    std::vector<std::pair<QString, Datenbank::Werte>> schritte{
+        {zurueckZurEinordnung(), {id, einordnungNichtMoeglich()}}};
+    QString anweisung;
     try {
         const int anzahl = int(std::clamp<qint64>(seiten, INT_MIN, INT_MAX));
-        gelesen = Werkzeuge::text(Dateien::aufloesen(pfad), anzahl, sprache);
+        const Werkzeuge::Gelesen gelesen = Werkzeuge::text(Dateien::aufloesen(pfad), anzahl, sprache);
+        // A tool stopped because the program ends may have returned part of
+        // its output: nothing of it is stored.
+        if (programmEndet())
+            return Lesung::unterbrochen;
+        // Hash and text in one transaction: a document with a hash is never
+        // read again, so it must not be left without its text.
+        anweisung = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
+        schritte.push_back({anweisung,
+                            {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
+                             skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}});
+        schritte.push_back({QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
+                            {id, textAnfang(gelesen.text, maxZeichen)}});
     } catch (const Werkzeuge::Angehalten&) {
         // A tool ended by a stop says nothing about the document: it stays
         // unread and is read again next time.
-        return false;
-    } catch (const std::exception& fehler) {
+        return Lesung::unterbrochen;
+    } catch (const std::exception& ausnahme) {
         // The same for a tool stopped because the program ends.
         if (programmEndet())
-            return false;
-        const auto* unlesbar = dynamic_cast<const Werkzeuge::Unlesbar*>(&fehler);
-        return lesefehlerNotieren(db, id, unlesbar ? notiz(unlesbar->grund()) : tr_(T::lesenNichtMoeglich));
+            return Lesung::unterbrochen;
+        const auto* unlesbar = dynamic_cast<const Werkzeuge::Unlesbar*>(&ausnahme);
+        anweisung = lesefehler();
+        schritte.push_back({anweisung, {unlesbar ? notiz(unlesbar->grund()) : tr_(T::lesenNichtMoeglich), id}});
+        schritte.push_back({lesefehlerBereit(), {Text::isoJetzt(), id}});
     }
-    if (programmEndet())
-        return false;
-    // Hash and text in one transaction: a document with a hash is never
-    // read again, so it must not be left without its text.
-    const QString lesen = QStringLiteral("UPDATE dokumente SET text_hash=?, hat_textebene=?, skizze=? WHERE id=?");
-    // Refused by the database (locked, full): nothing of it is stored and
-    // the document stays unread.
-    if (db.gemeinsam({{lesen,
-                       {textHash(gelesen.text), gelesen.textebene ? 1 : 0,
-                        skizzeAlsJson(Analyse::skizze(gelesen.text, 64)), id}},
-                      {QStringLiteral("INSERT OR REPLACE INTO texte (dokument_id, text) VALUES (?,?)"),
-                       {id, textAnfang(gelesen.text, maxZeichen)}}})
-        != 0)
-        return false;
-    geschrieben(lesen);
-    return true;
+    // Refused by the database (locked, full, an I/O error): nothing of it is
+    // stored and the document stays unread for the next run.
+    vorZugriff(Schritt::lesen);
+    if (const int code = db.gemeinsam(schritte); code != 0) {
+        if (fehler)
+            fehler->melden(Schritt::lesen, code);
+        return Lesung::abgelehnt;
+    }
+    geschrieben(anweisung);
+    return Lesung::gelesen;
 }
 
 qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64 seiten, const QString& sprache,
                       qint64 maxZeichen, int gleichzeitig, const std::atomic<bool>& halt,
-                      const std::function<void(qint64)>& fertig)
+                      const std::function<void(qint64)>& fertig, Fehlschlaege* fehler)
 {
     const qint64 n = qint64(dokumente.size());
     std::atomic<qint64> naechster{0};
@@ -510,8 +700,8 @@ qint64 dokumenteLesen(Datenbank& db, const std::vector<Reihe>& dokumente, qint64
                 if (i >= n)
                     return;
                 const Reihe& d = dokumente[std::size_t(i)];
-                if (!dokumentLesen(db, d.id, d.pfad, seiten, sprache, maxZeichen))
-                    return; // interrupted: stays unread
+                if (dokumentLesen(db, d.id, d.pfad, seiten, sprache, maxZeichen, fehler) == Lesung::unterbrochen)
+                    return; // stays unread
                 std::lock_guard<std::mutex> l(sperre);
                 ++gelesen;
                 if (fertig)
@@ -641,29 +831,62 @@ double gerundet(qint64 gemeinsam, qint64 vereint)
     return double(tausendstel) / 1000.0;
 }
 
-std::pair<qint64, qint64> suchen(Datenbank& db)
+std::pair<qint64, qint64> suchen(Datenbank& db, Fehlschlaege* fehler)
 {
-    // Text duplicates.
+    // This search's own refusals, handed on at its end.
+    Fehlschlaege hier;
+    const auto ende = [&](qint64 a, qint64 b) {
+        if (fehler)
+            fehler->uebernehmen(hier);
+        return std::pair<qint64, qint64>{a, b};
+    };
+
+    // Documents that a classification without their text had made "bereit"
+    // come back new with their classification time (zurueckZurEinordnung).
+    // The search they missed saw documents that have been classified since:
+    // these take part again as partners of theirs, and only of theirs.
+    const bool nachzuegler =
+        !db.abfragen(QStringLiteral("SELECT id FROM dokumente WHERE status='neu' AND zeit IS NOT NULL\n"
+                                    "AND text_hash IS NOT NULL LIMIT 1"))
+             .empty();
+    const QString frueher = QStringLiteral("status NOT IN ('neu','dublette','aussortiert')");
+
+    // Text duplicates. A former document of a group is never marked (the
+    // statement changes only new rows); a late one is marked after it.
     qint64 a = 0;
     {
-        const std::vector<Reihe> gelesen =
-            reihen(db,
-                   QStringLiteral("SELECT id, pfad, text_hash FROM dokumente\n"
-                                  "WHERE status='neu' AND text_hash IS NOT NULL AND text_hash!=''\n"
-                                  "AND id>? ORDER BY id LIMIT ?"),
-                   QStringLiteral("text_hash"));
-        a = Analyse::dublettenMarkieren(db, gruppieren(gelesen), 0.99);
+        const std::vector<Reihe> gelesen = reihen(
+            db,
+            QStringLiteral("SELECT id, pfad, text_hash FROM dokumente\n"
+                           "WHERE text_hash IS NOT NULL AND text_hash!='' AND (status='neu'")
+                + (nachzuegler ? QStringLiteral(" OR (") + frueher
+                                     + QStringLiteral(" AND text_hash IN (SELECT text_hash FROM dokumente\n"
+                                                      "WHERE status='neu' AND zeit IS NOT NULL))")
+                               : QString())
+                + QStringLiteral(")\nAND id>? ORDER BY id LIMIT ?"),
+            QStringLiteral("text_hash"));
+        a = Analyse::dublettenMarkieren(db, gruppieren(gelesen), 0.99, Schritt::suchen, &hier);
     }
+    // Documents whose marks were refused are still new: they must not pair.
+    if (!hier.leer())
+        return ende(a, 0);
 
     // The fingerprints, read page by page so that only one page of texts is
-    // held at a time.
+    // held at a time; with late documents, their partners' roles.
+    enum Rolle : std::uint8_t { neu, spaet, partner };
+    QHash<qint64, Rolle> rollen;
     Saetze saetze;
     {
         const QString skizze = QStringLiteral("skizze");
+        const QString id = QStringLiteral("id");
+        const QString status = QStringLiteral("status");
+        const QString zeit = QStringLiteral("zeit");
         std::vector<qint64> werte;
         seitenweise(db,
-                    QStringLiteral("SELECT id, skizze FROM dokumente WHERE status='neu' AND skizze IS NOT NULL\n"
-                                   "AND id>? ORDER BY id LIMIT ?"),
+                    QStringLiteral("SELECT id, skizze, status, zeit FROM dokumente WHERE skizze IS NOT NULL\n"
+                                   "AND (status='neu'")
+                        + (nachzuegler ? QStringLiteral(" OR ") + frueher : QString())
+                        + QStringLiteral(")\nAND id>? ORDER BY id LIMIT ?"),
                     [&](const Datenbank::Zeile& z) {
                         const auto feld = z.felder.constFind(skizze);
                         const QString* text = feld == z.felder.cend() ? nullptr : feld->alsText();
@@ -671,19 +894,36 @@ std::pair<qint64, qint64> suchen(Datenbank& db)
                             return;
                         std::sort(werte.begin(), werte.end());
                         werte.erase(std::unique(werte.begin(), werte.end()), werte.end());
-                        if (werte.size() >= 16)
-                            saetze.hinzufuegen(z.ganz(QStringLiteral("id")), werte);
+                        if (werte.size() < 16)
+                            return;
+                        saetze.hinzufuegen(z.ganz(id), werte);
+                        if (nachzuegler)
+                            rollen.insert(z.ganz(id), z.text(status) != QLatin1String("neu") ? partner
+                                                      : z.felder.value(zeit).istLeer()  ? neu
+                                                                                         : spaet);
                     });
     }
+    // New with new as always; a former document only with a late one.
+    const auto zaehlt = [&](qint64 x, qint64 y) {
+        if (!nachzuegler)
+            return true;
+        const Rolle rx = rollen.value(x), ry = rollen.value(y);
+        return (rx != partner && ry != partner) || (rx == spaet && ry == partner) || (rx == partner && ry == spaet);
+    };
 
     qint64 b = 0;
-    const QString verbinden = QStringLiteral("UPDATE dokumente SET aehnlich_zu=?, aehnlichkeit=?\n"
-                                             "WHERE id=? AND aehnlich_zu IS NULL");
+    Stapel verbinden(db,
+                     QStringLiteral("UPDATE dokumente SET aehnlich_zu=?, aehnlichkeit=?\n"
+                                    "WHERE id=? AND aehnlich_zu IS NULL"),
+                     Schritt::suchen, &hier);
     aehnlichePaare(saetze, [&](qint64 klein, qint64 gross, qint64 gemeinsam, qint64 vereint) {
-        db.ausfuehren(verbinden, {klein, gerundet(gemeinsam, vereint), gross});
+        if (!zaehlt(klein, gross))
+            return;
+        verbinden.hinzufuegen({klein, gerundet(gemeinsam, vereint), gross});
         ++b;
     });
-    return {a, b};
+    verbinden.schreiben();
+    return ende(a, b);
 }
 
 // --------------------------------------------------------------- time left

@@ -75,6 +75,16 @@ void jedesDokument(Analyse::Lauf& lauf, const QList<qint64>& liste, Analyse::Uhr
     lauf.restzeit(QString());
 }
 
+// One write of a model stage; a write the database refuses is counted for
+// the step (the row stays as it was and is taken again by the next run).
+void schreibenGeprueft(Analyse::Lauf& lauf, Analyse::Schritt schritt, const QString& sql,
+                       const Datenbank::Werte& werte)
+{
+    Analysearbeit::vorZugriff(schritt);
+    if (const int code = lauf.db->ausfuehren(sql, werte); code != 0)
+        lauf.fehler.melden(schritt, code);
+}
+
 // Equality regardless of case (default lower-case mapping, canonical
 // equivalence).
 bool gleichOhneFall(const QString& a, const QString& b)
@@ -288,9 +298,11 @@ Analyse::Einordnungsergebnis Analyse::auswerten(const QJsonObject& antwort, cons
 
 void Analyse::einordnen(Lauf& lauf)
 {
-    lauf.stufe(QStringLiteral("Dokumente einordnen"));
+    lauf.stufe(Analysearbeit::schrittName(Schritt::einordnen));
+    // Only documents whose text is stored (or whose reading failed for
+    // good): one whose text the database refused waits for the next run.
     const QList<qint64> liste = ids(*lauf.db, QStringLiteral(
-        "SELECT id FROM dokumente WHERE status='neu' AND vorschlag IS NULL ORDER BY id"));
+        "SELECT id FROM dokumente WHERE status='neu' AND vorschlag IS NULL AND text_hash IS NOT NULL ORDER BY id"));
     const qint64 n = liste.size();
     if (n == 0)
         return;
@@ -311,6 +323,10 @@ void Analyse::einordnen(Lauf& lauf)
     const QString misserfolg = QStringLiteral(
         "UPDATE dokumente SET status='bereit', konfidenz=0, vorschlag=?, fehler=?, zeit=?\nWHERE id=? "
         "AND status='neu' AND vorschlag IS NULL");
+    // A refused write leaves the row new: the next run classifies it.
+    const auto schreiben = [&](const QString& sql, const Datenbank::Werte& werte) {
+        schreibenGeprueft(lauf, Schritt::einordnen, sql, werte);
+    };
 
     jedesDokument(lauf, liste, beginn, QStringLiteral(" eingeordnet"), [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));
@@ -319,7 +335,7 @@ void Analyse::einordnen(Lauf& lauf)
         const Profil profil = lauf.profil();
 
         std::optional<QJsonObject> antwort;
-        QString notiz = QString::fromUtf8("Einordnung nicht möglich");
+        QString notiz = Analysearbeit::einordnungNichtMoeglich();
         if (!text.trimmed().isEmpty()) {
             const double grenze = lauf.modellZeitgrenze > 0 ? lauf.modellZeitgrenze : kZeitEinordnung;
             try {
@@ -337,7 +353,7 @@ void Analyse::einordnen(Lauf& lauf)
         if (Analysearbeit::programmEndet())
             return false;
         if (!antwort) {
-            lauf.db->ausfuehren(misserfolg, {dateiname, notiz, Text::isoJetzt(), id});
+            schreiben(misserfolg, {dateiname, notiz, Text::isoJetzt(), id});
         } else {
             Einordnungsergebnis e = auswerten(*antwort, dateiname, profil);
             double k = e.konfidenz;
@@ -360,15 +376,31 @@ void Analyse::einordnen(Lauf& lauf)
             }
 
             // What the user taught: the chosen name, then the filing place.
+            // A lookup the database refused stores no proposal: one without
+            // what was learned would stand for good; the document waits for
+            // the next run.
             QString gelerntVon;
+            int code = 0;
+            const auto nachschlagen = [&](auto suche) {
+                Analysearbeit::vorZugriff(Schritt::regeln);
+                const auto gefunden = suche(&code);
+                if (code != 0)
+                    lauf.fehler.melden(Schritt::regeln, code);
+                return gefunden;
+            };
             if (!e.gegenueber.isEmpty()) {
-                if (const auto name = lernen.gleichwertig(e.gegenueber)) {
+                const auto name = nachschlagen([&](int* f) { return lernen.gleichwertig(e.gegenueber, f); });
+                if (code != 0)
+                    return true;
+                if (name) {
                     e.gegenueber = *name;
                     gelerntVon = Lernspeicher::schluessel(*name);
                 }
             }
             if (!e.gegenueber.isEmpty()) {
-                const auto eintrag = lernen.vorschlag(e.gegenueber);
+                const auto eintrag = nachschlagen([&](int* f) { return lernen.vorschlag(e.gegenueber, f); });
+                if (code != 0)
+                    return true;
                 if (eintrag && !eintrag->rubrik.isEmpty()) {
                     gelerntVon = eintrag->schluessel;
                     if (Lernspeicher::darfErsetzen(eintrag->anzeige, e.gegenueber))
@@ -389,9 +421,8 @@ void Analyse::einordnen(Lauf& lauf)
 
             if (Analysearbeit::programmEndet())
                 return false; // the owner check's request was cut off
-            lauf.db->ausfuehren(erfolg, {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik, jahr, k,
-                                         QString(), Text::isoJetzt(), e.zweig, e.ablage, e.rubrik, ortQuelle,
-                                         gelerntVon, id});
+            schreiben(erfolg, {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik, jahr, k, QString(),
+                               Text::isoJetzt(), e.zweig, e.ablage, e.rubrik, ortQuelle, gelerntVon, id});
         }
         return true;
     });
@@ -405,7 +436,7 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
     const qint64 n = liste.size();
     if (n == 0)
         return;
-    lauf.stufe(QString::fromUtf8("Strittige Fälle nachprüfen"));
+    lauf.stufe(Analysearbeit::schrittName(Schritt::zweitmeinung));
 
     const Uhr::time_point beginn = Uhr::now();
     const Ollama ollama(lauf.ollamaBasis());
@@ -434,10 +465,11 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
             return false;
         if (antwort) {
             const Einordnungsergebnis e = auswerten(*antwort, dateiname, profil);
-            lauf.db->ausfuehren(erfolg, {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik,
-                                         jahrAus(e.datum), e.konfidenz, id});
+            schreibenGeprueft(lauf, Schritt::zweitmeinung, erfolg,
+                              {e.datum, e.gegenueber, e.titel, e.zweig, e.ablage, e.rubrik, jahrAus(e.datum),
+                               e.konfidenz, id});
         } else {
-            lauf.db->ausfuehren(misserfolg, {id});
+            schreibenGeprueft(lauf, Schritt::zweitmeinung, misserfolg, {id});
         }
         return true;
     });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/Analyse.h"
+#include "analysis/Analysearbeit.h"
 
 #include <QPointer>
 
@@ -25,6 +26,12 @@ public:
 
     // How many documents text reading reads at a time; 0: one per core.
     int gleichzeitig = 0;
+
+    // What the database refused during this run (any thread of the run),
+    // and what the inventory left out (the worker thread only); both
+    // emptied when the run begins and handed over with its end.
+    Analysearbeit::Fehlschlaege fehler;
+    Analyse::Ausgelassen ausgelassen;
 
     // Tests only: when above 0, the time limit (seconds) of the
     // classification's model requests.

@@ -49,6 +49,11 @@ void analyseLaufen(const std::shared_ptr<Datenbank>& db, const Profil& profil)
     QString zuletzt;
     while (analyse.laeuft()) {
         warten(2000);
+        // What the database refused comes before the end message; what the
+        // inventory left out follows it.
+        if (!analyse.laeuft())
+            for (const QString& zeile : analyse.bilanz().fehlerzeilen())
+                drucken(zeile);
         QStringList teile;
         for (const QString& t : {analyse.stufe(), analyse.meldung(), analyse.restzeit()}) {
             if (!t.isEmpty())
@@ -60,6 +65,8 @@ void analyseLaufen(const std::shared_ptr<Datenbank>& db, const Profil& profil)
             zuletzt = zeile;
         }
     }
+    for (const QString& zeile : analyse.bilanz().ausgelassenZeilen())
+        drucken(zeile);
 }
 
 qsizetype rubrikenZahl(const QList<Zweig>& zweige)

@@ -517,6 +517,12 @@ QString Datenbank::nichtGeschrieben(int code)
 
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
 {
+    int ergebnis = 0;
+    return abfragen(sql, werte, ergebnis);
+}
+
+std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte, int& ergebnis)
+{
     std::lock_guard<std::mutex> sperre(schlange_);
     std::vector<Zeile> zeilen;
     const QByteArray text = sql.toUtf8();
@@ -524,13 +530,16 @@ std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Wert
     if (sqlite3_prepare_v2(griff_, text.constData(), int(text.size()), &anweisung, nullptr) != SQLITE_OK
         || !anweisung) {
         sqlite3_finalize(anweisung);
+        ergebnis = 1;
         return zeilen;
     }
     binden(anweisung, werte);
     const Leser leser(anweisung);
-    while (sqlite3_step(anweisung) == SQLITE_ROW)
+    int schritt = SQLITE_ROW;
+    while ((schritt = sqlite3_step(anweisung)) == SQLITE_ROW)
         zeilen.push_back(leser.zeile());
     sqlite3_finalize(anweisung);
+    ergebnis = schritt == SQLITE_DONE ? 0 : schritt;
     return zeilen;
 }
 

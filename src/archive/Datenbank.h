@@ -126,6 +126,10 @@ public:
     int ausfuehren(const QString& sql, const Werte& werte = {});
     // The rows of the first statement; none when it cannot be prepared.
     std::vector<Zeile> abfragen(const QString& sql, const Werte& werte = {});
+    // The same, and `ergebnis` tells whether all rows came: 0, else SQLite's
+    // code (1 when preparing fails), the rows then being only those read
+    // before the failure.
+    std::vector<Zeile> abfragen(const QString& sql, const Werte& werte, int& ergebnis);
     // Calls `jeZeile` with each row of the first statement (none when it
     // cannot be prepared). The statement may call the SQL function
     // auswahl(x): `auswahl` gets x as Leser::text would read it and tells

@@ -139,13 +139,18 @@ bool Lernspeicher::darfErsetzen(const QString& gelernt, const QString& vorhanden
     return kg == kv || kg.contains(kv);
 }
 
-std::optional<QString> Lernspeicher::gleichwertig(const QString& name) const
+std::optional<QString> Lernspeicher::gleichwertig(const QString& name, int* fehler) const
 {
+    if (fehler)
+        *fehler = 0;
     const QString k = schluessel(name);
     if (k.size() < kMindestlaenge)
         return std::nullopt;
-    const auto zeilen = db->abfragen(QStringLiteral("SELECT nach FROM namen WHERE von=?"), {k});
-    if (zeilen.empty())
+    int code = 0;
+    const auto zeilen = db->abfragen(QStringLiteral("SELECT nach FROM namen WHERE von=?"), {k}, code);
+    if (fehler)
+        *fehler = code;
+    if (code != 0 || zeilen.empty())
         return std::nullopt;
     const QString nach = zeilen.front().text(QStringLiteral("nach"));
     if (Text::gleich(nach, name))
@@ -153,13 +158,21 @@ std::optional<QString> Lernspeicher::gleichwertig(const QString& name) const
     return nach;
 }
 
-std::optional<Lernspeicher::Eintrag> Lernspeicher::vorschlag(const QString& fuer) const
+std::optional<Lernspeicher::Eintrag> Lernspeicher::vorschlag(const QString& fuer, int* fehler) const
 {
+    if (fehler)
+        *fehler = 0;
     const QString k = schluessel(fuer);
     if (k.size() < kMindestlaenge)
         return std::nullopt;
     std::optional<Eintrag> bester;
-    for (const Eintrag& e : alle()) {
+    int code = 0;
+    const QList<Eintrag> eintraege = alle(&code);
+    if (fehler)
+        *fehler = code;
+    if (code != 0)
+        return std::nullopt;
+    for (const Eintrag& e : eintraege) {
         if (!passt(e.schluessel, k))
             continue;
         if (!bester || e.anzahl > bester->anzahl ||
@@ -282,11 +295,15 @@ qint64 Lernspeicher::allesAnwenden() const
     return summe;
 }
 
-QList<Lernspeicher::Eintrag> Lernspeicher::alle() const
+QList<Lernspeicher::Eintrag> Lernspeicher::alle(int* fehler) const
 {
     QList<Eintrag> liste;
-    for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM gelernt ORDER BY anzahl DESC, anzeige")))
+    int code = 0;
+    const QString sql = QStringLiteral("SELECT * FROM gelernt ORDER BY anzahl DESC, anzeige");
+    for (const auto& zeile : db->abfragen(sql, {}, code))
         liste.push_back(eintragAus(zeile));
+    if (fehler)
+        *fehler = code;
     return liste;
 }
 

@@ -41,8 +41,10 @@ public:
     static bool passt(const QString& a, const QString& b);
     static bool darfErsetzen(const QString& gelernt, const QString& vorhanden);
 
-    std::optional<QString> gleichwertig(const QString& name) const;
-    std::optional<Eintrag> vorschlag(const QString& fuer) const;
+    // The lookups take `fehler` when the caller must tell a failed query
+    // from an empty memory: it gets 0, or SQLite's code of the failure.
+    std::optional<QString> gleichwertig(const QString& name, int* fehler = nullptr) const;
+    std::optional<Eintrag> vorschlag(const QString& fuer, int* fehler = nullptr) const;
     // Learns from an accepted document; returns the number of waiting
     // documents changed (update statements run).
     qint64 merken(const Dokument& dok, const QString& vorher) const;
@@ -50,7 +52,7 @@ public:
     qint64 anwenden(const QString& schluessel, const QString& name, const QString& zweig, const QString& ablage,
                     const QString& rubrik, qint64 ausser) const;
     qint64 allesAnwenden() const;
-    QList<Eintrag> alle() const;
+    QList<Eintrag> alle(int* fehler = nullptr) const;
     QList<Gleichung> gleichungen() const;
     void leeren() const;
 

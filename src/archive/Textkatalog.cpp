@@ -450,6 +450,13 @@ const QStringList& weitere()
         T::gemerktWartendesDokumentVon,
         T::dubletteWirdNichtMitkopiert,
         T::dubletteNachVerschoben,
+        T::analyseNichtAllesGespeichert,
+        T::schrittNichtGespeichert,
+        T::schrittNichtGelesen,
+        T::gelerntesAnwenden,
+        T::ausgelassenUngueltigerName,
+        T::ausgelassenUnlesbarerOrdner,
+        T::ausgelassenSonderdatei,
     };
     return liste;
 }

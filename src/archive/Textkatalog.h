@@ -459,6 +459,13 @@ inline const QString derDurchgangLaeuftNochEins = QStringLiteral("Der Durchgang 
 inline const QString gemerktWartendesDokumentVon = QStringLiteral("Gemerkt. %@ wartendes Dokument von %@ wurde angepasst.");
 inline const QString dubletteWirdNichtMitkopiert = QStringLiteral("%@ Dublette wird nicht mitkopiert");
 inline const QString dubletteNachVerschoben = QStringLiteral("%@ Dublette nach %@ verschoben");
+inline const QString analyseNichtAllesGespeichert = QStringLiteral("Analyse beendet, nicht alles gespeichert");
+inline const QString schrittNichtGespeichert = QStringLiteral("%@ – nicht gespeichert: %@ (%@)");
+inline const QString schrittNichtGelesen = QStringLiteral("%@ – nicht gelesen: %@ (%@)");
+inline const QString gelerntesAnwenden = QStringLiteral("Gelerntes anwenden");
+inline const QString ausgelassenUngueltigerName = QStringLiteral("Ausgelassen: %@ – Name ist kein gültiges UTF-8");
+inline const QString ausgelassenUnlesbarerOrdner = QStringLiteral("Ausgelassen: %@ – Ordner lässt sich nicht lesen");
+inline const QString ausgelassenSonderdatei = QStringLiteral("Ausgelassen: %@ – keine gewöhnliche Datei");
 } // namespace T
 
 namespace Textkatalog {

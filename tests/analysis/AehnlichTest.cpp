@@ -205,10 +205,60 @@ TEST_F(AehnlichSuche, WasNichtTeilnimmt)
     dokumentJson(6, QStringLiteral("[1,2,"));               // no JSON
     dokumentJson(7, QStringLiteral("{\"a\":[1]}"));
     dokumentJson(8, std::nullopt);
+    // Exactly 16 values are enough.
+    dokument(9, bereich(100, 116));
+    dokument(10, bereich(100, 116));
     const auto [a, b] = Analysearbeit::suchen(*db);
-    EXPECT_EQ(b, 0);
+    EXPECT_EQ(b, 1);
     for (qint64 id = 1; id <= 8; ++id)
         EXPECT_EQ(partner(id), std::nullopt) << id;
+    EXPECT_EQ(partner(10), 9);
+}
+
+// A late document (new again after a classification without its text, its
+// classification time kept) is searched against the documents classified
+// since it missed the search: only against them, never they among
+// themselves or with other new documents.
+TEST_F(AehnlichSuche, SpaeteDokumenteSuchenAuchUnterDenFrueheren)
+{
+    const auto spaet = [&](qint64 id) {
+        db->ausfuehren("UPDATE dokumente SET zeit='2024-01-01T00:00:00Z' WHERE id=?", {id});
+    };
+    dokument(1, bereich(0, 64), QStringLiteral("bereit"));
+    dokument(2, bereich(0, 64), QStringLiteral("erledigt")); // similar to 1: stays unlinked
+    dokument(3, bereich(0, 64));
+    spaet(3);
+    dokument(4, bereich(0, 64), QStringLiteral("dublette"));
+    dokument(5, bereich(0, 64)); // new: with the late one only
+    dokument(6, bereich(200, 264));
+    dokument(7, bereich(200, 264), QStringLiteral("bereit")); // a new one's former partner: none
+    // Text duplicates: a late one goes after a former one that stays; a late
+    // one that would stay leaves the former one as it is.
+    const QString h1(64, QLatin1Char('1')), h2(64, QLatin1Char('2')), h3(64, QLatin1Char('3'));
+    const auto text = [&](qint64 id, const QString& pfad, const QString& status, const QString& hash) {
+        db->ausfuehren("INSERT INTO dokumente (id, pfad, status, text_hash) VALUES (?,?,?,?)",
+                       {id, pfad, status, hash});
+    };
+    text(11, "/q/kurz.pdf", "bereit", h1);
+    text(12, "/q/ein-laengerer-name.pdf", "neu", h1);
+    spaet(12);
+    text(13, "/q/Inbox/x.pdf", "zurueckgestellt", h2);
+    text(14, "/q/y.pdf", "neu", h2);
+    spaet(14);
+    text(15, "/q/a.pdf", "bereit", h3);
+    text(16, "/q/b.pdf", "neu", h3); // new, no late one of this text: no former one takes part
+
+    Analysearbeit::suchen(*db);
+    EXPECT_EQ(partner(3), 1);
+    EXPECT_EQ(partner(5), 3);
+    for (const qint64 id : {1, 2, 4, 6, 7})
+        EXPECT_EQ(partner(id), std::nullopt) << id;
+    QStringList dubletten;
+    for (const auto& z : db->abfragen("SELECT id, dublette_von FROM dokumente WHERE status='dublette' AND id>10"))
+        dubletten << QStringLiteral("%1>%2").arg(z.ganz("id")).arg(z.ganz("dublette_von"));
+    EXPECT_EQ(dubletten, QStringList{"12>11"});
+    EXPECT_EQ(db->abfragen("SELECT status FROM dokumente WHERE id=13")[0].text("status"),
+              QStringLiteral("zurueckgestellt"));
 }
 
 TEST_F(AehnlichSuche, ErsterPartnerBleibtUndJedesPaarZaehlt)

@@ -16,8 +16,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -410,4 +413,55 @@ TEST_F(Bestand, GeraeteUndRohreWerdenNieGelesen)
     EXPECT_FALSE(zeile(QStringLiteral("leer.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
     EXPECT_TRUE(zeile(QStringLiteral("null.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
     EXPECT_TRUE(zeile(QStringLiteral("rohr.pdf")).felder.value(QStringLiteral("sha256")).istLeer());
+}
+
+// What the inventory leaves out although it may be a document is counted:
+// names that are no valid UTF-8 (files named like a PDF, folders of the
+// walk), folders that do not open, and entries named like a PDF that are
+// no regular file. What is left out on purpose is not.
+TEST_F(Bestand, ZaehltWasEsAuslassenMuss)
+{
+    const auto roh = [&](const QByteArray& relativ) { return QFile::encodeName(quelle) + '/' + relativ; };
+    // Names Qt cannot spell are removed here, not by the temporary folder.
+    struct Aufraeumen {
+        std::function<QByteArray(const QByteArray&)> roh;
+        ~Aufraeumen()
+        {
+            for (const char* name : {"Rechnung-\xff.pdf", "Notiz-\xfe.txt", "Ordner-\xfe/x.pdf"})
+                ::unlink(roh(name).constData());
+            ::rmdir(roh("Ordner-\xfe").constData());
+        }
+    } aufraeumen{roh};
+    datei("gut.pdf");
+    ASSERT_EQ(::mkdir(roh("Ordner-\xfe").constData(), 0755), 0);
+    for (const QByteArray& name : {QByteArray("Rechnung-\xff.pdf"), QByteArray("Notiz-\xfe.txt"),
+                                   QByteArray("Ordner-\xfe/x.pdf")}) {
+        const int fd = ::open(roh(name).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ::close(fd);
+    }
+    for (const char* rohr : {"rohr.pdf", "rohr.txt", ".rohr.pdf", "Privat/rohr.pdf", "_Dubletten/rohr.pdf",
+                             "tief/ROHR.PDF"}) {
+        QDir().mkpath(QFileInfo(quelle + '/' + rohr).absolutePath());
+        ASSERT_EQ(::mkfifo(roh(rohr).constData(), 0644), 0) << rohr;
+    }
+    ASSERT_TRUE(QFile::link(quelle + "/fehlt.pdf", quelle + "/tot.pdf"));
+    ASSERT_TRUE(QFile::link(quelle + "/tief", quelle + "/ordner.pdf")); // a linked folder is not followed
+
+    struct Fall {
+        bool mitUnterordnern;
+        Analyse::Ausgelassen erwartet;
+    };
+    for (const Fall& f : {Fall{false, {1, 0, 2}}, Fall{true, {2, 0, 3}}}) {
+        SCOPED_TRACE(f.mitUnterordnern);
+        Analyse::Ausgelassen weg{9, 9, 9};
+        EXPECT_EQ(Analysearbeit::auflisten(*db, quelle, f.mitUnterordnern, {"privat"}, &weg), 1);
+        EXPECT_EQ(weg, f.erwartet);
+    }
+    EXPECT_EQ(erfasst(), QStringList{"gut.pdf"});
+
+    // A source folder that does not open is one folder left out.
+    Analyse::Ausgelassen weg;
+    EXPECT_EQ(Analysearbeit::auflisten(*db, dir.filePath("gibt-es-nicht"), true, {}, &weg), 0);
+    EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 1, 0}));
 }

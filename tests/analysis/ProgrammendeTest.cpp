@@ -2,6 +2,8 @@
 // running external program and joins the run instead of waiting for the tool.
 // The quitting happens in a child process (this binary, one disabled test).
 #include "analysis/Analyse.h"
+#include "analysis/Analysearbeit.h"
+#include "analysis/Werkzeuge.h"
 #include "hilfe/FakeOllama.h"
 #include "hilfe/FakeWerkzeuge.h"
 #include "hilfe/TestHilfe.h"
@@ -16,7 +18,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
 
 namespace {
@@ -108,4 +112,44 @@ TEST(Programmende, WartetNichtAufEineOffeneModellanfrage)
     Datenbank db(dir.filePath("a.db"));
     const auto zeilen = db.abfragen("SELECT id FROM dokumente WHERE status='neu' AND vorschlag IS NULL AND fehler IS NULL");
     EXPECT_EQ(zeilen.size(), 2u) << ausgabe.toStdString();
+}
+
+// Runs only as the child of the test below: reads one document whose
+// pdftotext hangs, and ends the program while it does (no stop requested):
+// the tool is killed, recognition cannot start any more, and the document
+// must stay unread.
+TEST(Programmende, DISABLED_KindLiestWaehrendDasProgrammEndet)
+{
+    const QString pidDatei = qEnvironmentVariable("QUILLO_TEST_PIDDATEI");
+    testhilfe::FakeWerkzeuge fake;
+    fake.skript(QStringLiteral("pdftotext"), "echo $$ > " + testhilfe::FakeWerkzeuge::shell(pidDatei + ".neu") + "\nmv "
+                                                  + testhilfe::FakeWerkzeuge::shell(pidDatei + ".neu") + " "
+                                                  + testhilfe::FakeWerkzeuge::shell(pidDatei) + "\nexec sleep 120");
+    auto db = Datenbank::oeffnen(qEnvironmentVariable("QUILLO_TEST_DB"));
+    ASSERT_EQ(db->ausfuehren("INSERT INTO dokumente (pfad) VALUES ('/irgendwo/a.pdf')"), 0);
+    std::atomic<int> ergebnis{-1};
+    std::unique_ptr<QThread> leser(QThread::create([&] {
+        ergebnis = int(
+            Analysearbeit::dokumentLesen(*db, 1, QStringLiteral("/irgendwo/a.pdf"), 2, QStringLiteral("deu"), 10));
+    }));
+    leser->start();
+    ASSERT_TRUE(testhilfe::warten([&] { return QFile::exists(pidDatei); }));
+    Analysearbeit::programmEndeMelden();
+    Werkzeuge::alleBeenden();
+    ASSERT_TRUE(leser->wait(30000));
+    EXPECT_EQ(ergebnis.load(), int(Analysearbeit::Lesung::unterbrochen));
+}
+
+TEST(Programmende, EinBeendetesHilfsprogrammSchreibtKeineNotiz)
+{
+    QTemporaryDir dir;
+    QProcess kind;
+    testhilfe::kindStarten(kind, "Programmende.DISABLED_KindLiestWaehrendDasProgrammEndet",
+                           {{"QUILLO_TEST_PIDDATEI", dir.filePath("pid")}, {"QUILLO_TEST_DB", dir.filePath("a.db")}});
+    ASSERT_TRUE(kind.waitForFinished(60000)) << "the child hangs";
+    const QByteArray ausgabe = kind.readAll();
+    EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
+    Datenbank db(dir.filePath("a.db"));
+    EXPECT_EQ(db.abfragen("SELECT id FROM dokumente WHERE text_hash IS NULL AND fehler IS NULL").size(), 1u)
+        << ausgabe.toStdString();
 }

@@ -144,7 +144,9 @@ TEST_F(TextLesen, VerweigertesSchreibenZaehltNichtAlsGelesen)
     auto andere = Datenbank::oeffnen(dir.filePath(QStringLiteral("a.db")));
     ASSERT_EQ(andere->ausfuehren(QStringLiteral("BEGIN IMMEDIATE")), 0);
     for (const qint64 id : {gut, schlecht})
-        EXPECT_FALSE(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10)) << id;
+        EXPECT_EQ(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10),
+                  Analysearbeit::Lesung::abgelehnt)
+            << id;
     ASSERT_EQ(andere->ausfuehren(QStringLiteral("ROLLBACK")), 0);
     for (const qint64 id : {gut, schlecht}) {
         EXPECT_TRUE(zeile(id).felder.value("text_hash").istLeer()) << id;
@@ -152,7 +154,9 @@ TEST_F(TextLesen, VerweigertesSchreibenZaehltNichtAlsGelesen)
     }
     EXPECT_EQ(gespeichert(gut), std::nullopt);
     for (const qint64 id : {gut, schlecht})
-        EXPECT_TRUE(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10)) << id;
+        EXPECT_EQ(Analysearbeit::dokumentLesen(*db, id, zeile(id).text("pfad"), 2, QStringLiteral("deu"), 10),
+                  Analysearbeit::Lesung::gelesen)
+            << id;
     EXPECT_EQ(zeile(gut).text("text_hash"), Analysearbeit::textHash(text(1)));
     EXPECT_EQ(zeile(schlecht).text("fehler"), QStringLiteral("Lesen nicht möglich"));
 }

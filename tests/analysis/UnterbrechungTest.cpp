@@ -8,6 +8,7 @@
 #include "hilfe/TestHilfe.h"
 
 #include "AnalyseZugang.h"
+#include "Musterquelle.h"
 
 #include <gtest/gtest.h>
 
@@ -20,36 +21,6 @@
 namespace {
 
 void nichts(Analyse::Lauf&) {}
-
-QString woerter(int nummer, const QString& letztes = {})
-{
-    QStringList liste;
-    for (int i = 0; i < 39; ++i)
-        liste << QStringLiteral("wort%1x%2").arg(nummer).arg(i);
-    liste << (letztes.isEmpty() ? QStringLiteral("ende%1").arg(nummer) : letztes);
-    return liste.join(QLatin1Char(' '));
-}
-
-// Three files of one size (c a byte copy of a), a text copy of a (d) and a
-// document similar to b (e); pdftotext prints the text beside each PDF.
-void quelleAnlegen(const QString& quelle)
-{
-    const struct {
-        const char* name;
-        QByteArray inhalt;
-        QString text;
-    } dateien[] = {
-        {"a.pdf", "%PDF-1.4 AAAA", woerter(1)},
-        {"b.pdf", "%PDF-1.4 BBBB", woerter(2)},
-        {"c.pdf", "%PDF-1.4 AAAA", woerter(1)},
-        {"d.pdf", "%PDF-1.4 D", woerter(1)},
-        {"e.pdf", "%PDF-1.4 EEEEEE", woerter(2, QStringLiteral("anders"))},
-    };
-    for (const auto& d : dateien) {
-        ASSERT_TRUE(testhilfe::schreiben(quelle + '/' + d.name, d.inhalt));
-        ASSERT_TRUE(testhilfe::schreiben(quelle + '/' + d.name + ".txt", d.text.toUtf8()));
-    }
-}
 
 // One run of inventory and text reading (no classification), one document
 // at a time, batches of at most two rows.
@@ -71,33 +42,6 @@ void laufen(const QString& dbPfad, const QString& quelle)
         EXPECT_TRUE(testhilfe::laufEnde(a));
     }
     Analysearbeit::fuerTestsStapelGrenze(0);
-}
-
-// Every row the analysis writes, as text.
-QStringList zustand(const QString& dbPfad)
-{
-    Datenbank db(dbPfad);
-    QStringList zeilen;
-    const QStringList spalten = {"id", "pfad", "status", "sha256", "text_hash", "hat_textebene", "skizze",
-                                 "dublette_von", "aehnlichkeit", "aehnlich_zu", "fehler"};
-    for (const auto& z : db.abfragen("SELECT * FROM dokumente ORDER BY id")) {
-        QStringList werte;
-        for (const QString& s : spalten) {
-            const Datenbank::Wert w = z.felder.value(s);
-            if (const QString* t = w.alsText())
-                werte << *t;
-            else if (const qint64* i = w.alsGanz())
-                werte << QString::number(*i);
-            else if (const double* d = w.alsKomma())
-                werte << QString::number(*d);
-            else
-                werte << QStringLiteral("NULL");
-        }
-        zeilen << werte.join(QLatin1Char('|'));
-    }
-    for (const auto& z : db.abfragen("SELECT dokument_id, text FROM texte ORDER BY dokument_id"))
-        zeilen << QString::number(z.ganz("dokument_id")) + QLatin1Char(':') + z.text("text");
-    return zeilen;
 }
 
 int haltZaehler = 0;
@@ -123,12 +67,12 @@ TEST(Unterbrechung, EinAbgebrochenerLaufEndetWieEinGanzer)
 {
     QTemporaryDir dir;
     const QString quelle = dir.filePath("Scan");
-    quelleAnlegen(quelle);
+    testhilfe::quelleAnlegen(quelle, testhilfe::musterdateien());
     laufen(dir.filePath("ganz.db"), quelle);
-    const QStringList erwartet = zustand(dir.filePath("ganz.db"));
+    const QStringList erwartet = testhilfe::tabellen(dir.filePath("ganz.db"));
     // The uninterrupted run found the byte copy, the text copy and the pair.
-    ASSERT_EQ(erwartet.filter("|dublette|").size(), 2) << erwartet.join('\n').toStdString();
-    ASSERT_EQ(erwartet.filter("|0.946|2|").size(), 1) << erwartet.join('\n').toStdString();
+    ASSERT_EQ(erwartet.filter("status='dublette'").size(), 2) << erwartet.join('\n').toStdString();
+    ASSERT_EQ(erwartet.filter("aehnlich_zu=2, aehnlichkeit=0.946r").size(), 1) << erwartet.join('\n').toStdString();
 
     const struct {
         const char* wo;
@@ -139,6 +83,7 @@ TEST(Unterbrechung, EinAbgebrochenerLaufEndetWieEinGanzer)
         {"after the first batch of hashes", "SET sha256", 1},
         {"after the first document read", "text_hash", 1},
         {"after the last document read, before the search", "text_hash", 4},
+        {"after the text duplicates, before the pairs", "status='dublette'", 2},
     };
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.wo);
@@ -155,6 +100,6 @@ TEST(Unterbrechung, EinAbgebrochenerLaufEndetWieEinGanzer)
         ASSERT_EQ(kind.exitStatus(), QProcess::CrashExit) << kind.readAll().toStdString();
 
         laufen(dbPfad, quelle);
-        EXPECT_EQ(zustand(dbPfad), erwartet);
+        EXPECT_EQ(testhilfe::unterschied(erwartet, testhilfe::tabellen(dbPfad)), QString());
     }
 }

@@ -29,8 +29,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <sched.h>
@@ -187,9 +190,10 @@ protected:
         return id;
     }
 
-    // Runs the executable; the event loop keeps turning meanwhile (a relay
-    // on this thread may have to serve the process).
-    Ergebnis lauf(const QStringList& argumente, int grenzeMs = 120000)
+    // Runs the executable (after `vorsatz`, a program that starts it, when
+    // given); the event loop keeps turning meanwhile (a relay on this thread
+    // may have to serve the process).
+    Ergebnis lauf(const QStringList& argumente, int grenzeMs = 120000, const QStringList& vorsatz = {})
     {
         QProcess prozess;
         prozess.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -198,7 +202,10 @@ protected:
         QObject::connect(&prozess, &QProcess::finished, &schleife, &QEventLoop::quit);
         QObject::connect(&prozess, &QProcess::errorOccurred, &schleife, &QEventLoop::quit);
         QTimer::singleShot(grenzeMs, &schleife, &QEventLoop::quit);
-        prozess.start(QStringLiteral(QUILLO_BINARY), argumente);
+        if (vorsatz.isEmpty())
+            prozess.start(QStringLiteral(QUILLO_BINARY), argumente);
+        else
+            prozess.start(vorsatz.first(), vorsatz.mid(1) + QStringList{QStringLiteral(QUILLO_BINARY)} + argumente);
         schleife.exec();
         Ergebnis e;
         if (prozess.state() != QProcess::NotRunning) {
@@ -1306,6 +1313,42 @@ TEST_F(KommandozeileTest, AbgebrocheneBewegungWirdBeimOeffnenNachgetragen)
                 bestand(0, 0, 1, 0, 0, 0));
     EXPECT_EQ(d->abfragen(QStringLiteral("SELECT pfad FROM dokumente WHERE id=?"), {id}).front().text("pfad"), ziel);
     erwarte(lauf({QStringLiteral("--gelernt")}), QStringLiteral("Profil: Probe\nNoch nichts gelernt.\n"));
+}
+
+// What the inventory had to leave out follows the end message, one line per
+// cause. The run goes on in a user namespace of its own, where a folder of a
+// foreign owner does not open even for root.
+TEST_F(KommandozeileTest, AnalyseNenntWasAusgelassenWurde)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-r"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no user namespace here";
+    Profil p = probeprofil();
+    p.mitUnterordnern = true;
+    Profilspeicher::sichern({p});
+    const QByteArray eingang = QFile::encodeName(pfad(QStringLiteral("Eingang")));
+    ASSERT_TRUE(QDir().mkpath(pfad(QStringLiteral("Eingang/Gesperrt"))));
+    ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("Eingang/Gesperrt/brief.pdf")), "%PDF-1.4"));
+    ASSERT_EQ(::chown(eingang + "/Gesperrt", 12345, 12345), 0);
+    ASSERT_EQ(::chmod(eingang + "/Gesperrt", 0), 0);
+    ASSERT_EQ(::mkfifo(eingang + "/rohr.pdf", 0644), 0);
+    const QByteArray kaputt = eingang + "/Rechnung-\xff.pdf";
+    const int fd = ::open(kaputt.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    const Ergebnis e = lauf({QStringLiteral("--analyse")}, 120000, {QStringLiteral("unshare"), QStringLiteral("-r")});
+    ::unlink(kaputt.constData()); // a name the temporary folder cannot remove
+    ::chmod(eingang + "/Gesperrt", 0755);
+    EXPECT_EQ(e.fehler, QByteArray());
+    EXPECT_EQ(e.status, 0);
+    const QString kopf = QStringLiteral("Profil: Probe\n");
+    const QString ende = QStringLiteral("Analyse abgeschlossen\n"
+                                        "Ausgelassen: 1 – Name ist kein gültiges UTF-8\n"
+                                        "Ausgelassen: 1 – Ordner lässt sich nicht lesen\n"
+                                        "Ausgelassen: 1 – keine gewöhnliche Datei\n")
+        + bestand(0, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(e.aus.startsWith(kopf)) << e.aus.toStdString();
+    EXPECT_TRUE(e.aus.endsWith(ende)) << e.aus.toStdString();
 }
 
 TEST_F(KommandozeileTest, FensterOhneSchalter)

@@ -43,6 +43,8 @@ TEST(Ausnahmefilter, TrefferTabelle)
         {QStringLiteral("irgendwo"), QStringLiteral("Urlaubsfotos 2020.pdf"), bloss},
         {QString(), QStringLiteral("Urlaubsfotos 2020.pdf"), bloss},
         {QStringLiteral("Fotograf/2019/Belege"), QStringLiteral("a.pdf"), keine},
+        // A folder whose name only ends with the rule is another folder.
+        {QStringLiteral("Reisen/Urlaubsfotos"), QStringLiteral("a.pdf"), keine},
         {QStringLiteral("privat/2019/Belege"), QStringLiteral("a.pdf"), pfad},
         {QStringLiteral("/privat/2019/Belege/"), QStringLiteral("a.pdf"), pfad},
         {QStringLiteral("privat/2019/Belege/Bank/2"), QStringLiteral("a.pdf"), pfad},

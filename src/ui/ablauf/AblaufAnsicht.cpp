@@ -144,7 +144,31 @@ QWidget* AblaufAnsicht::durchgangBauen()
     fortschrittText_->setFarbe(Farbe::sekundaer(this));
     block->addWidget(fortschrittText_);
     s->addWidget(fortschrittBlock_);
+
+    bilanzBlock_ = new QWidget(w);
+    bilanzBlock_->setObjectName(QStringLiteral("bilanz"));
+    spalte(bilanzBlock_, 6);
+    bilanzBlock_->setVisible(false);
+    s->addWidget(bilanzBlock_);
     return w;
+}
+
+void AblaufAnsicht::bilanzZeigen(const QStringList& zeilen)
+{
+    bilanzBlock_->setVisible(!zeilen.isEmpty());
+    if (zeilen == bilanzZeilen_)
+        return;
+    bilanzZeilen_ = zeilen;
+    QLayout* block = bilanzBlock_->layout();
+    while (QLayoutItem* alt = block->takeAt(0)) {
+        delete alt->widget();
+        delete alt;
+    }
+    for (const QString& zeile : zeilen) {
+        auto* z = new Zustandszeile(false, zeile, QStringLiteral("checkmark.circle"),
+                                    QStringLiteral("exclamationmark.triangle"), bilanzBlock_);
+        block->addWidget(z);
+    }
 }
 
 QWidget* AblaufAnsicht::aufraeumenBauen()
@@ -278,6 +302,7 @@ void AblaufAnsicht::auffrischen()
         balken_->setAnteil(a->anteil());
         fortschrittText_->setText(verbunden({a->stufe(), a->meldung(), a->restzeit()}));
     }
+    bilanzZeigen(a && !laeuft ? a->bilanz().fehlerzeilen() + a->bilanz().ausgelassenZeilen() : QStringList());
 
     // Duplicates.
     const qint64 dubletten = z_.zaehlwerk().dubletten;

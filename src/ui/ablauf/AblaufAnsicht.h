@@ -62,6 +62,7 @@ private:
     };
     std::vector<Bereitschaft> bereitschaftstabelle();
     QWidget* bereitschaftBauen();
+    void bilanzZeigen(const QStringList& zeilen);
     void betriebsartWaehlen(bool kopieren);
     void betriebsartBeobachten();
     void starten();
@@ -83,6 +84,10 @@ private:
     QWidget* fortschrittBlock_;
     Anteilsbalken* balken_;
     Umbruchtext* fortschrittText_;
+    // After a run: what the database refused and what was left out, one
+    // warning row per line (rebuilt only when the lines change).
+    QWidget* bilanzBlock_;
+    QStringList bilanzZeilen_;
     QLabel* dublettenZahl_;
     QPushButton* ausraeumen_;
     std::vector<Bereitschaft> bereit_;

@@ -333,6 +333,15 @@ void wartendeStufe(Analyse::Lauf& lauf)
 
 void nichts(Analyse::Lauf&) {}
 
+// The analysis of the open profile runs `erste` in place of its first stage
+// and nothing after it.
+void ersteStufe(Zustand& z, Analyse::Lauf::Stufe erste)
+{
+    auto& stufen = AnalyseTestZugang::lauf(*z.analyse()).stufen;
+    stufen[0] = erste;
+    stufen[1] = stufen[2] = stufen[3] = &nichts;
+}
+
 TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
 {
     werkzeugeAlle();
@@ -340,12 +349,7 @@ TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
     Zustand z;
     z.setAktiv(p);
     ASSERT_TRUE(z.analyse());
-    auto stellvertreten = [&z] {
-        auto& stufen = AnalyseTestZugang::lauf(*z.analyse()).stufen;
-        stufen[0] = &wartendeStufe;
-        stufen[1] = stufen[2] = stufen[3] = &nichts;
-    };
-    stellvertreten();
+    ersteStufe(z, &wartendeStufe);
     stufeBetreten = false;
     restzeitZeigen = false;
 
@@ -424,6 +428,72 @@ TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
     EXPECT_TRUE(anhalten->isVisible());
     anhalten->click();
     ASSERT_TRUE(testhilfe::laufEnde(*z.analyse()));
+}
+
+// A stand-in first stage: the database refused two texts, and the inventory
+// left out one name and three special files.
+void scheiternUndAuslassen(Analyse::Lauf& lauf)
+{
+    lauf.fehler.melden(Analyse::Schritt::lesen, 10, 2);
+    lauf.ausgelassen = {1, 0, 3};
+}
+
+// After a run the card "Durchgang" names what failed and what was left out,
+// one warning row per line; the next start takes them away, and a run
+// without either shows none.
+TEST_F(AblaufAnsichtTest, NachDemDurchgangFehlerUndAusgelassenes)
+{
+    werkzeugeAlle();
+    Profil p = profil(QStringLiteral("A"));
+    Zustand z;
+    z.setAktiv(p);
+    ASSERT_TRUE(z.analyse());
+    ersteStufe(z, &scheiternUndAuslassen);
+
+    AblaufAnsicht v(z);
+    v.resize(560, 900);
+    v.show();
+    zeichnen();
+    auto* bilanz = kind<QWidget>(&v, "bilanz");
+    EXPECT_FALSE(bilanz->isVisible());
+
+    kind<QPushButton>(&v, "starten")->click();
+    ASSERT_TRUE(testhilfe::laufEnde(*z.analyse()));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_TRUE(bilanz->isVisible());
+    QStringList texte;
+    for (Zustandszeile* zeile : bilanz->findChildren<Zustandszeile*>()) {
+        texte << zeile->text();
+        EXPECT_FALSE(zeile->gut());
+        EXPECT_EQ(symbolVon(zeile), QStringLiteral("exclamationmark.triangle"));
+    }
+    EXPECT_EQ(texte, (QStringList{QStringLiteral("Text lesen – nicht gespeichert: 2 (disk I/O error)"),
+                                  QStringLiteral("Ausgelassen: 1 – Name ist kein gültiges UTF-8"),
+                                  QStringLiteral("Ausgelassen: 3 – keine gewöhnliche Datei")}));
+    EXPECT_EQ(z.analyse()->meldung(), QStringLiteral("Analyse beendet, nicht alles gespeichert"));
+    for (const double groesse : {14.0, 20.0}) {
+        {
+            QSettings s(QStringLiteral("Quillo"), QStringLiteral("Quillo"));
+            s.setValue(QStringLiteral("schriftgroesse"), groesse);
+        }
+        AblaufAnsicht gross(z);
+        for (const int breite : {560, 420}) {
+            gross.resize(breite, 1000);
+            bild(&gross, QStringLiteral("ablauf-bilanz-%1-%2").arg(groesse).arg(breite));
+        }
+    }
+    QSettings(QStringLiteral("Quillo"), QStringLiteral("Quillo")).remove(QStringLiteral("schriftgroesse"));
+
+    ersteStufe(z, &nichts);
+    kind<QPushButton>(&v, "starten")->click();
+    zeichnen();
+    EXPECT_FALSE(bilanz->isVisible());
+    ASSERT_TRUE(testhilfe::laufEnde(*z.analyse()));
+    z.aktualisieren();
+    zeichnen();
+    EXPECT_FALSE(bilanz->isVisible());
+    EXPECT_EQ(z.analyse()->meldung(), QStringLiteral("Analyse abgeschlossen"));
 }
 
 // ---------------------------------------------------------------------------
