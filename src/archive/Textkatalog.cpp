@@ -423,6 +423,7 @@ const QStringList& weitere()
         T::selbsttestNichtAufgeraeumt,
         T::zielordnerUngeeignet,
         T::nameVergebenNummer,
+        T::hinweisGrund,
         T::nochNichtEingelesen,
         T::mitAktionEinsortiert,
         T::mitAktionDublette,

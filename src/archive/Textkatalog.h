@@ -426,6 +426,8 @@ inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbstt
 inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
 inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt nicht als Wurzel der Ablage: Die Wurzel des Dateisystems und alles unter /proc, /sys und /dev sind ausgeschlossen. Die Struktur wird hier nicht eingelesen.");
 inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
+// What the review card adds to its hint on a document with a note: the note.
+inline const QString hinweisGrund = QStringLiteral("Grund: %@");
 // The structure summary of the setup tab before the first read.
 inline const QString nochNichtEingelesen = QStringLiteral("noch nicht eingelesen");
 // What a movement line shows of a record: the stored action words

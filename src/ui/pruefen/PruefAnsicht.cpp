@@ -137,8 +137,15 @@ std::vector<PruefAnsicht::Hinweis> PruefAnsicht::hinweistabelle()
 {
     using Lage = Hinweislage;
     return {
-        {QStringLiteral("hinweis1"), tr_(T::keinTextErkanntBitte), true, {}, {},
-         [](const Lage& l) { return l.dok.fehler.has_value(); }, {}, {}},
+        // The note names why (a file that is empty, damaged or locked, a
+        // classification that failed), so the user can tell them apart.
+        {QStringLiteral("hinweis1"), QString(), true, {}, {},
+         [](const Lage& l) { return l.dok.fehler.has_value(); },
+         [](const Lage& l) {
+             return tr_(T::keinTextErkanntBitte) + QLatin1Char(' ') +
+                    Text::fuellen(tr_(T::hinweisGrund), {l.dok.fehler.value_or(QString())});
+         },
+         {}},
         {QStringLiteral("hinweis2"), tr_(T::perTexterkennungGelesenSchreibweisen), false, {}, {},
          [](const Lage& l) { return !l.dok.hatTextebene; }, {}, {}},
         {QStringLiteral("hinweis3"), QString(), true, tr_(T::beideVergleichen),

@@ -141,7 +141,7 @@ TEST_F(PruefAnsichtTest, HinweiseNachBedingungUndReihenfolge)
         vorschlag(db, p, 1, QStringLiteral("partner.pdf"), QStringLiteral("status='erledigt'"));
         // Every hint at once: note, no text layer, partner, old place, no counterpart, learned, checked.
         vorschlag(db, p, 2, QStringLiteral("alles.pdf"),
-                  QStringLiteral("fehler='leer', hat_textebene=0, aehnlich_zu=1, aehnlichkeit=0.876, "
+                  QStringLiteral("fehler='Durch ein Kennwort geschützt', hat_textebene=0, aehnlich_zu=1, aehnlichkeit=0.876, "
                                  "ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
                                  "gegenueber='', gelernt_von='Finanzamt', zweitmeinung=1"));
         // An unknown partner, an old place outside the structure: neither hint.
@@ -154,7 +154,7 @@ TEST_F(PruefAnsichtTest, HinweiseNachBedingungUndReihenfolge)
     ASSERT_EQ(aktuelleId(z), 2);
     PruefAnsicht a(z);
     const QStringList texte{
-        QStringLiteral("Kein Text erkannt. Bitte von Hand ausfüllen."),
+        QStringLiteral("Kein Text erkannt. Bitte von Hand ausfüllen. Grund: Durch ein Kennwort geschützt"),
         QStringLiteral("Per Texterkennung gelesen. Schreibweisen bitte prüfen."),
         QStringLiteral("Sehr ähnlich zu partner.pdf, 87 Prozent Übereinstimmung."),
         QStringLiteral("Vorschlag weicht vom heutigen Ort ab. Bisher: Privat/Jahresablage/Steuer"),
