@@ -421,6 +421,11 @@ inline const QString selbsttestAufgeraeumt = QStringLiteral("Reste eines Selbstt
 inline const QString selbsttestNichtAufgeraeumt = QStringLiteral("Reste eines Selbsttests ließen sich nicht ganz aufräumen. Übrig: %@");
 inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt nicht als Wurzel der Ablage: Die Wurzel des Dateisystems und alles unter /proc, /sys und /dev sind ausgeschlossen. Die Struktur wird hier nicht eingelesen.");
 inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
+// The classification stages of a run and their progress.
+inline const QString dokumenteEinordnen = QStringLiteral("Dokumente einordnen");
+inline const QString anzahlVonEingeordnet = QStringLiteral("%@ von %@ eingeordnet");
+inline const QString strittigeFaelleNachpruefen = QStringLiteral("Strittige Fälle nachprüfen");
+inline const QString anzahlVonNachgeprueft = QStringLiteral("%@ von %@ nachgeprüft");
 // The structure summary of the setup tab before the first read.
 inline const QString nochNichtEingelesen = QStringLiteral("noch nicht eingelesen");
 // What a movement line shows of a record: the stored action words
