@@ -2,10 +2,9 @@
 #include "archive/Datenbank.h"
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
-#include "archive/Ressourcen.h"
-#include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "hilfe/FakeOllama.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 
 #include "AnalyseZugang.h"
@@ -14,9 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
@@ -989,18 +986,7 @@ TEST_F(Zweitmeinung, FehlschlagMarkiertNurUndAbgelegtesBleibt)
 // they are published: in the interface language, like the stages before.
 TEST_F(Zweitmeinung, StufenUndFortschrittInDerSpracheDerOberflaeche)
 {
-    struct Sprachwahl {
-        Sprachwahl()
-        {
-            Ressourcen::fuerTestsSetzen(QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath())
-                                            .filePath(QStringLiteral("resources")));
-        }
-        ~Sprachwahl()
-        {
-            Sprache::gewaehlteKennung(QString());
-            Ressourcen::fuerTestsSetzen(QString());
-        }
-    } wahl;
+    const testhilfe::Sprachwahl wahl;
     dokument(QStringLiteral("brief.pdf"), QStringLiteral("Brief"));
     antworten[QStringLiteral("brief.pdf")] =
         modellSagt(antwortAus("2023-04-05", "Bank", "Privat", "Versicherung", "Haus", 0.5));
