@@ -232,9 +232,9 @@ QString schrittName(Schritt schritt)
     case Schritt::hashen: return tr_(T::gleicheDateienSuchen);
     case Schritt::lesen: return tr_(T::textLesen);
     case Schritt::suchen: return tr_(T::aehnlicheDokumenteSuchen);
-    case Schritt::einordnen: return QStringLiteral("Dokumente einordnen");
+    case Schritt::einordnen: return tr_(T::dokumenteEinordnen);
     case Schritt::regeln: return tr_(T::gelerntesAnwenden);
-    case Schritt::zweitmeinung: return QString::fromUtf8("Strittige Fälle nachprüfen");
+    case Schritt::zweitmeinung: return tr_(T::strittigeFaelleNachpruefen);
     }
     return QString();
 }

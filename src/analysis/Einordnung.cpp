@@ -10,7 +10,9 @@
 #include "analysis/Ollama.h"
 #include "archive/Lernen.h"
 #include "archive/Rechnungsrichtung.h"
+#include "archive/Sprache.h"
 #include "archive/Text.h"
+#include "archive/Textkatalog.h"
 
 #include <QJsonValue>
 
@@ -52,11 +54,13 @@ QList<qint64> ids(Datenbank& db, const QString& sql)
 
 // The per-document loop of both model stages: the stop test before each
 // document, its row with the stored text (a row that is gone is skipped
-// without progress), and the progress after it, "i von n" and `erledigt`.
-// `tat` returns false when the program ends: the loop then stops at once.
+// without progress), and the progress after it, `fortschritt` ("%@ von %@
+// ...") filled with i and n. `tat` returns false when the program ends: the
+// loop then stops at once.
 void jedesDokument(Analyse::Lauf& lauf, const QList<qint64>& liste, Analyse::Uhr::time_point beginn,
-                   const QString& erledigt, const std::function<bool(qint64, const Datenbank::Zeile&)>& tat)
+                   const QString& fortschritt, const std::function<bool(qint64, const Datenbank::Zeile&)>& tat)
 {
+    const QString muster = tr_(fortschritt);
     const qint64 n = liste.size();
     for (qint64 i = 1; i <= n; ++i) {
         if (lauf.abbrechen() || Analysearbeit::programmEndet())
@@ -68,7 +72,7 @@ void jedesDokument(Analyse::Lauf& lauf, const QList<qint64>& liste, Analyse::Uhr
         if (!tat(id, zeilen.front()))
             return;
         lauf.anteil(double(i) / double(n));
-        lauf.meldung(QString::number(i) + QStringLiteral(" von ") + QString::number(n) + erledigt);
+        lauf.meldung(Text::fuellen(muster, {QString::number(i), QString::number(n)}));
         lauf.restzeit(Analyse::restzeit(beginn, i, n));
     }
     lauf.anteil(0);
@@ -328,7 +332,7 @@ void Analyse::einordnen(Lauf& lauf)
         schreibenGeprueft(lauf, Schritt::einordnen, sql, werte);
     };
 
-    jedesDokument(lauf, liste, beginn, QStringLiteral(" eingeordnet"), [&](qint64 id, const Datenbank::Zeile& zeile) {
+    jedesDokument(lauf, liste, beginn, T::anzahlVonEingeordnet, [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));
         const QString dateiname = zeile.text(QStringLiteral("dateiname"));
         const QString altOrdner = zeile.text(QStringLiteral("alt_ordner"));
@@ -449,7 +453,7 @@ void Analyse::zweitmeinungEinholen(Lauf& lauf)
         "jahr=?, konfidenz=?, zweitmeinung=1 WHERE id=? AND status='bereit'");
     const QString misserfolg = QStringLiteral("UPDATE dokumente SET zweitmeinung=1 WHERE id=?");
 
-    jedesDokument(lauf, liste, beginn, QString::fromUtf8(" nachgeprüft"), [&](qint64 id, const Datenbank::Zeile& zeile) {
+    jedesDokument(lauf, liste, beginn, T::anzahlVonNachgeprueft, [&](qint64 id, const Datenbank::Zeile& zeile) {
         const QString text = zeile.text(QStringLiteral("text"));
         const QString dateiname = zeile.text(QStringLiteral("dateiname"));
         const Profil profil = lauf.profil();

@@ -428,6 +428,11 @@ inline const QString zielordnerUngeeignet = QStringLiteral("Dieser Ordner taugt 
 inline const QString nameVergebenNummer = QStringLiteral("Dieser Name ist dort schon vergeben, darum bekommt die Datei eine Nummer.");
 // What the review card adds to its hint on a document with a note: the note.
 inline const QString hinweisGrund = QStringLiteral("Grund: %@");
+// The classification stages of a run and their progress.
+inline const QString dokumenteEinordnen = QStringLiteral("Dokumente einordnen");
+inline const QString anzahlVonEingeordnet = QStringLiteral("%@ von %@ eingeordnet");
+inline const QString strittigeFaelleNachpruefen = QStringLiteral("Strittige Fälle nachprüfen");
+inline const QString anzahlVonNachgeprueft = QStringLiteral("%@ von %@ nachgeprüft");
 // The structure summary of the setup tab before the first read.
 inline const QString nochNichtEingelesen = QStringLiteral("noch nicht eingelesen");
 // What a movement line shows of a record: the stored action words

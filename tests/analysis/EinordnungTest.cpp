@@ -4,6 +4,7 @@
 #include "archive/Profil.h"
 #include "archive/Text.h"
 #include "hilfe/FakeOllama.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 
 #include "AnalyseZugang.h"
@@ -979,6 +980,42 @@ TEST_F(Zweitmeinung, FehlschlagMarkiertNurUndAbgelegtesBleibt)
 
     laufen();
     EXPECT_TRUE(server.anfragen().isEmpty());
+}
+
+// The run tab shows the stage and the progress of both model stages as
+// they are published: in the interface language, like the stages before.
+TEST_F(Zweitmeinung, StufenUndFortschrittInDerSpracheDerOberflaeche)
+{
+    const testhilfe::Sprachwahl wahl;
+    dokument(QStringLiteral("brief.pdf"), QStringLiteral("Brief"));
+    antworten[QStringLiteral("brief.pdf")] =
+        modellSagt(antwortAus("2023-04-05", "Bank", "Privat", "Versicherung", "Haus", 0.5));
+
+    const struct {
+        const char* sprache;
+        QStringList stufen;
+        QStringList meldungen;
+    } faelle[] = {
+        {"de",
+         {QStringLiteral("Dokumente einordnen"), QString::fromUtf8("Strittige Fälle nachprüfen")},
+         {QStringLiteral("1 von 1 eingeordnet"), QString::fromUtf8("1 von 1 nachgeprüft")}},
+        {"en",
+         {QStringLiteral("Classifying documents"), QStringLiteral("Double-checking doubtful cases")},
+         {QStringLiteral("1 of 1 classified"), QStringLiteral("1 of 1 double-checked")}},
+    };
+    for (const auto& fall : faelle) {
+        Sprache::gewaehlteKennung(QString::fromLatin1(fall.sprache));
+        db->ausfuehren(QStringLiteral("UPDATE dokumente SET status='neu', vorschlag=NULL, zweitmeinung=NULL"));
+        laufen();
+        EXPECT_EQ(gefragt().size(), 2) << fall.sprache;
+        QStringList gezeigt;
+        for (const QString& s : stufen)
+            if (!s.isEmpty() && !gezeigt.contains(s))
+                gezeigt.append(s);
+        EXPECT_EQ(gezeigt, fall.stufen) << fall.sprache;
+        for (const QString& m : fall.meldungen)
+            EXPECT_TRUE(meldungen.contains(m)) << fall.sprache << ": " << meldungen.join(" | ").toStdString();
+    }
 }
 
 } // namespace

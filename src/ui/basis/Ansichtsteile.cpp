@@ -8,10 +8,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMetaObject>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -262,6 +264,15 @@ void setzen(QLabel* l, const QString& text)
 {
     if (l->text() != text)
         l->setText(text);
+}
+
+void setzen(QLineEdit* feld, const QString& text)
+{
+    if (feld->text() == text)
+        return;
+    const QSignalBlocker sperre(feld);
+    feld->setText(text);
+    feld->setCursorPosition(0);
 }
 
 QString verbunden(const QStringList& teile)

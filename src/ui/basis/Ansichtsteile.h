@@ -20,6 +20,7 @@ class Kurzzeile;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QVariantAnimation;
@@ -113,6 +114,10 @@ QVBoxLayout* spalte(QWidget* w, int abstand);
 QWidget* spaltenflaeche(int abstand, QVBoxLayout** spalte, QWidget* eltern = nullptr);
 // Sets a label's text only when it differs.
 void setzen(QLabel* l, const QString& text);
+// Sets a field's text from the state only when it differs, without its
+// signals, and shows it from its beginning however long it is (Qt puts the
+// cursor at the end, which hides the start of a value wider than the field).
+void setzen(QLineEdit* feld, const QString& text);
 // The non-empty parts joined by " · ".
 QString verbunden(const QStringList& teile);
 // Removes every item of a layout; its widgets are hidden and deleted later,

@@ -43,14 +43,6 @@ constexpr int modellRuhezeit = 700;
 // The model server's download page.
 const QString ollamaSeite = QStringLiteral("https://ollama.com/download");
 
-void textSetzen(QLineEdit* feld, const QString& text)
-{
-    if (feld->text() == text)
-        return;
-    const QSignalBlocker sperre(feld);
-    feld->setText(text);
-}
-
 // A folder warning row shows its text, and only while there is one.
 void ordnerWarnungSetzen(Zustandszeile* zeile, const QString& text)
 {
@@ -471,7 +463,7 @@ void EinrichtungAnsicht::ordnerAlsAusnahme()
 // ---------------------------------------------------------------------------
 // Naming and target
 
-QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QString& name)
+QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, QLineEdit* feld, const QString& name)
 {
     auto* leiste = new QWidget;
     leiste->setObjectName(name);
@@ -482,8 +474,14 @@ QWidget* EinrichtungAnsicht::bausteinleiste(QString Profil::*vorlage, const QStr
         chip->setToolTip(b.erklaerung());
         chip->setFocusPolicy(Qt::NoFocus);
         const QString zeichen = u'{' + b.rohwert() + u'}';
-        connect(chip, &QPushButton::clicked, this,
-                [this, vorlage, zeichen] { aendern([&](Profil& p) { p.*vorlage += zeichen; }); });
+        connect(chip, &QPushButton::clicked, this, [this, vorlage, feld, zeichen] {
+            aendern([&](Profil& p) { p.*vorlage += zeichen; });
+            // The field shows its end, where the chip's token went.
+            if (const std::optional<Profil> p = zustand_.aktiv()) {
+                teile::setzen(feld, (*p).*vorlage);
+                feld->end(false);
+            }
+        });
         fluss->addWidget(chip);
     }
     return leiste;
@@ -496,13 +494,13 @@ QWidget* EinrichtungAnsicht::benennung()
     benennung_.vorlage = textfeld(&Profil::namensVorlage, QStringLiteral("namensVorlage"));
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenDateinamen), tr_(T::bausteineInGeschweiftenKlammern),
                                   benennung_.vorlage, w));
-    spalte->addWidget(bausteinleiste(&Profil::namensVorlage, QStringLiteral("namensBausteine")));
+    spalte->addWidget(bausteinleiste(&Profil::namensVorlage, benennung_.vorlage, QStringLiteral("namensBausteine")));
     return w;
 }
 
 void EinrichtungAnsicht::benennungAbgleichen(const Profil& p)
 {
-    textSetzen(benennung_.vorlage, p.namensVorlage);
+    teile::setzen(benennung_.vorlage, p.namensVorlage);
 }
 
 Zustandszeile* EinrichtungAnsicht::ordnerWarnzeile(const QString& name)
@@ -563,7 +561,7 @@ QWidget* EinrichtungAnsicht::ziel()
     ziel_.vorlage = textfeld(&Profil::pfadVorlage, QStringLiteral("pfadVorlage"));
     spalte->addWidget(schmalesFeld(tr_(T::vorlageFuerDenZielpfad), tr_(T::ordnerebenenDurchSchraegstrichGetrennt),
                                   ziel_.vorlage, w));
-    spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, QStringLiteral("pfadBausteine")));
+    spalte->addWidget(bausteinleiste(&Profil::pfadVorlage, ziel_.vorlage, QStringLiteral("pfadBausteine")));
 
     auto* ordner = new QWidget(w);
     auto* zweiFelder = new Feldreihe(ordner, 12);
@@ -599,9 +597,9 @@ void EinrichtungAnsicht::zielAbgleichen(const Profil& p)
     // The symbol follows the branches now, not the message.
     z.meldung->setzen(!p.zweige.isEmpty(), strukturMeldung_);
 
-    textSetzen(z.vorlage, p.pfadVorlage);
-    textSetzen(z.auffangOrdner, p.auffangOrdner);
-    textSetzen(z.dublettenOrdner, p.dublettenOrdner);
+    teile::setzen(z.vorlage, p.pfadVorlage);
+    teile::setzen(z.auffangOrdner, p.auffangOrdner);
+    teile::setzen(z.dublettenOrdner, p.dublettenOrdner);
 
     QStringList teile;
     const auto pruefen = [&teile](const QString& name, const QString& statt) {
@@ -729,17 +727,17 @@ void EinrichtungAnsicht::erkennungAbgleichen(const Profil& p)
 {
     const Erkennungsteile& e = erkennung_;
     e.eigentuemer->textSetzen(p.eigentuemer);
-    textSetzen(e.modell, p.modell);
-    textSetzen(e.modellGross, p.modellGross);
-    textSetzen(e.ocrSprache, p.ocrSprache);
+    teile::setzen(e.modell, p.modell);
+    teile::setzen(e.modellGross, p.modellGross);
+    teile::setzen(e.ocrSprache, p.ocrSprache);
     // The addresses field keeps its own text while it has the focus and
     // the list is the one it wrote.
     if (!anschriften_->hasFocus() || p.eigeneAnschriften != geschriebeneAnschriften_) {
         geschriebeneAnschriften_ = p.eigeneAnschriften;
         anschriften_->textSetzen(Einrichtung::anschriftenText(p.eigeneAnschriften));
     }
-    textSetzen(e.rubrikAusgang, p.rubrikAusgang);
-    textSetzen(e.rubrikEingang, p.rubrikEingang);
+    teile::setzen(e.rubrikAusgang, p.rubrikAusgang);
+    teile::setzen(e.rubrikEingang, p.rubrikEingang);
     const QSignalBlocker sperre(e.zweitmeinung);
     e.zweitmeinung->setChecked(p.zweitmeinung);
 }

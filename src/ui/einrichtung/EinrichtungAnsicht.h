@@ -50,7 +50,9 @@ private:
     QWidget* benennung();
     QWidget* ziel();
     QWidget* erkennung();
-    QWidget* bausteinleiste(QString Profil::*vorlage, const QString& name);
+    // The chips of a template; a click adds its token to the end of the
+    // template that `feld` shows.
+    QWidget* bausteinleiste(QString Profil::*vorlage, QLineEdit* feld, const QString& name);
     QLineEdit* textfeld(QString Profil::*feld, const QString& name);
     // The source or the target row's warning about the two folders; shown
     // only while there is one.

@@ -49,16 +49,6 @@ Text* umbruch(const QString& name, const QFont& schrift, const QColor& farbe, QW
     return t;
 }
 
-// A text from the document shows from its beginning, however long it is.
-void textSetzen(QLineEdit* feld, const QString& text)
-{
-    if (feld->text() != text) {
-        const QSignalBlocker sperre(feld);
-        feld->setText(text);
-        feld->setCursorPosition(0);
-    }
-}
-
 // Fills a choice with its entries only when they changed, and selects the
 // entry standing for `wert` (none when no entry does).
 void auswahlSetzen(QComboBox* auswahl, const QList<Pruefregeln::Eintrag>& eintraege, const QString& wert)
@@ -606,10 +596,10 @@ void PruefAnsicht::auffrischen()
 void PruefAnsicht::formularAuffrischen(const Profil& p)
 {
     const Dokument& e = *entwurf_;
-    textSetzen(datum_, e.datum);
-    textSetzen(gegenueber_, e.gegenueber);
-    textSetzen(titel_, e.titel);
-    textSetzen(jahr_, e.jahr);
+    teile::setzen(datum_, e.datum);
+    teile::setzen(gegenueber_, e.gegenueber);
+    teile::setzen(titel_, e.titel);
+    teile::setzen(jahr_, e.jahr);
     auswahlSetzen(zweig_, Pruefregeln::zweigEintraege(p), e.zweig);
     auswahlSetzen(ablage_, Pruefregeln::ablageEintraege(p, e.zweig), e.ablage);
     auswahlSetzen(rubrik_, Pruefregeln::rubrikEintraege(p, e.zweig, e.ablage, tr_(T::ohneRubrik)), e.rubrik);

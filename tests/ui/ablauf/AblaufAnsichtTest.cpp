@@ -8,6 +8,7 @@
 #include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWerkzeuge.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/AnsichtPruefung.h"
@@ -530,6 +531,32 @@ TEST_F(AblaufAnsichtTest, ZaehlerUndSumme)
     for (const auto& f : faelle)
         EXPECT_EQ(kind<QLabel>(&ohne, f.zahl)->text(), QString::number(f.anzahl)) << f.status;
     EXPECT_EQ(kind<QLabel>(&ohne, "zahlGesamt")->text(), QStringLiteral("21"));
+}
+
+// The rows of the status table read alike in both delivered languages: each
+// label begins with a capital letter, the nouns ("Dubletten") as the words
+// of a status ("einsortiert").
+TEST_F(AblaufAnsichtTest, ZeilenDerTabelleBeginnenGross)
+{
+    const testhilfe::Sprachwahl wahl;
+    Zustand z;
+    for (const char* sprache : {"de", "en"}) {
+        Sprache::gewaehlteKennung(QString::fromLatin1(sprache));
+        AblaufVorschau v(z);
+        v.show();
+        zeichnen();
+        QStringList marken;
+        for (const char* zahl : {"zahlNeu", "zahlBereit", "zahlErledigt", "zahlZurueckgestellt", "zahlDubletten",
+                                 "zahlAussortiert", "zahlGesamt"}) {
+            QWidget* reihe = kind<QLabel>(&v, zahl)->parentWidget();
+            for (QLabel* l : reihe->findChildren<QLabel*>())
+                if (l->objectName().isEmpty())
+                    marken.append(l->text());
+        }
+        ASSERT_EQ(marken.size(), 7) << sprache;
+        for (const QString& marke : marken)
+            EXPECT_TRUE(marke.front().isUpper()) << sprache << ": " << marke.toStdString();
+    }
 }
 
 void lernen(const std::shared_ptr<Datenbank>& db, const QByteArray& schluessel, const QByteArray& anzeige, const char* zweig,

@@ -42,9 +42,12 @@ protected:
         return ansicht;
     }
 
+    // Types at the end of the field's text, as after a click behind it.
     static void tippen(QWidget* feld, const QString& text)
     {
         feld->setFocus();
+        if (auto* zeile = qobject_cast<QLineEdit*>(feld))
+            zeile->end(false);
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_unknown, QString(c), Qt::NoModifier);
         ruhen();
@@ -232,6 +235,7 @@ TEST_F(EinrichtungAnsichtTest, EingabeDirektVorDemSchliessenWirdGespeichert)
     auto ansicht = ansichtMit({neues(QStringLiteral("A"))});
     auto* feld = finden<QLineEdit>(ansicht.get(), QStringLiteral("modell"));
     feld->setFocus();
+    feld->end(false);
     QTest::sendKeyEvent(QTest::Click, feld, Qt::Key_X, QStringLiteral("x"), Qt::NoModifier);
     ansicht.reset();
     EXPECT_EQ(Profilspeicher::laden().value(0).modell, QStringLiteral("qwen3:4bx"));
@@ -266,6 +270,59 @@ TEST_F(EinrichtungAnsichtTest, BausteinWirdAmEndeAngehaengt)
     ASSERT_EQ(chips.size(), 9);
     EXPECT_EQ(chips[8]->text(), QStringLiteral("Bisheriger Name"));
     EXPECT_EQ(chips[8]->toolTip(), QStringLiteral("Dateiname vor der Umbenennung"));
+}
+
+// A value wider than its field shows from its beginning, also after another
+// profile became active: a template cut at its start would look broken
+// ("datum} {gegenueber}"). A chip's token goes to the end, and the field
+// shows that end.
+TEST_F(EinrichtungAnsichtTest, LangeWerteZeigenIhrenAnfang)
+{
+    const auto lang = [](Profil p, const QString& zusatz) {
+        p.namensVorlage = QStringLiteral("{datum} {gegenueber} - {titel} - {zweig} - {ablage} - ") + zusatz;
+        p.pfadVorlage = QStringLiteral("{zweig}/{ablage}/{jahr}/{rubrik}/{gegenueber}/") + zusatz;
+        p.auffangOrdner = QStringLiteral("Auffang für alles Unklare aus dem Briefkasten ") + zusatz;
+        p.dublettenOrdner = QStringLiteral("Doppelte Stücke aus dem Scanner im Keller ") + zusatz;
+        p.modell = QStringLiteral("sehr-langer-modellname-mit-vielen-teilen:") + zusatz;
+        p.modellGross = QStringLiteral("noch-laengerer-modellname-fuer-strittige-faelle:") + zusatz;
+        p.ocrSprache = QStringLiteral("deu+eng+fra+ita+") + zusatz;
+        p.rubrikAusgang = QStringLiteral("Ausgangsrechnungen aus dem eigenen Betrieb ") + zusatz;
+        p.rubrikEingang = QStringLiteral("Eingangsrechnungen von Lieferanten und Handwerkern ") + zusatz;
+        return p;
+    };
+    const Profil a = lang(neues(QStringLiteral("A")), QStringLiteral("eins"));
+    const Profil b = lang(neues(QStringLiteral("B")), QStringLiteral("zwei"));
+    auto ansicht = ansichtMit({a, b});
+    ansicht->resize(420, 900);
+    ruhen();
+    const QStringList felder = {QStringLiteral("namensVorlage"), QStringLiteral("pfadVorlage"),
+                                QStringLiteral("auffangOrdner"),  QStringLiteral("dublettenOrdner"),
+                                QStringLiteral("modell"),         QStringLiteral("modellGross"),
+                                QStringLiteral("ocrSprache"),     QStringLiteral("rubrikAusgang"),
+                                QStringLiteral("rubrikEingang")};
+    const auto anfangZeigen = [&](const QString& endung) {
+        for (const QString& name : felder) {
+            auto* feld = finden<QLineEdit>(ansicht.get(), name);
+            ASSERT_NE(feld, nullptr);
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(feld->text().endsWith(endung));
+            // Wider than the field, and its first character at the field's left.
+            EXPECT_GT(feld->fontMetrics().horizontalAdvance(feld->text()), feld->width());
+            EXPECT_EQ(feld->cursorPosition(), 0);
+            EXPECT_LT(feld->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), feld->width() / 4);
+        }
+    };
+    anfangZeigen(QStringLiteral("eins"));
+    z->setAktiv(b);
+    fertig();
+    anfangZeigen(QStringLiteral("zwei"));
+
+    auto* vorlage = finden<QLineEdit>(ansicht.get(), QStringLiteral("namensVorlage"));
+    klicken(finden(ansicht.get(), QStringLiteral("namensBausteine"))->findChild<QPushButton*>(QStringLiteral("baustein_jahr")));
+    fertig();
+    EXPECT_TRUE(vorlage->text().endsWith(QStringLiteral("zwei{jahr}")));
+    EXPECT_EQ(vorlage->cursorPosition(), vorlage->text().size());
+    EXPECT_GT(vorlage->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), vorlage->width() / 2);
 }
 
 TEST_F(EinrichtungAnsichtTest, BausteinleisteBrichtInSchmalerSpalteUm)
