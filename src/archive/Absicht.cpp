@@ -3,42 +3,14 @@
 #include "archive/Dateien.h"
 #include "archive/Text.h"
 
-#include <QFile>
-
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<void (*)(Absicht::Haltepunkt)> haltBeobachter{nullptr};
-
-struct Prozessstand {
-    char zustand = '?';
-    QByteArray beginn; // start time in clock ticks since boot
-};
-
-// State and start time of a running process, from /proc; none when there is
-// no such process (or no /proc).
-std::optional<Prozessstand> prozessstand(qint64 pid)
-{
-    QFile datei(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!datei.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = datei.readAll();
-    // The name in parentheses may hold blanks and parentheses itself.
-    const qsizetype ende = text.lastIndexOf(')');
-    if (ende < 0)
-        return std::nullopt;
-    const QList<QByteArray> felder = text.mid(ende + 1).simplified().split(' ');
-    // Field 3 of the line is the state, field 22 the start time.
-    if (felder.size() < 20 || felder[0].isEmpty())
-        return std::nullopt;
-    return Prozessstand{felder[0][0], felder[19]};
-}
 
 } // namespace
 
@@ -74,7 +46,7 @@ const QString& Absicht::prozessKennung()
     std::lock_guard<std::mutex> sperre(schloss);
     const qint64 pid = ::getpid();
     if (fuer != pid) {
-        const std::optional<Prozessstand> stand = prozessstand(pid);
+        const std::optional<Dateien::Prozessstand> stand = Dateien::prozessstand(pid);
         kennung = QString::number(pid) + QLatin1Char(':') + (stand ? QString::fromLatin1(stand->beginn) : QString());
         fuer = pid;
     }
@@ -89,10 +61,12 @@ bool Absicht::prozessLebt() const
     if (!ok || pid <= 0)
         return false;
     const QString beginn = teile.value(1);
+    if (!Dateien::prozessLaeuft(pid))
+        return false;
     if (beginn.isEmpty()) // made without /proc: the process id alone
-        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-    const std::optional<Prozessstand> stand = prozessstand(pid);
-    return stand && stand->zustand != 'Z' && stand->zustand != 'X' && QString::fromLatin1(stand->beginn) == beginn;
+        return true;
+    const std::optional<Dateien::Prozessstand> stand = Dateien::prozessstand(pid);
+    return stand && QString::fromLatin1(stand->beginn) == beginn;
 }
 
 int Absicht::festhalten(Datenbank& db)

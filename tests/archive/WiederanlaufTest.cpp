@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 #include <sys/wait.h>
@@ -224,28 +225,34 @@ TEST(Wiederanlauf, AbbruchAnJederStelleEndetGanzOderGarNicht)
 TEST(Wiederanlauf, LageAufDerPlatte)
 {
     using A = Absicht::Art;
+    // A killed copy's hidden beginning beside the target: none, or one of a
+    // process that has ended, or that has ended and is not yet reaped by its
+    // parent (a zombie).
+    enum class Teil { keiner, beendet, unbeerdigt };
     const struct {
         const char* was;
         A art;
         const char* amZiel; // content at the target, none: nothing there
         bool original;      // the file still at its origin
         bool lebt;          // the intent's process still runs
-        bool teil;          // a killed copy's hidden beginning beside the target
+        Teil teil;
         qint64 nachgetragen, nichtAusgefuehrt, entfernt, fehlt;
         const char* status;
         bool zielBleibt;
     } faelle[] = {
-        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, false, 1, 0, 0, 0, "erledigt", true},
-        {"a copy cut short", A::kopieren, "PDF a", true, false, false, 0, 0, 1, 0, "bereit", false},
-        {"another file at the copy's place", A::kopieren, "fremd", true, false, false, 0, 1, 0, 0, "bereit", true},
-        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, false, 1, 0, 0, 1, "fehlt", true},
-        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false, false, 0,
-         0, 1, 0, "bereit", false},
-        {"a finished move", A::verschieben, "PDF a, ganz", false, false, false, 1, 0, 0, 0, "erledigt", true},
-        {"a file at neither place", A::verschieben, nullptr, false, false, false, 0, 0, 0, 1, "fehlt", false},
-        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true, false, 0, 0, 0,
-         0, "bereit", true},
-        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, true, 0, 1, 1, 0, "bereit", false},
+        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
+        {"a copy cut short", A::kopieren, "PDF a", true, false, Teil::keiner, 0, 0, 1, 0, "bereit", false},
+        {"another file at the copy's place", A::kopieren, "fremd", true, false, Teil::keiner, 0, 1, 0, 0, "bereit", true},
+        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 1, "fehlt", true},
+        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false,
+         Teil::keiner, 0, 0, 1, 0, "bereit", false},
+        {"a finished move", A::verschieben, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
+        {"a file at neither place", A::verschieben, nullptr, false, false, Teil::keiner, 0, 0, 0, 1, "fehlt", false},
+        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true,
+         Teil::keiner, 0, 0, 0, 0, "bereit", true},
+        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, Teil::beendet, 0, 1, 1, 0, "bereit", false},
+        {"a copy killed under its hidden name, its process not yet reaped", A::kopieren, nullptr, true, false,
+         Teil::unbeerdigt, 0, 1, 1, 0, "bereit", false},
     };
     // The id of a process that has ended.
     const pid_t beendet = ::fork();
@@ -253,6 +260,15 @@ TEST(Wiederanlauf, LageAufDerPlatte)
     if (beendet == 0)
         ::_exit(0);
     ::waitpid(beendet, nullptr, 0);
+    // One that has ended and is left unreaped until the end of the test.
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+    const std::unique_ptr<void, std::function<void(void*)>> beerdigen(
+        &info, [zombie](void*) { ::waitpid(zombie, nullptr, 0); });
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
         QTemporaryDir dir;
@@ -267,8 +283,9 @@ TEST(Wiederanlauf, LageAufDerPlatte)
         if (!fall.original) {
             ASSERT_TRUE(QFile::remove(f.quelle()));
         }
-        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil").arg(beendet);
-        if (fall.teil) {
+        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil")
+                                                       .arg(fall.teil == Teil::unbeerdigt ? zombie : beendet);
+        if (fall.teil != Teil::keiner) {
             ASSERT_TRUE(testhilfe::schreiben(teil, "PDF"));
         }
 
