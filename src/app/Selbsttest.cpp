@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -197,15 +198,6 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     Profil kopie = profil;
     kopie.kopieren = kopieren;
 
-    const std::optional<QString> ordner = kopie.protokollURL();
-    const std::shared_ptr<Protokollbuch> buch = ordner ? Protokollbuch::anlegen(*ordner, kopie) : nullptr;
-    if (!buch) {
-        p.fehler.push_back(QStringLiteral("Protokoll konnte nicht angelegt werden"));
-        return;
-    }
-    const QString datei = buch->datei();
-    Ablagewerk werk(db, kopie, buch, std::make_shared<Ablagewerk::Zaehler>());
-
     // A document whose source entry is a symbolic link stays out: filing
     // would put the bytes it leads to in its place.
     std::vector<Dokument> dokumente;
@@ -217,6 +209,39 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
         else
             dokumente.push_back(std::move(dok));
     }
+
+    // The protocol file of a block that files is marked before it is made:
+    // a kill at any moment after leaves nothing the next start does not
+    // find. The file of a block without documents names nothing and stays
+    // unmarked.
+    QString vorgemerkt;
+    QString nichtVorgemerkt;
+    const auto vormerken = [&](const QString& pfad) {
+        nichtVorgemerkt = Selbsttestspur::vormerken(db, pfad, vorgemerkt);
+        if (nichtVorgemerkt.isEmpty())
+            vorgemerkt = pfad;
+        return nichtVorgemerkt;
+    };
+    const std::optional<QString> ordner = kopie.protokollURL();
+    const std::shared_ptr<Protokollbuch> buch =
+        ordner ? Protokollbuch::anlegen(*ordner, kopie, nullptr,
+                                        dokumente.empty() ? std::function<QString(const QString&)>() : vormerken)
+               : nullptr;
+    if (!buch) {
+        // A mark of a file that was not made goes again.
+        if (!vorgemerkt.isEmpty())
+            Selbsttestspur::abschliessen(db, vorgemerkt);
+        if (!nichtVorgemerkt.isEmpty())
+            p.pruefe(false, QStringLiteral("Protokoll ließ sich nicht vormerken, Block nicht durchgelaufen: ") +
+                                nichtVorgemerkt);
+        else
+            p.fehler.push_back(QStringLiteral("Protokoll konnte nicht angelegt werden"));
+        return;
+    }
+    schritt("angelegt");
+    const QString datei = buch->datei();
+    Ablagewerk werk(db, kopie, buch, std::make_shared<Ablagewerk::Zaehler>());
+
     if (verknuepft > 0)
         drucken(QStringLiteral("  ausgelassen: ") + QString::number(verknuepft) +
                 QStringLiteral(" Dokumente mit symbolischer Verknüpfung als Quelle"));
@@ -224,15 +249,6 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
         const QString text = QStringLiteral("keine bereiten Dokumente vorhanden, Block nicht durchgelaufen");
         drucken(QStringLiteral("  FEHLER ") + text);
         p.fehler.push_back(text);
-        return;
-    }
-    if (const QString grund = Selbsttestspur::vormerken(db, datei); !grund.isEmpty()) {
-        // An unmarked protocol that names nothing goes again.
-        try {
-            Dateien::entfernen(datei);
-        } catch (const Datenbank::Fehler&) {
-        }
-        p.pruefe(false, QStringLiteral("Protokoll ließ sich nicht vormerken, Block nicht durchgelaufen: ") + grund);
         return;
     }
 

@@ -177,9 +177,12 @@ QString sichern(const std::shared_ptr<Datenbank>& db)
     return rc == 0 ? QString() : Datenbank::nichtGeschrieben(rc);
 }
 
-QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei)
+QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei, const QString& statt)
 {
-    const int rc = db->ausfuehren(QStringLiteral("INSERT INTO selbsttest (art, inhalt) VALUES ('protokoll', ?)"), {datei});
+    const int rc = statt.isEmpty()
+        ? db->ausfuehren(QStringLiteral("INSERT INTO selbsttest (art, inhalt) VALUES ('protokoll', ?)"), {datei})
+        : db->ausfuehren(QStringLiteral("UPDATE selbsttest SET inhalt=? WHERE art='protokoll' AND inhalt=?"),
+                         {datei, statt});
     return rc == 0 ? QString() : Datenbank::nichtGeschrieben(rc);
 }
 

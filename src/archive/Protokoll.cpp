@@ -179,7 +179,8 @@ size_t qHash(const Protokollzeile& z, size_t seed)
 // ---------------------------------------------------------------------------
 // The book
 
-std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil, QString* grund)
+std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil, QString* grund,
+                                                     const std::function<QString(const QString&)>& vorher)
 {
     const auto ohneBuch = [grund](const QString& warum) {
         if (grund)
@@ -200,6 +201,12 @@ std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, con
     for (int n = 1; n <= 10000 && datei.isEmpty(); ++n) {
         const QString name = stamm + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".jsonl");
         const QString pfad = QDir(aufDisk).filePath(name);
+        if (Dateien::belegt(pfad))
+            continue;
+        if (vorher) {
+            if (const QString nein = vorher(pfad); !nein.isEmpty())
+                return ohneBuch(nein);
+        }
         try {
             if (Dateien::anlegen(pfad, QByteArray()))
                 datei = pfad;

@@ -73,9 +73,12 @@ public:
     // Creates the folder and a new protocol file with the profile's header;
     // no book when either cannot be created or the header cannot be written
     // (then `grund`, when given, gets the reason). An existing file is never
-    // replaced.
+    // replaced. `vorher`, when given, is told each free name before a file
+    // of that name is made, so the caller can record it first; a text it
+    // gives back is a reason, and then no file is made.
     static std::shared_ptr<Protokollbuch> anlegen(const QString& ordner, const Profil& profil,
-                                                  QString* grund = nullptr);
+                                                  QString* grund = nullptr,
+                                                  const std::function<QString(const QString&)>& vorher = {});
 
     const QString& datei() const { return datei_; }
 

@@ -873,10 +873,12 @@ TEST_F(SelbsttestTest, AbgebrochenWirdBeimNaechstenStartZurueckgenommen)
         int zurueckgedreht; // -1: the self-test had cleaned up itself
     } faelle[] = {
         {"after the mark, before any filing", "gesichert", 1, Start::bericht, 0},
+        {"after the move block's protocol file was made", "angelegt", 1, Start::bericht, 0},
         {"after the first accept", "uebernommen", 1, Start::bericht, 1},
         {"after the move block's filings", "uebernommen", 2, Start::fenster, 2},
         {"after the move block's rollback", "zurueckgedreht", 1, Start::bericht, 0},
         {"after the move block's protocol went", "abgeschlossen", 1, Start::fenster, 0},
+        {"after the copy block's protocol file was made", "angelegt", 2, Start::fenster, 0},
         {"after the first copy", "uebernommen", 3, Start::bericht, 1},
         {"after the copy block's filings", "uebernommen", 4, Start::selbsttest, 2},
         {"after the copy block's rollback", "zurueckgedreht", 2, Start::fenster, 0},
