@@ -198,16 +198,38 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     Profil kopie = profil;
     kopie.kopieren = kopieren;
 
-    // A document whose source entry is a symbolic link stays out: filing
-    // would put the bytes it leads to in its place.
+    Ablagewerk werk(db, kopie, nullptr, std::make_shared<Ablagewerk::Zaehler>());
+
+    // Only what the block's rollback takes back is filed. Left out: a
+    // document whose source entry is a symbolic link (filing would put the
+    // bytes it leads to in its place); one whose file or target lies outside
+    // the profile's folders, also through a link on the way (the rollback
+    // acts only inside them); one whose file lies at its filing place
+    // already (the rollback moves nothing back onto a place that is taken).
+    const Protokollbuch::Ordner eigene{kopie.quelle, kopie.zielWurzel};
     std::vector<Dokument> dokumente;
-    qint64 verknuepft = 0;
+    qint64 verknuepft = 0, hinaus = 0, schonDa = 0;
     for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' ORDER BY id"))) {
         Dokument dok(zeile);
-        if (QFileInfo(Dateien::aufloesen(dok.pfad)).isSymLink())
+        if (QFileInfo(Dateien::aufloesen(dok.pfad)).isSymLink()) {
             ++verknuepft;
-        else
-            dokumente.push_back(std::move(dok));
+            continue;
+        }
+        // Without a target root accepting refuses and moves nothing.
+        if (!kopie.zielWurzel.isEmpty()) {
+            const QString ordner = werk.zielordner(dok.zweig, dok.ablage, dok.rubrik, dok.jahr);
+            const QString name = werk.dateiname(dok);
+            if (!Protokollbuch::innerhalb(dok.pfad, eigene) ||
+                !Protokollbuch::innerhalb(ordner + QLatin1Char('/') + name, eigene)) {
+                ++hinaus;
+                continue;
+            }
+            if (werk.ablageort(dok, ordner, name).liegtDa) {
+                ++schonDa;
+                continue;
+            }
+        }
+        dokumente.push_back(std::move(dok));
     }
 
     // The protocol file of a block that files is marked before it is made:
@@ -240,11 +262,14 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     }
     schritt("angelegt");
     const QString datei = buch->datei();
-    Ablagewerk werk(db, kopie, buch, std::make_shared<Ablagewerk::Zaehler>());
+    werk.buch = buch;
 
-    if (verknuepft > 0)
-        drucken(QStringLiteral("  ausgelassen: ") + QString::number(verknuepft) +
-                QStringLiteral(" Dokumente mit symbolischer Verknüpfung als Quelle"));
+    for (const auto& [menge, was] :
+         {std::pair{verknuepft, "Dokumente mit symbolischer Verknüpfung als Quelle"},
+          std::pair{hinaus, "Dokumente, deren Quelle oder Ziel außerhalb der Ordner des Profils liegt"},
+          std::pair{schonDa, "Dokumente, die schon an ihrem Ablageort liegen"}})
+        if (menge > 0)
+            drucken(QStringLiteral("  ausgelassen: ") + QString::number(menge) + u' ' + QString::fromUtf8(was));
     if (dokumente.empty()) {
         const QString text = QStringLiteral("keine bereiten Dokumente vorhanden, Block nicht durchgelaufen");
         drucken(QStringLiteral("  FEHLER ") + text);
@@ -293,7 +318,7 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     p.pruefe(std::none_of(ziele.cbegin(), ziele.cend(), da), QStringLiteral("am Zielort ist nichts liegen geblieben"));
     // The documents left out wait as before.
     const qint64 k = anzahl(db, QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE status='bereit'"), 0);
-    p.pruefe(k == n + verknuepft, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
+    p.pruefe(k == n + verknuepft + hinaus + schonDa, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
     schritt("zurueckgedreht");
 
     // The protocol is the one record of where files went: it goes, and

@@ -91,6 +91,10 @@ public:
     static QStringList dateien(const QString& ordner);
     static std::optional<Protokollkopf> kopf(const QString& datei);
     static QList<Protokollzeile> lesen(const QString& datei);
+    // True when the real place of the path (every symbolic link on it
+    // resolved, the last component included) lies inside the source folder
+    // or the target root, resolved alike: the places a rollback acts on.
+    static bool innerhalb(const QString& pfad, const Ordner& ordner);
     // Rolls back every movement of a file, newest first, each only below the
     // folders of the file's header. With `eigene` given the header must name
     // those folders, else the file is refused as a whole (abgelehnt).
