@@ -12,6 +12,13 @@ namespace {
 
 std::atomic<void (*)(Absicht::Haltepunkt)> haltBeobachter{nullptr};
 
+// A mark no other intent has: this process and a number of it.
+QString neueKennung()
+{
+    static std::atomic<qint64> laufend{0};
+    return Absicht::prozessKennung() + QLatin1Char(':') + QString::number(laufend.fetch_add(1));
+}
+
 } // namespace
 
 QString Absicht::artText(Art art)
@@ -71,8 +78,7 @@ bool Absicht::prozessLebt() const
 
 int Absicht::festhalten(Datenbank& db)
 {
-    static std::atomic<qint64> laufend{0};
-    const QString neu = prozessKennung() + QLatin1Char(':') + QString::number(laufend.fetch_add(1));
+    const QString neu = neueKennung();
     const int rc = db.gemeinsam(
         {{QStringLiteral("INSERT INTO absichten (dokument_id, art, von, nach, zeit, aktion, protokolldatei, "
                          "alt_status, neu_status, neu_pfad, protokoll_id, bewegung_zeit, kennung) "
@@ -105,6 +111,19 @@ int Absicht::eintragen(Datenbank& db) const
     if (!kennung.isEmpty())
         schritte.push_back({QStringLiteral("DELETE FROM absichten WHERE kennung=?"), {kennung}});
     return db.gemeinsam(schritte);
+}
+
+int Absicht::erneuern(Datenbank& db)
+{
+    if (kennung.isEmpty())
+        return 0;
+    // A changed value: a write of the same bytes would leave the pages as
+    // they are and write nothing.
+    const QString neu = neueKennung();
+    const int rc = db.ausfuehren(QStringLiteral("UPDATE absichten SET kennung=? WHERE kennung=?"), {neu, kennung});
+    if (rc == 0)
+        kennung = neu;
+    return rc;
 }
 
 int Absicht::verwerfen(Datenbank& db) const

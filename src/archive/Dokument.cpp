@@ -357,8 +357,13 @@ Ablagewerk::Ablageort Ablagewerk::ablageort(const Dokument& dok, const QString& 
     return {frei, false, frei != ziel};
 }
 
-QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach)
+QString Ablagewerk::zuruecknehmen(Datenbank& db, Absicht& absicht, Dateischritt schritt, const QString& von,
+                                  const QString& nach)
 {
+    // Rows whose commit failed may still be on disk: the file stays where
+    // they would name it until a commit is written over them.
+    if (const int rc = absicht.erneuern(db))
+        return Datenbank::nichtGeschrieben(rc);
     try {
         switch (schritt) {
         case Dateischritt::verschoben:
@@ -374,6 +379,7 @@ QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, cons
     } catch (const Datenbank::Fehler& f) {
         return f.text();
     }
+    absicht.verwerfen(db);
     return QString();
 }
 
@@ -460,15 +466,10 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     }
     // The movement stands only with its protocol line and its rows: when
     // either cannot be written, the file goes back, and its intent with it.
+    // A file that stays at its target keeps its intent: the next opening
+    // records it there.
     const auto zurueck = [&] {
-        if (!schritt)
-            return QString();
-        const QString fehlschlag = zuruecknehmen(*schritt, dok->pfad, ziel);
-        // A file that stayed at its target keeps its intent: the next
-        // opening records it there.
-        if (fehlschlag.isEmpty())
-            absicht.verwerfen(*db);
-        return fehlschlag;
+        return schritt ? zuruecknehmen(*db, absicht, *schritt, dok->pfad, ziel) : QString();
     };
 
     if (buch) {
@@ -585,10 +586,8 @@ void Ablagewerk::umkehren(const std::shared_ptr<Datenbank>& db, Absicht& absicht
         if (const int rc = absicht.eintragen(*db)) {
             // The file goes back to where its rows still say it is.
             const QString fehlschlag = papierkorb
-                ? zuruecknehmen(Dateischritt::weggelegt, absicht.von, imKorb)
-                : zuruecknehmen(Dateischritt::verschoben, absicht.von, absicht.nach);
-            if (fehlschlag.isEmpty())
-                absicht.verwerfen(*db);
+                ? zuruecknehmen(*db, absicht, Dateischritt::weggelegt, absicht.von, imKorb)
+                : zuruecknehmen(*db, absicht, Dateischritt::verschoben, absicht.von, absicht.nach);
             throw schreibfehler(rc, fehlschlag);
         }
     }
