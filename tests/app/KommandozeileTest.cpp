@@ -1055,6 +1055,29 @@ TEST_F(SelbsttestTest, VerweigerteWiederherstellungWirdGemeldet)
 
 // A protocol file that cannot be removed is named and fails the verdict; the
 // next start removes it.
+// A self-test killed while its protocol file, marked before, was being made
+// leaves it empty or with its header alone: the next start removes file and
+// mark and finds nothing left.
+TEST_F(SelbsttestTest, UnfertigesProtokollGehtOhneRest)
+{
+    for (const bool mitKopf : {false, true}) {
+        SCOPED_TRACE(mitKopf ? "header alone" : "empty");
+        const Probe x = probe(mitKopf ? QStringLiteral("MitKopf") : QStringLiteral("Leer"));
+        const QString ordner = x.p.zielWurzel + QStringLiteral("/_Protokolle");
+        QString datei = ordner + QStringLiteral("/Protokoll 2024-01-02 030405.jsonl");
+        if (mitKopf) {
+            const auto buch = Protokollbuch::anlegen(ordner, x.p);
+            ASSERT_TRUE(buch);
+            datei = buch->datei();
+        } else {
+            ASSERT_TRUE(testhilfe::schreiben(datei, ""));
+        }
+        ASSERT_EQ(Selbsttestspur::vormerken(x.d, datei), QString());
+        berichtBeginntMit(x.p.name, aufgeraeumt(0, false));
+        wieVorher(x);
+    }
+}
+
 TEST_F(SelbsttestTest, ProtokollDasBleibtWirdGenannt)
 {
     const Probe x = probe();
