@@ -323,6 +323,39 @@ TEST(Wiederanlauf, ZeilenOhneSyncKoennenNochGelten)
     }
 }
 
+// Rows a statement refused were never written: the file goes back at once,
+// also while the database would refuse a further write to the intent.
+TEST(Wiederanlauf, AbgelehnteZeilenNehmenDieDateiGleichZurueck)
+{
+    for (const Tat tat : {Tat::einsortieren, Tat::rueckgaengig}) {
+        for (const bool kopieren : {false, true}) {
+            SCOPED_TRACE(std::string(tat == Tat::einsortieren ? "filing" : "undo") +
+                         (kopieren ? ", copy mode" : ", move mode"));
+            QTemporaryDir dir;
+            Fall f(dir.path(), kopieren);
+            vorbereiten(f, tat);
+            // A filing's protocol line, written before the rows, stays: a
+            // rollback finds no file at its target and skips it.
+            const auto ohneZeilen = [&f] {
+                QStringList s = stand(f);
+                s.removeIf([](const QString& z) { return z.startsWith(QStringLiteral("zeile ")); });
+                return s;
+            };
+            const QStringList vorher = ohneZeilen();
+            // The rows of the movement (a filing's protocol row, an undo's
+            // document row) and the intent refuse.
+            for (const char* wann : {tat == Tat::einsortieren ? "INSERT ON protokoll" : "UPDATE ON dokumente",
+                                     "UPDATE ON absichten"})
+                ASSERT_EQ(f.db->ausfuehren(QStringLiteral("CREATE TRIGGER \"nein %1\" BEFORE %1 "
+                                                          "BEGIN SELECT RAISE(ABORT, 'nein'); END")
+                                               .arg(QLatin1String(wann))),
+                          0);
+            EXPECT_THROW(tun(tat, f), Datenbank::Fehler);
+            EXPECT_EQ(ohneZeilen(), vorher);
+        }
+    }
+}
+
 // What the recovery makes of each thing it can find on disk.
 TEST(Wiederanlauf, LageAufDerPlatte)
 {
