@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -197,42 +198,82 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     Profil kopie = profil;
     kopie.kopieren = kopieren;
 
-    const std::optional<QString> ordner = kopie.protokollURL();
-    const std::shared_ptr<Protokollbuch> buch = ordner ? Protokollbuch::anlegen(*ordner, kopie) : nullptr;
-    if (!buch) {
-        p.fehler.push_back(QStringLiteral("Protokoll konnte nicht angelegt werden"));
-        return;
-    }
-    const QString datei = buch->datei();
-    Ablagewerk werk(db, kopie, buch, std::make_shared<Ablagewerk::Zaehler>());
+    Ablagewerk werk(db, kopie, nullptr, std::make_shared<Ablagewerk::Zaehler>());
 
-    // A document whose source entry is a symbolic link stays out: filing
-    // would put the bytes it leads to in its place.
+    // Only what the block's rollback takes back is filed. Left out: a
+    // document whose source entry is a symbolic link (filing would put the
+    // bytes it leads to in its place); one whose file or target lies outside
+    // the profile's folders, also through a link on the way (the rollback
+    // acts only inside them); one whose file lies at its filing place
+    // already (the rollback moves nothing back onto a place that is taken).
+    const Protokollbuch::Ordner eigene{kopie.quelle, kopie.zielWurzel};
     std::vector<Dokument> dokumente;
-    qint64 verknuepft = 0;
+    qint64 verknuepft = 0, hinaus = 0, schonDa = 0;
     for (const auto& zeile : db->abfragen(QStringLiteral("SELECT * FROM dokumente WHERE status='bereit' ORDER BY id"))) {
         Dokument dok(zeile);
-        if (QFileInfo(Dateien::aufloesen(dok.pfad)).isSymLink())
+        if (QFileInfo(Dateien::aufloesen(dok.pfad)).isSymLink()) {
             ++verknuepft;
-        else
-            dokumente.push_back(std::move(dok));
+            continue;
+        }
+        // Without a target root accepting refuses and moves nothing.
+        if (!kopie.zielWurzel.isEmpty()) {
+            const QString ordner = werk.zielordner(dok.zweig, dok.ablage, dok.rubrik, dok.jahr);
+            const QString name = werk.dateiname(dok);
+            if (!Protokollbuch::innerhalb(dok.pfad, eigene) ||
+                !Protokollbuch::innerhalb(ordner + QLatin1Char('/') + name, eigene)) {
+                ++hinaus;
+                continue;
+            }
+            if (werk.ablageort(dok, ordner, name).liegtDa) {
+                ++schonDa;
+                continue;
+            }
+        }
+        dokumente.push_back(std::move(dok));
     }
-    if (verknuepft > 0)
-        drucken(QStringLiteral("  ausgelassen: ") + QString::number(verknuepft) +
-                QStringLiteral(" Dokumente mit symbolischer Verknüpfung als Quelle"));
+
+    // The protocol file of a block that files is marked before it is made:
+    // a kill at any moment after leaves nothing the next start does not
+    // find. The file of a block without documents names nothing and stays
+    // unmarked.
+    QString vorgemerkt;
+    QString nichtVorgemerkt;
+    const auto vormerken = [&](const QString& pfad) {
+        nichtVorgemerkt = Selbsttestspur::vormerken(db, pfad, vorgemerkt);
+        if (nichtVorgemerkt.isEmpty())
+            vorgemerkt = pfad;
+        return nichtVorgemerkt;
+    };
+    const std::optional<QString> ordner = kopie.protokollURL();
+    const std::shared_ptr<Protokollbuch> buch =
+        ordner ? Protokollbuch::anlegen(*ordner, kopie, nullptr,
+                                        dokumente.empty() ? std::function<QString(const QString&)>() : vormerken)
+               : nullptr;
+    if (!buch) {
+        // A mark of a file that was not made goes again.
+        if (!vorgemerkt.isEmpty())
+            Selbsttestspur::abschliessen(db, vorgemerkt);
+        if (!nichtVorgemerkt.isEmpty())
+            p.pruefe(false, QStringLiteral("Protokoll ließ sich nicht vormerken, Block nicht durchgelaufen: ") +
+                                nichtVorgemerkt);
+        else
+            p.fehler.push_back(QStringLiteral("Protokoll konnte nicht angelegt werden"));
+        return;
+    }
+    schritt("angelegt");
+    const QString datei = buch->datei();
+    werk.buch = buch;
+
+    for (const auto& [menge, was] :
+         {std::pair{verknuepft, "Dokumente mit symbolischer Verknüpfung als Quelle"},
+          std::pair{hinaus, "Dokumente, deren Quelle oder Ziel außerhalb der Ordner des Profils liegt"},
+          std::pair{schonDa, "Dokumente, die schon an ihrem Ablageort liegen"}})
+        if (menge > 0)
+            drucken(QStringLiteral("  ausgelassen: ") + QString::number(menge) + u' ' + QString::fromUtf8(was));
     if (dokumente.empty()) {
         const QString text = QStringLiteral("keine bereiten Dokumente vorhanden, Block nicht durchgelaufen");
         drucken(QStringLiteral("  FEHLER ") + text);
         p.fehler.push_back(text);
-        return;
-    }
-    if (const QString grund = Selbsttestspur::vormerken(db, datei); !grund.isEmpty()) {
-        // An unmarked protocol that names nothing goes again.
-        try {
-            Dateien::entfernen(datei);
-        } catch (const Datenbank::Fehler&) {
-        }
-        p.pruefe(false, QStringLiteral("Protokoll ließ sich nicht vormerken, Block nicht durchgelaufen: ") + grund);
         return;
     }
 
@@ -277,7 +318,7 @@ void ablageblock(Pruefung& p, const std::shared_ptr<Datenbank>& db, const Profil
     p.pruefe(std::none_of(ziele.cbegin(), ziele.cend(), da), QStringLiteral("am Zielort ist nichts liegen geblieben"));
     // The documents left out wait as before.
     const qint64 k = anzahl(db, QStringLiteral("SELECT COUNT(*) n FROM dokumente WHERE status='bereit'"), 0);
-    p.pruefe(k == n + verknuepft, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
+    p.pruefe(k == n + verknuepft + hinaus + schonDa, QString::number(k) + QStringLiteral(" Dokumente stehen wieder zur Prüfung"));
     schritt("zurueckgedreht");
 
     // The protocol is the one record of where files went: it goes, and

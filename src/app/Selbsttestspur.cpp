@@ -177,9 +177,12 @@ QString sichern(const std::shared_ptr<Datenbank>& db)
     return rc == 0 ? QString() : Datenbank::nichtGeschrieben(rc);
 }
 
-QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei)
+QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei, const QString& statt)
 {
-    const int rc = db->ausfuehren(QStringLiteral("INSERT INTO selbsttest (art, inhalt) VALUES ('protokoll', ?)"), {datei});
+    const int rc = statt.isEmpty()
+        ? db->ausfuehren(QStringLiteral("INSERT INTO selbsttest (art, inhalt) VALUES ('protokoll', ?)"), {datei})
+        : db->ausfuehren(QStringLiteral("UPDATE selbsttest SET inhalt=? WHERE art='protokoll' AND inhalt=?"),
+                         {datei, statt});
     return rc == 0 ? QString() : Datenbank::nichtGeschrieben(rc);
 }
 
@@ -276,7 +279,9 @@ Bericht aufraeumen(const std::shared_ptr<Datenbank>& db, const Profil& profil)
     // Newest first, as the movements are rolled back.
     for (const auto& z : db->abfragen(QStringLiteral("SELECT inhalt FROM selbsttest WHERE art='protokoll' ORDER BY id DESC"))) {
         const QString datei = z.text(QStringLiteral("inhalt"));
-        if (Dateien::belegt(datei)) {
+        // A file marked before it was made may have been left empty, or
+        // with its header alone: it names nothing to roll back.
+        if (Dateien::belegt(datei) && !Protokollbuch::lesen(datei).isEmpty()) {
             const Protokollbuch::Bilanz bilanz =
                 Protokollbuch::zurueckdrehen(datei, db, {}, Protokollbuch::Ordner{profil.quelle, profil.zielWurzel});
             bericht.zurueckgedreht += bilanz.zurueckgedreht;

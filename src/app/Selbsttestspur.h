@@ -46,8 +46,11 @@ private:
 // still waiting to be written back.
 QString sichern(const std::shared_ptr<Datenbank>& db);
 
-// Adds a protocol file to the mark; the empty text, or why not.
-QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei);
+// Adds a protocol file to the mark, before the file is made, so that a
+// self-test killed at any moment after it leaves no protocol file unmarked.
+// With `statt`, a name marked before that turned out taken meanwhile, the
+// new name takes its place. The empty text, or why not.
+QString vormerken(const std::shared_ptr<Datenbank>& db, const QString& datei, const QString& statt = QString());
 
 // After the rollback of a marked protocol file: when everything the file
 // names is back (each file at its old place, nothing left at its target, the

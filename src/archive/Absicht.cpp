@@ -3,41 +3,20 @@
 #include "archive/Dateien.h"
 #include "archive/Text.h"
 
-#include <QFile>
-
 #include <atomic>
-#include <cerrno>
 #include <mutex>
 
-#include <signal.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<void (*)(Absicht::Haltepunkt)> haltBeobachter{nullptr};
 
-struct Prozessstand {
-    char zustand = '?';
-    QByteArray beginn; // start time in clock ticks since boot
-};
-
-// State and start time of a running process, from /proc; none when there is
-// no such process (or no /proc).
-std::optional<Prozessstand> prozessstand(qint64 pid)
+// A mark no other intent has: this process and a number of it.
+QString neueKennung()
 {
-    QFile datei(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!datei.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = datei.readAll();
-    // The name in parentheses may hold blanks and parentheses itself.
-    const qsizetype ende = text.lastIndexOf(')');
-    if (ende < 0)
-        return std::nullopt;
-    const QList<QByteArray> felder = text.mid(ende + 1).simplified().split(' ');
-    // Field 3 of the line is the state, field 22 the start time.
-    if (felder.size() < 20 || felder[0].isEmpty())
-        return std::nullopt;
-    return Prozessstand{felder[0][0], felder[19]};
+    static std::atomic<qint64> laufend{0};
+    return Absicht::prozessKennung() + QLatin1Char(':') + QString::number(laufend.fetch_add(1));
 }
 
 } // namespace
@@ -74,7 +53,7 @@ const QString& Absicht::prozessKennung()
     std::lock_guard<std::mutex> sperre(schloss);
     const qint64 pid = ::getpid();
     if (fuer != pid) {
-        const std::optional<Prozessstand> stand = prozessstand(pid);
+        const std::optional<Dateien::Prozessstand> stand = Dateien::prozessstand(pid);
         kennung = QString::number(pid) + QLatin1Char(':') + (stand ? QString::fromLatin1(stand->beginn) : QString());
         fuer = pid;
     }
@@ -89,16 +68,17 @@ bool Absicht::prozessLebt() const
     if (!ok || pid <= 0)
         return false;
     const QString beginn = teile.value(1);
+    if (!Dateien::prozessLaeuft(pid))
+        return false;
     if (beginn.isEmpty()) // made without /proc: the process id alone
-        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-    const std::optional<Prozessstand> stand = prozessstand(pid);
-    return stand && stand->zustand != 'Z' && stand->zustand != 'X' && QString::fromLatin1(stand->beginn) == beginn;
+        return true;
+    const std::optional<Dateien::Prozessstand> stand = Dateien::prozessstand(pid);
+    return stand && QString::fromLatin1(stand->beginn) == beginn;
 }
 
 int Absicht::festhalten(Datenbank& db)
 {
-    static std::atomic<qint64> laufend{0};
-    const QString neu = prozessKennung() + QLatin1Char(':') + QString::number(laufend.fetch_add(1));
+    const QString neu = neueKennung();
     const int rc = db.gemeinsam(
         {{QStringLiteral("INSERT INTO absichten (dokument_id, art, von, nach, zeit, aktion, protokolldatei, "
                          "alt_status, neu_status, neu_pfad, protokoll_id, bewegung_zeit, kennung) "
@@ -131,6 +111,19 @@ int Absicht::eintragen(Datenbank& db) const
     if (!kennung.isEmpty())
         schritte.push_back({QStringLiteral("DELETE FROM absichten WHERE kennung=?"), {kennung}});
     return db.gemeinsam(schritte);
+}
+
+int Absicht::erneuern(Datenbank& db)
+{
+    if (kennung.isEmpty())
+        return 0;
+    // A changed value: a write of the same bytes would leave the pages as
+    // they are and write nothing.
+    const QString neu = neueKennung();
+    const int rc = db.ausfuehren(QStringLiteral("UPDATE absichten SET kennung=? WHERE kennung=?"), {neu, kennung});
+    if (rc == 0)
+        kennung = neu;
+    return rc;
 }
 
 int Absicht::verwerfen(Datenbank& db) const

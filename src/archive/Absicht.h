@@ -57,6 +57,13 @@ struct Absicht {
     // intent, all in one transaction: 0, or SQLite's code and then nothing of
     // it is written. An intent never committed writes only the rows.
     int eintragen(Datenbank& db) const;
+    // Gives the committed intent a new mark, in a transaction of its own:
+    // 0, or SQLite's code. After eintragen failed at its commit (a sync the
+    // disk refused), what it wrote may still be found at the next opening
+    // and then stand as the finished movement; a commit that succeeds after
+    // it is written over it, so it never is. Until then the file must not
+    // go back.
+    int erneuern(Datenbank& db);
     // Removes the intent (the movement did not happen): 0 or SQLite's code.
     int verwerfen(Datenbank& db) const;
     // A filing's protocol line.

@@ -593,7 +593,7 @@ qint64 resteAufraeumen(const QString& ordner)
         const pid_t prozess = static_cast<pid_t>(treffer.captured(1).toLongLong());
         // Our own copies may be under way in another thread; a process that
         // still runs may be copying right now.
-        if (prozess <= 0 || prozess == ::getpid() || ::kill(prozess, 0) == 0 || errno != ESRCH)
+        if (prozess <= 0 || prozess == ::getpid() || prozessLaeuft(prozess))
             continue;
         weg.push_back(o + '/' + eintrag->d_name);
     }
@@ -605,6 +605,33 @@ qint64 resteAufraeumen(const QString& ordner)
             ++n;
     }
     return n;
+}
+
+std::optional<Prozessstand> prozessstand(qint64 pid)
+{
+    QFile datei(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!datei.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = datei.readAll();
+    // The name in parentheses may hold blanks and parentheses itself.
+    const qsizetype ende = text.lastIndexOf(')');
+    if (ende < 0)
+        return std::nullopt;
+    const QList<QByteArray> felder = text.mid(ende + 1).simplified().split(' ');
+    // Field 3 of the line is the state, field 22 the start time.
+    if (felder.size() < 20 || felder[0].isEmpty())
+        return std::nullopt;
+    return Prozessstand{felder[0][0], felder[19]};
+}
+
+bool prozessLaeuft(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (const std::optional<Prozessstand> stand = prozessstand(pid))
+        return stand->zustand != 'Z' && stand->zustand != 'X';
+    // No /proc entry: asked directly (one that cannot be asked runs).
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 // Reads an open file to its end and closes it; more than `hoechstens`

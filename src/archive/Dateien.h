@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 namespace Dateien {
 
@@ -87,6 +88,18 @@ QString ausPapierkorb(const QString& imKorb, const QString& nach);
 // Removes the hidden unfinished copies (kopieren) that processes which no
 // longer run left directly in the folder; gives how many went.
 qint64 resteAufraeumen(const QString& ordner);
+
+// A process as /proc shows it: its state letter and its start time (clock
+// ticks since boot). None when there is no such process (or no /proc).
+struct Prozessstand {
+    char zustand = '?';
+    QByteArray beginn;
+};
+std::optional<Prozessstand> prozessstand(qint64 pid);
+
+// True while a process of that id runs. A zombie (killed, not yet reaped
+// by its parent) has ended: it writes nothing more.
+bool prozessLaeuft(qint64 pid);
 
 // How the file at `kopie` stands to the regular file at `original`: the same
 // bytes, a proper beginning of them (a copy cut short), or neither (also when

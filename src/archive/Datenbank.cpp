@@ -515,6 +515,12 @@ QString Datenbank::nichtGeschrieben(int code)
     return QStringLiteral("Die Datenbank lässt sich nicht schreiben (") + grund(code) + QStringLiteral(")");
 }
 
+bool Datenbank::vielleichtGeschrieben(int code)
+{
+    const int haupt = code & 0xff;
+    return haupt == SQLITE_IOERR || haupt == SQLITE_FULL;
+}
+
 std::vector<Datenbank::Zeile> Datenbank::abfragen(const QString& sql, const Werte& werte)
 {
     int ergebnis = 0;

@@ -157,6 +157,11 @@ public:
     static QString grund(int code);
     // The notice of a write the database refused with this code.
     static QString nichtGeschrieben(int code);
+    // True when a transaction refused with this code may still be on disk
+    // and be found committed at the next opening: the disk refused a write
+    // or a sync (an I/O error, a full disk), which may have been the
+    // commit's. A refused statement or lock writes nothing.
+    static bool vielleichtGeschrieben(int code);
 
     // A mark of the file's content: it differs after every row this
     // connection changed and after every commit of another connection or

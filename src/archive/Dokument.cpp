@@ -357,8 +357,15 @@ Ablagewerk::Ablageort Ablagewerk::ablageort(const Dokument& dok, const QString& 
     return {frei, false, frei != ziel};
 }
 
-QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach)
+QString Ablagewerk::zuruecknehmen(Datenbank& db, Absicht& absicht, int code, Dateischritt schritt,
+                                  const QString& von, const QString& nach)
 {
+    // Rows whose commit failed may still be on disk: the file stays where
+    // they would name it until a commit is written over them.
+    if (Datenbank::vielleichtGeschrieben(code)) {
+        if (const int rc = absicht.erneuern(db))
+            return Datenbank::nichtGeschrieben(rc);
+    }
     try {
         switch (schritt) {
         case Dateischritt::verschoben:
@@ -374,6 +381,7 @@ QString Ablagewerk::zuruecknehmen(Dateischritt schritt, const QString& von, cons
     } catch (const Datenbank::Fehler& f) {
         return f.text();
     }
+    absicht.verwerfen(db);
     return QString();
 }
 
@@ -460,15 +468,10 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
     }
     // The movement stands only with its protocol line and its rows: when
     // either cannot be written, the file goes back, and its intent with it.
-    const auto zurueck = [&] {
-        if (!schritt)
-            return QString();
-        const QString fehlschlag = zuruecknehmen(*schritt, dok->pfad, ziel);
-        // A file that stayed at its target keeps its intent: the next
-        // opening records it there.
-        if (fehlschlag.isEmpty())
-            absicht.verwerfen(*db);
-        return fehlschlag;
+    // A file that stays at its target keeps its intent: the next opening
+    // records it there.
+    const auto zurueck = [&](int code) {
+        return schritt ? zuruecknehmen(*db, absicht, code, *schritt, dok->pfad, ziel) : QString();
     };
 
     if (buch) {
@@ -476,12 +479,12 @@ QString Ablagewerk::verschieben(qint64 id, const QString& nach, const QString& n
             buch->anhaengen(absicht.zeile());
         } catch (const Datenbank::Fehler& f) {
             throw Datenbank::Fehler(QStringLiteral("Das Protokoll lässt sich nicht schreiben: ") + f.text() +
-                                    dateiVerbleib(zurueck()));
+                                    dateiVerbleib(zurueck(0)));
         }
     }
     Absicht::halt(Absicht::Haltepunkt::nachZeile);
     if (const int rc = absicht.eintragen(*db))
-        throw schreibfehler(rc, zurueck());
+        throw schreibfehler(rc, zurueck(rc));
     Absicht::halt(Absicht::Haltepunkt::nachZeilen);
     return ziel;
 }
@@ -585,10 +588,8 @@ void Ablagewerk::umkehren(const std::shared_ptr<Datenbank>& db, Absicht& absicht
         if (const int rc = absicht.eintragen(*db)) {
             // The file goes back to where its rows still say it is.
             const QString fehlschlag = papierkorb
-                ? zuruecknehmen(Dateischritt::weggelegt, absicht.von, imKorb)
-                : zuruecknehmen(Dateischritt::verschoben, absicht.von, absicht.nach);
-            if (fehlschlag.isEmpty())
-                absicht.verwerfen(*db);
+                ? zuruecknehmen(*db, absicht, rc, Dateischritt::weggelegt, absicht.von, imKorb)
+                : zuruecknehmen(*db, absicht, rc, Dateischritt::verschoben, absicht.von, absicht.nach);
             throw schreibfehler(rc, fehlschlag);
         }
     }

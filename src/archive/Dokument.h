@@ -122,8 +122,14 @@ public:
     // cannot be written: a file moved from `von` to `nach`, a copy made at
     // `nach`, a file at `von` put into the Trash at `nach`.
     enum class Dateischritt { verschoben, kopiert, weggelegt };
-    // Takes the operation back; the empty text, or why that failed.
-    static QString zuruecknehmen(Dateischritt schritt, const QString& von, const QString& nach);
+    // Takes the operation of the committed `absicht` back and removes the
+    // intent, after its rows were refused with SQLite's `code` (0: never
+    // tried). When they may still be on disk (vielleichtGeschrieben), only
+    // once the database takes a write again (Absicht::erneuern). The empty
+    // text, or why the file stayed where the operation put it (its intent
+    // stays then, and the next opening records it there).
+    static QString zuruecknehmen(Datenbank& db, Absicht& absicht, int code, Dateischritt schritt,
+                                 const QString& von, const QString& nach);
     // The error of a row that could not be written (SQLite's code), with
     // what zuruecknehmen said about the file.
     static Datenbank::Fehler schreibfehler(int code, const QString& zurueck);

@@ -179,7 +179,8 @@ size_t qHash(const Protokollzeile& z, size_t seed)
 // ---------------------------------------------------------------------------
 // The book
 
-std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil, QString* grund)
+std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, const Profil& profil, QString* grund,
+                                                     const std::function<QString(const QString&)>& vorher)
 {
     const auto ohneBuch = [grund](const QString& warum) {
         if (grund)
@@ -200,6 +201,12 @@ std::shared_ptr<Protokollbuch> Protokollbuch::anlegen(const QString& ordner, con
     for (int n = 1; n <= 10000 && datei.isEmpty(); ++n) {
         const QString name = stamm + (n == 1 ? QString() : QStringLiteral(" (%1)").arg(n)) + QStringLiteral(".jsonl");
         const QString pfad = QDir(aufDisk).filePath(name);
+        if (Dateien::belegt(pfad))
+            continue;
+        if (vorher) {
+            if (const QString nein = vorher(pfad); !nein.isEmpty())
+                return ohneBuch(nein);
+        }
         try {
             if (Dateien::anlegen(pfad, QByteArray()))
                 datei = pfad;
@@ -372,6 +379,27 @@ bool liegtUnter(const QString& ort, const QString& wurzel)
     return ort.size() > unter.size() && ort.startsWith(unter);
 }
 
+// The folders a rollback acts in, in vergleichsform; relative ones hold
+// nothing.
+QStringList wurzelnAus(const QStringList& ordner)
+{
+    QStringList wurzeln;
+    for (const QString& w : ordner)
+        if (QDir::isAbsolutePath(w))
+            wurzeln.push_back(vergleichsform(w));
+    return wurzeln;
+}
+
+// True when the real place of the absolute path lies below one of the
+// folders (wurzelnAus).
+bool innen(const QStringList& wurzeln, const QString& pfad)
+{
+    if (!QDir::isAbsolutePath(pfad))
+        return false;
+    const QString ort = vergleichsform(pfad);
+    return std::any_of(wurzeln.begin(), wurzeln.end(), [&ort](const QString& w) { return liegtUnter(ort, w); });
+}
+
 // True when both name the same folder (links and ".." resolved, canonical
 // equality).
 bool gleicherOrdner(const QString& a, const QString& b)
@@ -415,6 +443,11 @@ Urteil pruefen(const Protokollzeile& b, const std::shared_ptr<Datenbank>& db)
 
 } // namespace
 
+bool Protokollbuch::innerhalb(const QString& pfad, const Ordner& ordner)
+{
+    return innen(wurzelnAus({ordner.ziel, ordner.quelle}), pfad);
+}
+
 Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const std::shared_ptr<Datenbank>& db,
                                                    const std::function<void(qint64, qint64)>& fortschritt,
                                                    const std::optional<Ordner>& eigene)
@@ -431,17 +464,8 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
     // Only movements within those folders are acted on.
     // Both sides are compared by their real places: a folder inside that is
     // a link to elsewhere leads out.
-    QStringList wurzeln;
-    for (const QString& w : eigene ? QStringList{eigene->ziel, eigene->quelle}
-                                   : k ? QStringList{k->ziel, k->quelle} : QStringList{})
-        if (QDir::isAbsolutePath(w))
-            wurzeln.push_back(vergleichsform(w));
-    const auto innen = [&wurzeln](const QString& pfad) {
-        if (!QDir::isAbsolutePath(pfad))
-            return false;
-        const QString ort = vergleichsform(pfad);
-        return std::any_of(wurzeln.begin(), wurzeln.end(), [&ort](const QString& w) { return liegtUnter(ort, w); });
-    };
+    const QStringList wurzeln = wurzelnAus(eigene ? QStringList{eigene->ziel, eigene->quelle}
+                                                  : k ? QStringList{k->ziel, k->quelle} : QStringList{});
     const qint64 gesamt = bewegungen.size();
     qint64 erledigt = 0;
     for (auto it = bewegungen.crbegin(); it != bewegungen.crend(); ++it) {
@@ -452,7 +476,7 @@ Protokollbuch::Bilanz Protokollbuch::zurueckdrehen(const QString& datei, const s
         // movement outside the session's folders, a file no longer at its
         // target, a moved file whose old place is taken again.
         const bool auslassen = (b.kopiert && (Text::gleich(b.nach, b.von) || !Dateien::istDatei(b.von))) ||
-                               !innen(b.nach) || !innen(b.von) || !Dateien::belegt(b.nach) ||
+                               !innen(wurzeln, b.nach) || !innen(wurzeln, b.von) || !Dateien::belegt(b.nach) ||
                                (!b.kopiert && Dateien::belegt(b.von));
         const Urteil urteil = auslassen ? Urteil::ueberspringen : pruefen(b, db);
         if (urteil == Urteil::ueberspringen) {

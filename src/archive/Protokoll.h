@@ -73,9 +73,12 @@ public:
     // Creates the folder and a new protocol file with the profile's header;
     // no book when either cannot be created or the header cannot be written
     // (then `grund`, when given, gets the reason). An existing file is never
-    // replaced.
+    // replaced. `vorher`, when given, is told each free name before a file
+    // of that name is made, so the caller can record it first; a text it
+    // gives back is a reason, and then no file is made.
     static std::shared_ptr<Protokollbuch> anlegen(const QString& ordner, const Profil& profil,
-                                                  QString* grund = nullptr);
+                                                  QString* grund = nullptr,
+                                                  const std::function<QString(const QString&)>& vorher = {});
 
     const QString& datei() const { return datei_; }
 
@@ -88,6 +91,10 @@ public:
     static QStringList dateien(const QString& ordner);
     static std::optional<Protokollkopf> kopf(const QString& datei);
     static QList<Protokollzeile> lesen(const QString& datei);
+    // True when the real place of the path (every symbolic link on it
+    // resolved, the last component included) lies inside the source folder
+    // or the target root, resolved alike: the places a rollback acts on.
+    static bool innerhalb(const QString& pfad, const Ordner& ordner);
     // Rolls back every movement of a file, newest first, each only below the
     // folders of the file's header. With `eigene` given the header must name
     // those folders, else the file is refused as a whole (abgelehnt).

@@ -2,7 +2,9 @@
 // data folders; every test compares the whole standard output.
 #include "analysis/AnalyseZugang.h"
 #include "app/Kommandozeile.h"
+#include "app/Selbsttestspur.h"
 #include "app/Zustand.h"
+#include "archive/Dateien.h"
 #include "archive/Datenbank.h"
 #include "archive/Lernen.h"
 #include "archive/Profil.h"
@@ -791,6 +793,73 @@ TEST_F(SelbsttestTest, LaesstAllesWieEsWar)
     EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=1"), 4);
 }
 
+// What the blocks' rollback could not take back is never filed: a document
+// filed into an archive folder that is a link to elsewhere, one whose
+// source folder is such a link, and one whose file lies at its filing place
+// already. Each is left out and counted, and the self-test passes.
+TEST_F(SelbsttestTest, LaesstAusWasDieRueckabwicklungNichtZuruecknimmt)
+{
+    Probe x = probe();
+    // A branch whose folder in the archive leads elsewhere.
+    x.p.zweige.push_back(
+        Zweig{QStringLiteral("Extern"), {Ablageart{QStringLiteral("Ordner"), false, {QStringLiteral("Belege")}}}});
+    Profilspeicher::sichern({x.p});
+    const QString platte = pfad(QStringLiteral("Probe/Platte"));
+    ASSERT_TRUE(QDir().mkpath(platte + QStringLiteral("/Ordner/Belege")));
+    ASSERT_TRUE(QFile::link(platte, x.p.zielWurzel + QStringLiteral("/Extern")));
+    Eintrag extern_;
+    extern_.datei = QStringLiteral("e.pdf");
+    extern_.datum = QStringLiteral("2024-03-01");
+    extern_.gegenueber = QStringLiteral("Verein");
+    extern_.titel = QStringLiteral("Beitrag");
+    extern_.zweig = QStringLiteral("Extern");
+    extern_.ablage = QStringLiteral("Ordner");
+    extern_.rubrik = QStringLiteral("Belege");
+    ASSERT_TRUE(testhilfe::schreiben(x.p.quelle + QStringLiteral("/e.pdf"), "%PDF e"));
+    eintragen(*x.d, x.p, extern_);
+    // A source folder that is a link to elsewhere.
+    const QString anderswo = pfad(QStringLiteral("Probe/Anderswo/ordner"));
+    ASSERT_TRUE(testhilfe::schreiben(anderswo + QStringLiteral("/f.pdf"), "%PDF f"));
+    ASSERT_TRUE(QFile::link(anderswo, x.p.quelle + QStringLiteral("/verlinkt")));
+    Eintrag verlinkt = extern_;
+    verlinkt.datei = QStringLiteral("f.pdf");
+    verlinkt.altOrdner = QStringLiteral("verlinkt");
+    verlinkt.zweig = QStringLiteral("Privat");
+    verlinkt.ablage = QStringLiteral("Verträge");
+    verlinkt.rubrik = QStringLiteral("Strom");
+    eintragen(*x.d, x.p, verlinkt);
+    // A file at the place filing gives it.
+    const QString amPlatz =
+        x.p.zielWurzel + QStringLiteral("/Privat/Verträge/Strom/2024-03-02 Finanzamt - Bescheid.pdf");
+    ASSERT_TRUE(testhilfe::schreiben(amPlatz, "%PDF g"));
+    ASSERT_EQ(x.d->ausfuehren(QStringLiteral("INSERT INTO dokumente (pfad, dateiname, alt_ordner, status, datum, "
+                                             "gegenueber, titel, zweig, ablage, rubrik) "
+                                             "VALUES (?,?,'','bereit','2024-03-02','Finanzamt','Bescheid','Privat',"
+                                             "'Verträge','Strom')"),
+                              {amPlatz, Dateien::letzterTeil(amPlatz)}),
+              0);
+    const auto dokumente = zeilenAus(*x.d, QStringLiteral("SELECT * FROM dokumente ORDER BY id"));
+    const QStringList archiv = dateienUnter(x.p.zielWurzel);
+
+    const QString aus = lauf({QStringLiteral("--selbsttest")}).aus;
+    for (const char* zeile : {"  ausgelassen: 1 Dokumente mit symbolischer Verknüpfung als Quelle\n",
+                              "  ausgelassen: 2 Dokumente, deren Quelle oder Ziel außerhalb der Ordner des Profils "
+                              "liegt\n",
+                              "  ausgelassen: 1 Dokumente, die schon an ihrem Ablageort liegen\n",
+                              "  ok    2 von 2 übernommen\n", "  ok    6 Dokumente stehen wieder zur Prüfung\n"})
+        EXPECT_EQ(aus.count(QString::fromUtf8(zeile)), 2) << zeile << "\n" << aus.toStdString();
+    EXPECT_TRUE(aus.endsWith(QStringLiteral("\nSelbsttest bestanden\n"))) << aus.toStdString();
+
+    EXPECT_EQ(zeilenAus(*x.d, QStringLiteral("SELECT * FROM dokumente ORDER BY id")), dokumente);
+    EXPECT_EQ(dateienUnter(x.p.zielWurzel), archiv);
+    EXPECT_EQ(dateienUnter(platte), QStringList());
+    EXPECT_EQ(testhilfe::lesen(anderswo + QStringLiteral("/f.pdf")), QByteArray("%PDF f"));
+    EXPECT_EQ(testhilfe::lesen(x.p.quelle + QStringLiteral("/e.pdf")), QByteArray("%PDF e"));
+    EXPECT_EQ(testhilfe::lesen(amPlatz), QByteArray("%PDF g"));
+    EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM protokoll WHERE rueckgaengig=0"), 0);
+    EXPECT_EQ(anzahl(x, "SELECT COUNT(*) n FROM selbsttest"), 0);
+}
+
 int schritteGesehen = 0;
 
 // The child's observer of the self-test's steps. At the chosen one, as
@@ -880,10 +949,12 @@ TEST_F(SelbsttestTest, AbgebrochenWirdBeimNaechstenStartZurueckgenommen)
         int zurueckgedreht; // -1: the self-test had cleaned up itself
     } faelle[] = {
         {"after the mark, before any filing", "gesichert", 1, Start::bericht, 0},
+        {"after the move block's protocol file was made", "angelegt", 1, Start::bericht, 0},
         {"after the first accept", "uebernommen", 1, Start::bericht, 1},
         {"after the move block's filings", "uebernommen", 2, Start::fenster, 2},
         {"after the move block's rollback", "zurueckgedreht", 1, Start::bericht, 0},
         {"after the move block's protocol went", "abgeschlossen", 1, Start::fenster, 0},
+        {"after the copy block's protocol file was made", "angelegt", 2, Start::fenster, 0},
         {"after the first copy", "uebernommen", 3, Start::bericht, 1},
         {"after the copy block's filings", "uebernommen", 4, Start::selbsttest, 2},
         {"after the copy block's rollback", "zurueckgedreht", 2, Start::fenster, 0},
@@ -991,6 +1062,29 @@ TEST_F(SelbsttestTest, VerweigerteWiederherstellungWirdGemeldet)
 
 // A protocol file that cannot be removed is named and fails the verdict; the
 // next start removes it.
+// A self-test killed while its protocol file, marked before, was being made
+// leaves it empty or with its header alone: the next start removes file and
+// mark and finds nothing left.
+TEST_F(SelbsttestTest, UnfertigesProtokollGehtOhneRest)
+{
+    for (const bool mitKopf : {false, true}) {
+        SCOPED_TRACE(mitKopf ? "header alone" : "empty");
+        const Probe x = probe(mitKopf ? QStringLiteral("MitKopf") : QStringLiteral("Leer"));
+        const QString ordner = x.p.zielWurzel + QStringLiteral("/_Protokolle");
+        QString datei = ordner + QStringLiteral("/Protokoll 2024-01-02 030405.jsonl");
+        if (mitKopf) {
+            const auto buch = Protokollbuch::anlegen(ordner, x.p);
+            ASSERT_TRUE(buch);
+            datei = buch->datei();
+        } else {
+            ASSERT_TRUE(testhilfe::schreiben(datei, ""));
+        }
+        ASSERT_EQ(Selbsttestspur::vormerken(x.d, datei), QString());
+        berichtBeginntMit(x.p.name, aufgeraeumt(0, false));
+        wieVorher(x);
+    }
+}
+
 TEST_F(SelbsttestTest, ProtokollDasBleibtWirdGenannt)
 {
     const Probe x = probe();
@@ -1013,9 +1107,11 @@ TEST_F(SelbsttestTest, ProtokollDasBleibtWirdGenannt)
     wieVorher(x);
 }
 
-// A rollback that leaves a file behind (its row lies outside the source
-// folder, as after the source was changed): the failed step is reported and
-// the protocol file, the one record of where the file went, stays.
+// A document whose file lies outside the source folder (its row kept from
+// before the source was changed) is left out: the rollback would not take it
+// back. Such a filing, as an earlier self-test left it behind, is named at
+// every start, and the protocol file, the one record of where the file went,
+// stays.
 TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurueckdrehen)
 {
     Profil p = probeprofil();
@@ -1034,25 +1130,32 @@ TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurue
                                            "VALUES (?,?,'bereit','2024-01-03','Finanzamt','Bescheid')"),
                             {draussen, QStringLiteral("b.pdf")}),
               0);
+    const qint64 b = d->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=?"), {draussen})
+                         .front()
+                         .ganz(QStringLiteral("id"));
 
     const QString ausgabe = lauf({QStringLiteral("--selbsttest")}).aus;
-    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  FEHLER 1 von 2 zurückgedreht\n"))) << ausgabe.toStdString();
-    const QStringList protokolle =
-        QDir(p.zielWurzel + QStringLiteral("/_Protokolle")).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
-    ASSERT_EQ(protokolle.size(), 1) << ausgabe.toStdString();
-    EXPECT_TRUE(ausgabe.contains(QStringLiteral("  FEHLER Protokoll bleibt erhalten: ") + p.zielWurzel +
-                                 QStringLiteral("/_Protokolle/") + protokolle[0]))
+    EXPECT_EQ(ausgabe.count(QStringLiteral("  ausgelassen: 1 Dokumente, deren Quelle oder Ziel außerhalb der Ordner "
+                                           "des Profils liegt\n")),
+              2)
         << ausgabe.toStdString();
-    // The file it names is where the protocol says.
-    const QList<Protokollzeile> zeilen =
-        Protokollbuch::lesen(p.zielWurzel + QStringLiteral("/_Protokolle/") + protokolle[0]);
-    ASSERT_EQ(zeilen.size(), 2);
-    EXPECT_EQ(zeilen[1].von, draussen);
-    EXPECT_EQ(testhilfe::lesen(zeilen[1].nach), QByteArray("%PDF b"));
+    EXPECT_TRUE(ausgabe.endsWith(QStringLiteral("\nSelbsttest bestanden\n"))) << ausgabe.toStdString();
+    EXPECT_EQ(testhilfe::lesen(draussen), QByteArray("%PDF b"));
+    EXPECT_EQ(QDir(p.zielWurzel + QStringLiteral("/_Protokolle")).entryList({QStringLiteral("*.jsonl")}, QDir::Files),
+              QStringList());
+
+    // What an earlier self-test left: that document filed, its protocol
+    // file marked.
+    const auto buch = Protokollbuch::anlegen(p.zielWurzel + QStringLiteral("/_Protokolle"), p);
+    ASSERT_TRUE(buch);
+    const QString datei = buch->datei();
+    ASSERT_EQ(Selbsttestspur::vormerken(d, datei), QString());
+    const QString nach = Ablagewerk(d, p, buch)
+                             .verschieben(b, p.zielWurzel + QStringLiteral("/Eingang"), QStringLiteral("b.pdf"),
+                                          QStringLiteral("erledigt"), QStringLiteral("einsortiert"));
 
     // Every later start, command line or window, tries again and names what
     // is left; the file stays.
-    const QString datei = p.zielWurzel + QStringLiteral("/_Protokolle/") + protokolle[0];
     berichtBeginntMit(p.name, QStringLiteral("Reste eines Selbsttests nicht ganz aufgeräumt: 0 Bewegungen "
                                              "zurückgedreht; übrig: Protokoll bleibt erhalten: ") +
                                   datei + u'\n');
@@ -1064,7 +1167,7 @@ TEST_F(KommandozeileTest, SelbsttestBehaeltDasProtokollNachUnvollstaendigemZurue
                                    datei);
         EXPECT_TRUE(testhilfe::warten([&] { return !z.ausnahmenLaufen(); }));
     }
-    EXPECT_EQ(testhilfe::lesen(zeilen[1].nach), QByteArray("%PDF b"));
+    EXPECT_EQ(testhilfe::lesen(nach), QByteArray("%PDF b"));
     EXPECT_TRUE(QFileInfo(datei).isFile());
 }
 

@@ -138,6 +138,36 @@ TEST_F(ProtokollTest, GleicheSekundeErsetztNieEineDatei)
     EXPECT_TRUE(Protokollbuch::kopf(b->datei()));
 }
 
+// The caller that records the name first is told only a free name, the one
+// the file then gets, before the file exists; its refusal makes no file.
+TEST_F(ProtokollTest, VorherGenannterNameIstDerFreie)
+{
+    const QString ordner = pfad(QStringLiteral("prot"));
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    for (int s = 0; s < 4; ++s) {
+        const QString name = QStringLiteral("Protokoll ") +
+                             jetzt.addSecs(s).toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QStringLiteral(".jsonl");
+        ASSERT_TRUE(testhilfe::schreiben(QDir(ordner).filePath(name), "alt\n"));
+    }
+    QStringList genannt;
+    QStringList schonDa;
+    auto buch = Protokollbuch::anlegen(ordner, Profil(), nullptr, [&](const QString& datei) {
+        genannt << datei;
+        if (QFileInfo::exists(datei))
+            schonDa << datei;
+        return QString();
+    });
+    ASSERT_TRUE(buch);
+    EXPECT_EQ(genannt, QStringList{buch->datei()});
+    EXPECT_EQ(schonDa, QStringList());
+
+    const qsizetype vorher = QDir(ordner).entryList(QDir::Files).size();
+    QString grund;
+    EXPECT_FALSE(Protokollbuch::anlegen(ordner, Profil(), &grund, [](const QString&) { return QStringLiteral("nein"); }));
+    EXPECT_EQ(grund, QStringLiteral("nein"));
+    EXPECT_EQ(QDir(ordner).entryList(QDir::Files).size(), vorher);
+}
+
 TEST_F(ProtokollTest, OhneOrdnerKeinBuchUndAnhaengenLegtNichtsAn)
 {
     ASSERT_TRUE(testhilfe::schreiben(pfad(QStringLiteral("datei")), "x"));

@@ -21,9 +21,20 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,11 +156,47 @@ QStringList stand(const Fall& f)
     return s;
 }
 
+// From now on every data sync of this process fails as a disk that cannot
+// write would make it fail, and the next sync of a file or folder kills it.
+// False when the system takes no such filter.
+bool syncsScheitern()
+{
+#if defined(__x86_64__)
+    constexpr unsigned architektur = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned architektur = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    sock_filter regeln[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architektur, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fdatasync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fsync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog programm{static_cast<unsigned short>(std::size(regeln)), regeln};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &programm) == 0;
+}
+
+// At QUILLO_TEST_PUNKT the child dies; with QUILLO_TEST_SYNC its syncs
+// fail from the protocol line on.
 void haltBeobachter(Absicht::Haltepunkt punkt)
 {
     static const int gesucht = qEnvironmentVariableIntValue("QUILLO_TEST_PUNKT");
+    static const bool sync = qEnvironmentVariableIntValue("QUILLO_TEST_SYNC") == 1;
     if (static_cast<int>(punkt) == gesucht)
         std::raise(SIGKILL);
+    if (sync && punkt == Absicht::Haltepunkt::nachZeile && !syncsScheitern()) {
+        std::printf("KEIN FILTER\n");
+        std::fflush(stdout);
+        std::_Exit(3);
+    }
 }
 
 } // namespace
@@ -164,13 +211,55 @@ TEST(Wiederanlauf, DISABLED_KindStirbtMittenInDerBewegung)
     Absicht::fuerTestsHalt(nullptr);
 }
 
+namespace {
+
+const struct {
+    const char* was;
+    Tat tat;
+} kTaten[] = {{"filing", Tat::einsortieren}, {"undo", Tat::rueckgaengig}, {"rollback", Tat::zurueckdrehen}};
+
+// The case made up to the action: an undo or a rollback finds the document
+// filed.
+void vorbereiten(Fall& f, Tat tat)
+{
+    f.anlegen();
+    if (tat != Tat::einsortieren)
+        tun(Tat::einsortieren, f);
+}
+
+// What the action leaves when nothing interrupts it.
+QStringList ungestoert(Tat tat, bool kopieren)
+{
+    QTemporaryDir ganz;
+    Fall g(ganz.path(), kopieren);
+    vorbereiten(g, tat);
+    tun(tat, g);
+    return stand(g);
+}
+
+// The action in a child that dies at `punkt` (-1: at none), or whose syncs
+// fail from the protocol line on (`sync`); waits for its end.
+QByteArray imKind(const Fall& f, Tat tat, bool kopieren, int punkt, bool sync, QProcess::ExitStatus* ende = nullptr)
+{
+    QProcess kind;
+    testhilfe::kindStarten(kind, "Wiederanlauf.DISABLED_KindStirbtMittenInDerBewegung",
+                           {{"QUILLO_TEST_ORDNER", f.ordner},
+                            {"QUILLO_TEST_PROTOKOLL", f.protokoll},
+                            {"QUILLO_TEST_KOPIEREN", kopieren ? "1" : "0"},
+                            {"QUILLO_TEST_TAT", QString::number(static_cast<int>(tat))},
+                            {"QUILLO_TEST_PUNKT", QString::number(punkt)},
+                            {"QUILLO_TEST_SYNC", sync ? "1" : "0"}});
+    EXPECT_TRUE(kind.waitForFinished(60000));
+    if (ende)
+        *ende = kind.exitStatus();
+    return kind.readAll();
+}
+
+} // namespace
+
 TEST(Wiederanlauf, AbbruchAnJederStelleEndetGanzOderGarNicht)
 {
     using P = Absicht::Haltepunkt;
-    const struct {
-        const char* was;
-        Tat tat;
-    } taten[] = {{"filing", Tat::einsortieren}, {"undo", Tat::rueckgaengig}, {"rollback", Tat::zurueckdrehen}};
     const struct {
         const char* wo;
         P punkt;
@@ -178,34 +267,19 @@ TEST(Wiederanlauf, AbbruchAnJederStelleEndetGanzOderGarNicht)
                   {"after the file operation", P::nachDatei},
                   {"after the protocol line", P::nachZeile},
                   {"after the rows", P::nachZeilen}};
-    for (const auto& t : taten) {
+    for (const auto& t : kTaten) {
         for (const bool kopieren : {false, true}) {
-            // The same movement, uninterrupted.
-            QTemporaryDir ganz;
-            Fall g(ganz.path(), kopieren);
-            g.anlegen();
-            if (t.tat != Tat::einsortieren)
-                tun(Tat::einsortieren, g);
-            tun(t.tat, g);
-            const QStringList fertig = stand(g);
+            const QStringList fertig = ungestoert(t.tat, kopieren);
             for (const auto& p : punkte) {
                 SCOPED_TRACE(std::string(t.was) + (kopieren ? ", copy mode, " : ", move mode, ") + p.wo);
                 QTemporaryDir dir;
                 Fall f(dir.path(), kopieren);
-                f.anlegen();
-                if (t.tat != Tat::einsortieren)
-                    tun(Tat::einsortieren, f);
+                vorbereiten(f, t.tat);
                 const QStringList vorher = stand(f);
 
-                QProcess kind;
-                testhilfe::kindStarten(kind, "Wiederanlauf.DISABLED_KindStirbtMittenInDerBewegung",
-                                       {{"QUILLO_TEST_ORDNER", f.ordner},
-                                        {"QUILLO_TEST_PROTOKOLL", f.protokoll},
-                                        {"QUILLO_TEST_KOPIEREN", kopieren ? "1" : "0"},
-                                        {"QUILLO_TEST_TAT", QString::number(static_cast<int>(t.tat))},
-                                        {"QUILLO_TEST_PUNKT", QString::number(static_cast<int>(p.punkt))}});
-                ASSERT_TRUE(kind.waitForFinished(60000));
-                ASSERT_EQ(kind.exitStatus(), QProcess::CrashExit) << kind.readAll().toStdString();
+                QProcess::ExitStatus ende = QProcess::NormalExit;
+                const QByteArray aus = imKind(f, t.tat, kopieren, static_cast<int>(p.punkt), false, &ende);
+                ASSERT_EQ(ende, QProcess::CrashExit) << aus.toStdString();
 
                 const Wiederanlauf::Bericht bericht = Wiederanlauf::nachholen(*f.db);
                 EXPECT_EQ(bericht.fehler, QString());
@@ -220,32 +294,100 @@ TEST(Wiederanlauf, AbbruchAnJederStelleEndetGanzOderGarNicht)
     }
 }
 
+// Rows whose commit the disk refused at its sync, and then the process dies
+// (at the sync of a folder): what SQLite wrote of them may be found by the
+// next opening, which then takes them as committed. So the file never went
+// back meanwhile, and after recovery files, rows and protocol agree as
+// after the whole movement.
+TEST(Wiederanlauf, ZeilenOhneSyncKoennenNochGelten)
+{
+    for (const auto& t : kTaten) {
+        for (const bool kopieren : {false, true}) {
+            SCOPED_TRACE(std::string(t.was) + (kopieren ? ", copy mode" : ", move mode"));
+            const QStringList fertig = ungestoert(t.tat, kopieren);
+            QTemporaryDir dir;
+            Fall f(dir.path(), kopieren);
+            vorbereiten(f, t.tat);
+            // The child alone has the database open, and the next opening
+            // is the first again, as after a restart.
+            f.db.reset();
+            const QByteArray aus = imKind(f, t.tat, kopieren, -1, true);
+            if (aus.contains("KEIN FILTER"))
+                GTEST_SKIP() << "no system call filter here";
+
+            f.db = Datenbank::oeffnen(f.ordner + QStringLiteral("/d.db"));
+            EXPECT_EQ(Wiederanlauf::nachholen(*f.db).fehler, QString());
+            EXPECT_EQ(stand(f), fertig) << aus.toStdString();
+            EXPECT_TRUE(Wiederanlauf::nachholen(*f.db).leer());
+        }
+    }
+}
+
+// Rows a statement refused were never written: the file goes back at once,
+// also while the database would refuse a further write to the intent.
+TEST(Wiederanlauf, AbgelehnteZeilenNehmenDieDateiGleichZurueck)
+{
+    for (const Tat tat : {Tat::einsortieren, Tat::rueckgaengig}) {
+        for (const bool kopieren : {false, true}) {
+            SCOPED_TRACE(std::string(tat == Tat::einsortieren ? "filing" : "undo") +
+                         (kopieren ? ", copy mode" : ", move mode"));
+            QTemporaryDir dir;
+            Fall f(dir.path(), kopieren);
+            vorbereiten(f, tat);
+            // A filing's protocol line, written before the rows, stays: a
+            // rollback finds no file at its target and skips it.
+            const auto ohneZeilen = [&f] {
+                QStringList s = stand(f);
+                s.removeIf([](const QString& z) { return z.startsWith(QStringLiteral("zeile ")); });
+                return s;
+            };
+            const QStringList vorher = ohneZeilen();
+            // The rows of the movement (a filing's protocol row, an undo's
+            // document row) and the intent refuse.
+            for (const char* wann : {tat == Tat::einsortieren ? "INSERT ON protokoll" : "UPDATE ON dokumente",
+                                     "UPDATE ON absichten"})
+                ASSERT_EQ(f.db->ausfuehren(QStringLiteral("CREATE TRIGGER \"nein %1\" BEFORE %1 "
+                                                          "BEGIN SELECT RAISE(ABORT, 'nein'); END")
+                                               .arg(QLatin1String(wann))),
+                          0);
+            EXPECT_THROW(tun(tat, f), Datenbank::Fehler);
+            EXPECT_EQ(ohneZeilen(), vorher);
+        }
+    }
+}
+
 // What the recovery makes of each thing it can find on disk.
 TEST(Wiederanlauf, LageAufDerPlatte)
 {
     using A = Absicht::Art;
+    // A killed copy's hidden beginning beside the target: none, or one of a
+    // process that has ended, or that has ended and is not yet reaped by its
+    // parent (a zombie).
+    enum class Teil { keiner, beendet, unbeerdigt };
     const struct {
         const char* was;
         A art;
         const char* amZiel; // content at the target, none: nothing there
         bool original;      // the file still at its origin
         bool lebt;          // the intent's process still runs
-        bool teil;          // a killed copy's hidden beginning beside the target
+        Teil teil;
         qint64 nachgetragen, nichtAusgefuehrt, entfernt, fehlt;
         const char* status;
         bool zielBleibt;
     } faelle[] = {
-        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, false, 1, 0, 0, 0, "erledigt", true},
-        {"a copy cut short", A::kopieren, "PDF a", true, false, false, 0, 0, 1, 0, "bereit", false},
-        {"another file at the copy's place", A::kopieren, "fremd", true, false, false, 0, 1, 0, 0, "bereit", true},
-        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, false, 1, 0, 0, 1, "fehlt", true},
-        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false, false, 0,
-         0, 1, 0, "bereit", false},
-        {"a finished move", A::verschieben, "PDF a, ganz", false, false, false, 1, 0, 0, 0, "erledigt", true},
-        {"a file at neither place", A::verschieben, nullptr, false, false, false, 0, 0, 0, 1, "fehlt", false},
-        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true, false, 0, 0, 0,
-         0, "bereit", true},
-        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, true, 0, 1, 1, 0, "bereit", false},
+        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
+        {"a copy cut short", A::kopieren, "PDF a", true, false, Teil::keiner, 0, 0, 1, 0, "bereit", false},
+        {"another file at the copy's place", A::kopieren, "fremd", true, false, Teil::keiner, 0, 1, 0, 0, "bereit", true},
+        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 1, "fehlt", true},
+        {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false,
+         Teil::keiner, 0, 0, 1, 0, "bereit", false},
+        {"a finished move", A::verschieben, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
+        {"a file at neither place", A::verschieben, nullptr, false, false, Teil::keiner, 0, 0, 0, 1, "fehlt", false},
+        {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true,
+         Teil::keiner, 0, 0, 0, 0, "bereit", true},
+        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, Teil::beendet, 0, 1, 1, 0, "bereit", false},
+        {"a copy killed under its hidden name, its process not yet reaped", A::kopieren, nullptr, true, false,
+         Teil::unbeerdigt, 0, 1, 1, 0, "bereit", false},
     };
     // The id of a process that has ended.
     const pid_t beendet = ::fork();
@@ -253,6 +395,15 @@ TEST(Wiederanlauf, LageAufDerPlatte)
     if (beendet == 0)
         ::_exit(0);
     ::waitpid(beendet, nullptr, 0);
+    // One that has ended and is left unreaped until the end of the test.
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0)
+        ::_exit(0);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+    const std::unique_ptr<void, std::function<void(void*)>> beerdigen(
+        &info, [zombie](void*) { ::waitpid(zombie, nullptr, 0); });
     for (const auto& fall : faelle) {
         SCOPED_TRACE(fall.was);
         QTemporaryDir dir;
@@ -267,8 +418,9 @@ TEST(Wiederanlauf, LageAufDerPlatte)
         if (!fall.original) {
             ASSERT_TRUE(QFile::remove(f.quelle()));
         }
-        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil").arg(beendet);
-        if (fall.teil) {
+        const QString teil = f.profil.zielWurzel + QStringLiteral("/Eingang/.quillo-%1-0.teil")
+                                                       .arg(fall.teil == Teil::unbeerdigt ? zombie : beendet);
+        if (fall.teil != Teil::keiner) {
             ASSERT_TRUE(testhilfe::schreiben(teil, "PDF"));
         }
 
