@@ -379,11 +379,17 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
         }
         ::closedir(d);
     }
+    std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) { return a.schluessel < b.schluessel; });
+    // Names that differ only in their Unicode form are two files here but
+    // one path in the table: one row stands for them, the others are left
+    // out.
+    const auto doppelt = std::unique(funde.begin(), funde.end(),
+                                     [](const Fund& a, const Fund& b) { return a.schluessel == b.schluessel; });
+    weg.gleicheNamen = qint64(funde.end() - doppelt);
+    funde.erase(doppelt, funde.end());
     if (ausgelassen)
         *ausgelassen = weg;
     const qint64 n = qint64(funde.size());
-
-    std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) { return a.schluessel < b.schluessel; });
 
     // The recorded paths are read once; only new files cost a statement.
     QSet<QString> bekannt;
