@@ -491,8 +491,21 @@ TEST_F(Bestand, GleicheNamenInAndererSchreibweiseZaehlenAlsAusgelassen)
         EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 0, 0, 1}));
     }
     EXPECT_EQ(erfasst(), (QStringList{nfc, "b.pdf", QStringLiteral("tief/") + nfc}));
+
     const Analyse::Bilanz bilanz{{}, weg};
     EXPECT_EQ(bilanz.ausgelassenZeilen(),
               QStringList{QString::fromUtf8("Ausgelassen: 1 – Name gleicht dem einer anderen Datei "
                                             "(andere Unicode-Schreibweise)")});
+
+    // Recorded fresh, a row takes the size of the file its path opens,
+    // whichever of the two the folder lists first.
+    db->ausfuehren(QStringLiteral("DELETE FROM dokumente"));
+    for (int k = 1; k <= 8; ++k) {
+        datei(QStringLiteral("paar/M\u00fcller-%1.pdf").arg(k), "%PDF-1.4 zusammengesetzt");
+        datei(QStringLiteral("paar/Mu\u0308ller-%1.pdf").arg(k), "%PDF-1.4 z");
+    }
+    EXPECT_EQ(Analysearbeit::auflisten(*db, quelle, true, {}, &weg), 11);
+    EXPECT_EQ(weg.gleicheNamen, 9);
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(zeile(QStringLiteral("paar/M\u00fcller-%1.pdf").arg(k)).ganz(QStringLiteral("groesse")), 24) << k;
 }
