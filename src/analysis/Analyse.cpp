@@ -308,6 +308,7 @@ QStringList Analyse::Bilanz::ausgelassenZeilen() const
         {ausgelassen.ungueltigeNamen, &T::ausgelassenUngueltigerName},
         {ausgelassen.unlesbareOrdner, &T::ausgelassenUnlesbarerOrdner},
         {ausgelassen.sonderdateien, &T::ausgelassenSonderdatei},
+        {ausgelassen.gleicheNamen, &T::ausgelassenGleicherName},
     };
     for (const auto& [anzahl, vorlage] : arten)
         if (anzahl > 0)

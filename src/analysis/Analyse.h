@@ -69,11 +69,14 @@ public:
     // they may be documents: names that are not valid UTF-8 (a file named
     // like a PDF, or a folder of the walk), folders that cannot be opened,
     // and entries named like a PDF that are no regular file (a pipe, a
-    // device, a socket, a link leading nowhere).
+    // device, a socket, a link leading nowhere); and files whose path
+    // equals another's once both are brought into NFC (the form paths are
+    // recorded in), of which only one can have a row.
     struct Ausgelassen {
         qint64 ungueltigeNamen = 0;
         qint64 unlesbareOrdner = 0;
         qint64 sonderdateien = 0;
+        qint64 gleicheNamen = 0;
         bool operator==(const Ausgelassen&) const = default;
     };
 

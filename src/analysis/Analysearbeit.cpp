@@ -53,6 +53,7 @@ struct Fund {
     QString dateiname;     // NFC
     QString ordner;        // relative to the source folder, NFC
     qint64 groesse = 0;
+    bool wieGespeichert = false; // its path on disk is the NFC path (the one the path opens)
 };
 
 // A name as the file system gives it, as text; none when its bytes are no
@@ -373,17 +374,26 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
                 continue;
             }
             f.pfad = Text::nfc(vorsilbe + *text);
+            f.wieGespeichert = f.pfad == vorsilbe + *text;
             f.schluessel = f.pfad.toUtf8();
             f.groesse = art.st_size;
             funde.push_back(std::move(f));
         }
         ::closedir(d);
     }
+    // Names that differ only in their Unicode form are two files here but
+    // one path in the table: one row stands for them (the file that path
+    // opens, so that its size is the one recorded), the others are left out.
+    std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) {
+        return a.schluessel != b.schluessel ? a.schluessel < b.schluessel : a.wieGespeichert > b.wieGespeichert;
+    });
+    const auto doppelt = std::unique(funde.begin(), funde.end(),
+                                     [](const Fund& a, const Fund& b) { return a.schluessel == b.schluessel; });
+    weg.gleicheNamen = qint64(funde.end() - doppelt);
+    funde.erase(doppelt, funde.end());
     if (ausgelassen)
         *ausgelassen = weg;
     const qint64 n = qint64(funde.size());
-
-    std::sort(funde.begin(), funde.end(), [](const Fund& a, const Fund& b) { return a.schluessel < b.schluessel; });
 
     // The recorded paths are read once; only new files cost a statement.
     QSet<QString> bekannt;

@@ -275,14 +275,15 @@ QJsonObject Ollama::fragen(const QString& modell, const QString& prompt, double 
 
 bool Ollama::erreichbar() const
 {
-    Anfrage anfrage(endpunkt(QStringLiteral("api/version")), zeitVersion, nullptr);
+    // Both short questions are bounded as a whole, as an answer is.
+    Anfrage anfrage(endpunkt(QStringLiteral("api/version")), zeitVersion, nullptr, zeitVersion);
     anfrage.warten();
     return !anfrage.fehlgeschlagen();
 }
 
 QStringList Ollama::modelle() const
 {
-    Anfrage anfrage(endpunkt(QStringLiteral("api/tags")), zeitMarken, nullptr);
+    Anfrage anfrage(endpunkt(QStringLiteral("api/tags")), zeitMarken, nullptr, zeitMarken);
     QByteArray rumpf;
     try {
         rumpf = anfrage.rumpf();

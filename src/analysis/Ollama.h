@@ -45,11 +45,12 @@ public:
     // "Antwort des Modells nicht lesbar", or the JSON reader's error.
     QJsonObject fragen(const QString& modell, const QString& prompt, double zeitgrenze) const;
 
-    // True when GET api/version completes without a transport error (4 s).
+    // True when GET api/version completes without a transport error within
+    // 4 s (of silence and of the whole request).
     bool erreichbar() const;
 
-    // The installed models' names in the server's order (GET api/tags, 10 s);
-    // empty on any error.
+    // The installed models' names in the server's order (GET api/tags, 10 s
+    // of silence and of the whole request); empty on any error.
     QStringList modelle() const;
 
     // Has the server fetch a model (POST api/pull, streamed). Each progress

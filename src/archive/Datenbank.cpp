@@ -329,6 +329,7 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
         throw Fehler(QStringLiteral("Ordner lässt sich nicht anlegen: ") + ordner);
 
     const QByteArray datei = pfad.toUtf8();
+    const bool logDa = QFileInfo::exists(pfad + QStringLiteral("-wal"));
     const QString nichtZuOeffnen = QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad;
     // Every use of the connection runs under schlange_, so SQLite need not
     // lock it again on each call (a walk over many rows makes several).
@@ -346,7 +347,10 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
 
     // Before anything is written (the journal mode included): a file that
     // is not a database, or a database of another program or of a newer
-    // version, is left exactly as it is.
+    // version, is left exactly as it is. Closing must not fold a
+    // write-ahead log that such a program left into the file either (the
+    // log and index files our reading made, with nothing in them, go).
+    sqlite3_db_config(griff_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, logDa ? 1 : 0, nullptr);
     const auto bekannt = [](const QString& tabelle) { return sollschema().schema.spalten(tabelle) != nullptr; };
     QString leseFehler;
     const Schema vorher = schemaLesen(griff_, bekannt, &leseFehler);
@@ -358,6 +362,7 @@ Datenbank::Datenbank(const QString& pfad) : pfad_(pfad)
                   + aufzaehlen(fremd));
     if (sqlite3_db_readonly(griff_, "main") != 0)
         scheitern(grund(SQLITE_READONLY));
+    sqlite3_db_config(griff_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     for (const char* schritt : schema)
         ausfuehren(QString::fromUtf8(schritt));

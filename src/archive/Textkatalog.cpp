@@ -462,6 +462,7 @@ const QStringList& weitere()
         T::ausgelassenUngueltigerName,
         T::ausgelassenUnlesbarerOrdner,
         T::ausgelassenSonderdatei,
+        T::ausgelassenGleicherName,
     };
     return liste;
 }

@@ -473,6 +473,8 @@ inline const QString gelerntesAnwenden = QStringLiteral("Gelerntes anwenden");
 inline const QString ausgelassenUngueltigerName = QStringLiteral("Ausgelassen: %@ – Name ist kein gültiges UTF-8");
 inline const QString ausgelassenUnlesbarerOrdner = QStringLiteral("Ausgelassen: %@ – Ordner lässt sich nicht lesen");
 inline const QString ausgelassenSonderdatei = QStringLiteral("Ausgelassen: %@ – keine gewöhnliche Datei");
+inline const QString ausgelassenGleicherName =
+    QStringLiteral("Ausgelassen: %@ – Name gleicht dem einer anderen Datei (andere Unicode-Schreibweise)");
 } // namespace T
 
 namespace Textkatalog {

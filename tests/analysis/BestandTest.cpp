@@ -465,3 +465,47 @@ TEST_F(Bestand, ZaehltWasEsAuslassenMuss)
     EXPECT_EQ(Analysearbeit::auflisten(*db, dir.filePath("gibt-es-nicht"), true, {}, &weg), 0);
     EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 1, 0}));
 }
+
+// Linux keeps names that differ only in their Unicode form apart: two files
+// "Müller.pdf", one spelled composed and one decomposed, are two documents,
+// yet their paths are recorded in one form. One is recorded (the composed
+// spelling when there is one, the file that path opens), every other is
+// counted as left out, not passed over without a word.
+TEST_F(Bestand, GleicheNamenInAndererSchreibweiseZaehlenAlsAusgelassen)
+{
+    const QString nfc = QString::fromUtf8("M\u00fcller.pdf");
+    const QString nfd = QString::fromUtf8("Mu\u0308ller.pdf");
+    datei(nfd, "%PDF-1.4 zerlegt");
+    datei(QStringLiteral("tief/") + nfd, "%PDF-1.4 nur zerlegt");
+    datei(QStringLiteral("b.pdf"));
+
+    Analyse::Ausgelassen weg;
+    EXPECT_EQ(Analysearbeit::auflisten(*db, quelle, true, {}, &weg), 3);
+    EXPECT_EQ(weg, Analyse::Ausgelassen{});
+
+    datei(nfc, "%PDF-1.4 zusammengesetzt");
+    for (int lauf = 1; lauf <= 2; ++lauf) {
+        SCOPED_TRACE(lauf);
+        weg = {};
+        EXPECT_EQ(Analysearbeit::auflisten(*db, quelle, true, {}, &weg), 3);
+        EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 0, 0, 1}));
+    }
+    EXPECT_EQ(erfasst(), (QStringList{nfc, "b.pdf", QStringLiteral("tief/") + nfc}));
+
+    const Analyse::Bilanz bilanz{{}, weg};
+    EXPECT_EQ(bilanz.ausgelassenZeilen(),
+              QStringList{QString::fromUtf8("Ausgelassen: 1 – Name gleicht dem einer anderen Datei "
+                                            "(andere Unicode-Schreibweise)")});
+
+    // Recorded fresh, a row takes the size of the file its path opens,
+    // whichever of the two the folder lists first.
+    db->ausfuehren(QStringLiteral("DELETE FROM dokumente"));
+    for (int k = 1; k <= 8; ++k) {
+        datei(QStringLiteral("paar/M\u00fcller-%1.pdf").arg(k), "%PDF-1.4 zusammengesetzt");
+        datei(QStringLiteral("paar/Mu\u0308ller-%1.pdf").arg(k), "%PDF-1.4 z");
+    }
+    EXPECT_EQ(Analysearbeit::auflisten(*db, quelle, true, {}, &weg), 11);
+    EXPECT_EQ(weg.gleicheNamen, 9);
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(zeile(QStringLiteral("paar/M\u00fcller-%1.pdf").arg(k)).ganz(QStringLiteral("groesse")), 24) << k;
+}

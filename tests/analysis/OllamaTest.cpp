@@ -302,6 +302,25 @@ TEST_F(OllamaTest, Erreichbar)
     EXPECT_FALSE(client.erreichbar());
 }
 
+// The two short questions of the model check are bounded as a whole too: a
+// server that sends a byte now and then does not keep the check (and the
+// thread it runs on) waiting past their limits of 4 and 10 seconds.
+TEST_F(OllamaTest, TropfenderServerHaeltDiePruefungNichtAuf)
+{
+    const FakeOllama::Antwort tropfen = FakeOllama::strom(QList<QByteArray>(600, " "), 500);
+    server.setzen("GET", "/api/version", tropfen);
+    server.setzen("GET", "/api/tags", tropfen);
+    QElapsedTimer uhr;
+    uhr.start();
+    EXPECT_FALSE(client.erreichbar());
+    EXPECT_GE(uhr.elapsed(), 3500);
+    EXPECT_LT(uhr.elapsed(), 60000);
+    uhr.restart();
+    EXPECT_EQ(client.modelle(), QStringList());
+    EXPECT_GE(uhr.elapsed(), 9500);
+    EXPECT_LT(uhr.elapsed(), 60000);
+}
+
 TEST_F(OllamaTest, Modelle)
 {
     server.setzen("GET", "/api/tags", FakeOllama::marken({"qwen2.5:14b", "llama3.1:8b", "gemma3:4b"}));

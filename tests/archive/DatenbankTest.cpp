@@ -164,6 +164,29 @@ TEST(Datenbank, FremdesSchemaBleibtUnveraendert)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), dateien);
     }
 
+    // A newer version's last writer left its write-ahead log (it was killed,
+    // or still runs): the log is neither folded into the file nor removed.
+    {
+        QTemporaryDir dir;
+        const QString pfad = dir.filePath(QStringLiteral("fremd.db"));
+        { Datenbank unsere(pfad); }
+        sqlite3* griff = nullptr;
+        ASSERT_EQ(sqlite3_open(pfad.toUtf8().constData(), &griff), SQLITE_OK);
+        ASSERT_EQ(sqlite3_db_config(griff, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(griff, "PRAGMA user_version=2; INSERT INTO dokumente (pfad) VALUES ('/a.pdf');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(griff);
+        const QString log = pfad + QStringLiteral("-wal");
+        const QByteArray datei = testhilfe::lesen(pfad);
+        const QByteArray logVorher = testhilfe::lesen(log);
+        ASSERT_FALSE(logVorher.isEmpty());
+
+        EXPECT_TRUE(testhilfe::fehlerVon([&] { Datenbank db(pfad); }).contains(QStringLiteral("Schema-Version 2 statt 1")));
+        EXPECT_TRUE(testhilfe::lesen(pfad) == datei);
+        EXPECT_TRUE(testhilfe::lesen(log) == logVorher);
+    }
+
     // Many differences: the first few, then how many more.
     QTemporaryDir dir;
     const QString pfad = dir.filePath(QStringLiteral("fremd.db"));

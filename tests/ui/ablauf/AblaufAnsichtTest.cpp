@@ -432,11 +432,12 @@ TEST_F(AblaufAnsichtTest, StartFortschrittUndAnhalten)
 }
 
 // A stand-in first stage: the database refused two texts, and the inventory
-// left out one name and three special files.
+// left out one name, three special files and two files whose names match
+// others but for their Unicode form.
 void scheiternUndAuslassen(Analyse::Lauf& lauf)
 {
     lauf.fehler.melden(Analyse::Schritt::lesen, 10, 2);
-    lauf.ausgelassen = {1, 0, 3};
+    lauf.ausgelassen = {1, 0, 3, 2};
 }
 
 // After a run the card "Durchgang" names what failed and what was left out,
@@ -471,7 +472,9 @@ TEST_F(AblaufAnsichtTest, NachDemDurchgangFehlerUndAusgelassenes)
     }
     EXPECT_EQ(texte, (QStringList{QStringLiteral("Text lesen – nicht gespeichert: 2 (disk I/O error)"),
                                   QStringLiteral("Ausgelassen: 1 – Name ist kein gültiges UTF-8"),
-                                  QStringLiteral("Ausgelassen: 3 – keine gewöhnliche Datei")}));
+                                  QStringLiteral("Ausgelassen: 3 – keine gewöhnliche Datei"),
+                                  QStringLiteral("Ausgelassen: 2 – Name gleicht dem einer anderen Datei "
+                                                 "(andere Unicode-Schreibweise)")}));
     EXPECT_EQ(z.analyse()->meldung(), QStringLiteral("Analyse beendet, nicht alles gespeichert"));
     for (const double groesse : {14.0, 20.0}) {
         {
