@@ -34,6 +34,27 @@ QString zahl(qint64 n) { return QString::number(n); }
 // window files meanwhile keeps what it was filed with.
 const QString kNochOffen = QStringLiteral(" AND status IN ('bereit','zurueckgestellt')");
 
+// The writes of a repair that the database refused: how many, and why the
+// last one was refused.
+struct Verweigert {
+    qint64 anzahl = 0;
+    int code = 0;
+    // True when the write went in.
+    bool zaehlen(int ergebnis)
+    {
+        if (ergebnis == 0)
+            return true;
+        ++anzahl;
+        code = ergebnis;
+        return false;
+    }
+    QString zeile() const
+    {
+        return QStringLiteral("Nicht geschrieben: ") + zahl(anzahl) + QStringLiteral(" Dokumente (") +
+               Datenbank::grund(code) + QStringLiteral(")");
+    }
+};
+
 // Suspends the run for a while and lets the event loop serve the analysis.
 void warten(int ms)
 {
@@ -307,16 +328,20 @@ void gegenueberBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
 
     const Ollama ollama; // the fixed loopback address
     qint64 ersetzt = 0, geleert = 0, erledigt = 0;
+    Verweigert verweigert;
     for (const auto& zeile : betroffen) {
         const qint64 id = zeile.ganz(QStringLiteral("id"));
         const std::optional<QString> name = pruefung.nachfragen(zeile.text(QStringLiteral("text")), profil, ollama);
         if (name) {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=?") + kNochOffen, {*name, id});
-            ++ersetzt;
+            if (verweigert.zaehlen(db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber=? WHERE id=?") +
+                                                      kNochOffen,
+                                                  {*name, id})))
+                ++ersetzt;
         } else {
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=?") + kNochOffen,
-                           {std::min(zeile.komma(QStringLiteral("konfidenz")), 0.4), id});
-            ++geleert;
+            if (verweigert.zaehlen(db->ausfuehren(
+                    QStringLiteral("UPDATE dokumente SET gegenueber='', konfidenz=? WHERE id=?") + kNochOffen,
+                    {std::min(zeile.komma(QStringLiteral("konfidenz")), 0.4), id})))
+                ++geleert;
         }
         ++erledigt;
         if (erledigt % 25 == 0) {
@@ -326,6 +351,8 @@ void gegenueberBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
     }
     drucken(QStringLiteral("\nGegenueber berichtigt\n  ersetzt   ") + zahl(ersetzt) + QStringLiteral("\n  geleert   ") +
             zahl(geleert));
+    if (verweigert.anzahl > 0)
+        drucken(verweigert.zeile());
 }
 
 void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& profil, bool nurZeigen)
@@ -339,6 +366,7 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
                                                     "JOIN texte t ON t.dokument_id = d.id\n"
                                                     "WHERE d.status IN ('bereit','zurueckgestellt')"));
     qint64 mitRubrik = 0, berichtigt = 0, nachAusgang = 0, nachEingang = 0;
+    Verweigert verweigert;
     for (const auto& zeile : zeilen) {
         const QString rubrik = zeile.text(QStringLiteral("rubrik"));
         if (!Text::gleich(rubrik, profil.rubrikAusgang) && !Text::gleich(rubrik, profil.rubrikEingang))
@@ -353,17 +381,19 @@ void rechnungenBerichtigen(const std::shared_ptr<Datenbank>& db, const Profil& p
         else
             ++nachEingang;
         if (!nurZeigen)
-            db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=?") + kNochOffen,
-                           {*neu, std::max(zeile.komma(QStringLiteral("konfidenz")), 0.9),
-                            zeile.ganz(QStringLiteral("id"))});
+            verweigert.zaehlen(
+                db->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=?, konfidenz=? WHERE id=?") + kNochOffen,
+                               {*neu, std::max(zeile.komma(QStringLiteral("konfidenz")), 0.9),
+                                zeile.ganz(QStringLiteral("id"))}));
     }
     drucken(QStringLiteral("Richtungsregel fuer Rechnungen\n  betrachtete Dokumente   ") +
             zahl(static_cast<qint64>(zeilen.size())) + QStringLiteral("\n  mit Rechnungsrubrik     ") + zahl(mitRubrik) +
             QStringLiteral("\n  berichtigt              ") + zahl(berichtigt) + QStringLiteral("\n    nach ") +
             profil.rubrikAusgang + QStringLiteral("  ") + zahl(nachAusgang) + QStringLiteral("\n    nach ") +
             profil.rubrikEingang + QStringLiteral("  ") + zahl(nachEingang) + QStringLiteral("\n") +
-            (nurZeigen ? QStringLiteral("Nur gezeigt. Mit --anwenden wird es geschrieben.")
-                       : QStringLiteral("Geschrieben.")));
+            (nurZeigen               ? QStringLiteral("Nur gezeigt. Mit --anwenden wird es geschrieben.")
+             : verweigert.anzahl > 0 ? verweigert.zeile()
+                                     : QStringLiteral("Geschrieben.")));
 }
 
 } // namespace Kommandozeile

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -564,6 +566,23 @@ TEST_F(KommandozeileTest, RechnungenZeigenUndSchreiben)
 
     erwarte(lauf({QStringLiteral("--rechnungen"), QStringLiteral("--profil"), QStringLiteral("Ohne Anschrift")}),
             QStringLiteral("Profil: Ohne Anschrift\nIm Profil ist keine eigene Anschrift hinterlegt.\n"));
+
+    // A correction the database refuses is not reported as written.
+    ASSERT_EQ(d->ausfuehren(QStringLiteral("UPDATE dokumente SET rubrik=? WHERE id=?"), {p.rubrikEingang, nachAusgang}),
+              0);
+    ASSERT_EQ(d->ausfuehren(QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE OF rubrik ON dokumente "
+                                           "BEGIN SELECT RAISE(ABORT, 'nein'); END")),
+              0);
+    erwarte(lauf({QStringLiteral("--rechnungen"), QStringLiteral("--anwenden")}),
+            QStringLiteral("Profil: Probe\nRichtungsregel fuer Rechnungen\n"
+                           "  betrachtete Dokumente   4\n"
+                           "  mit Rechnungsrubrik     3\n"
+                           "  berichtigt              1\n"
+                           "    nach Ausgangsrechnungen  1\n"
+                           "    nach Eingangsrechnungen  0\n"
+                           "Nicht geschrieben: 1 Dokumente (") +
+                Datenbank::grund(SQLITE_CONSTRAINT) + QStringLiteral(")\n"));
+    EXPECT_EQ(zeile(nachAusgang).rubrik, p.rubrikEingang);
 }
 
 TEST_F(KommandozeileTest, RechnungenErkennenRubrikenInJederNormalform)
