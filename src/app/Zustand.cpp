@@ -292,6 +292,9 @@ void Zustand::oeffnen(const Profil& profil)
                                                                                     : text);
     }
 
+    oeffnungsHinweis_ = hinweiseGeschrieben_ != hinweiseVorher ? std::optional<quint64>(hinweiseGeschrieben_)
+                                                               : std::nullopt;
+
     schreiben(db_, neu, &Zustand::dbGeaendert);
     schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);
     auto* analyse = new Analyse(neu, profil, this);
@@ -391,8 +394,14 @@ void Zustand::ausnahmenFertig(quint64 nummer, const std::shared_ptr<Datenbank>& 
         teile.push_back(Text::fuellen(tr_(T::zurueckgeholt), {QString::number(bilanz.zurueck)}));
     if (bilanz.fehler != 0)
         teile.push_back(Datenbank::nichtGeschrieben(bilanz.fehler));
-    if (!teile.isEmpty())
-        hinweisSetzen(teile.join(QStringLiteral(", ")));
+    if (!teile.isEmpty()) {
+        QString text = teile.join(QStringLiteral(", "));
+        // What the opening recovered stays in front while no other notice
+        // came in between.
+        if (oeffnungsHinweis_ == hinweiseGeschrieben_ && !hinweis_.isEmpty())
+            text = hinweis_ + QLatin1Char(' ') + text;
+        hinweisSetzen(text);
+    }
     if (aktuelles_ && bilanz.aus >= 1) {
         const auto zeilen =
             db_->abfragen(QStringLiteral("SELECT ausgenommen FROM dokumente WHERE id=?"), {aktuelles_->id});

@@ -282,6 +282,10 @@ private:
     bool partnerZeigen_ = false;
     QString hinweis_;
     quint64 hinweiseGeschrieben_ = 0;
+    // The count of notices when the opening said what it recovered (none:
+    // it said nothing): the opening's exclusion result then follows it
+    // instead of replacing it.
+    std::optional<quint64> oeffnungsHinweis_;
     bool modellBereit_ = true;
     QString modellMeldung_;
     Reiter reiter_ = Reiter::einrichtung;

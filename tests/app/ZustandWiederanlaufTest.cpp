@@ -47,4 +47,26 @@ TEST_F(ZustandWiederanlaufTest, OeffnenTraegtDieAbgebrocheneBewegungNach)
     EXPECT_EQ(z.hinweis(), Text::fuellen(tr_(T::nachAbbruchAufgeraeumt), {"1", "0", "0", "0"}));
 }
 
+// The exclusion rules applied at the same opening add their result to the
+// recovery's notice instead of replacing it.
+TEST_F(ZustandWiederanlaufTest, AusnahmenDerOeffnungLassenDieMeldungStehen)
+{
+    Profil p = profil(QStringLiteral("A"));
+    p.ausnahmen = {QStringLiteral("Alt")};
+    Profilspeicher::sichern({p});
+    {
+        auto db = dbVon(p);
+        scan(db, p, 1, QStringLiteral("a.pdf"));
+        scan(db, p, 2, QStringLiteral("Alt b.pdf"));
+        testhilfe::verwaisteAbsicht(*db, testhilfe::einsortieren(1, p.quelle + QStringLiteral("/a.pdf"),
+                                                                 p.zielWurzel + QStringLiteral("/Privat/prüfen/a.pdf")));
+    }
+    Zustand z;
+    z.setAktiv(p);
+    ASSERT_TRUE(z.db());
+    ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
+    EXPECT_EQ(z.hinweis(), Text::fuellen(tr_(T::nachAbbruchAufgeraeumt), {"0", "1", "0", "0"}) + QLatin1Char(' ') +
+                               Text::fuellen(tr_(T::ausDerWarteschlangeGenommen), {"1"}));
+}
+
 } // namespace
