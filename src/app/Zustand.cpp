@@ -251,7 +251,6 @@ std::shared_ptr<Protokollbuch> Zustand::buchBereitstellen()
 
 void Zustand::oeffnen(const Profil& profil)
 {
-    const quint64 hinweiseVorher = hinweiseGeschrieben_;
     const QString pfad = QDir(Profilspeicher::ordner()).filePath(profil.idText() + QStringLiteral(".db"));
     std::shared_ptr<Datenbank> neu;
     try {
@@ -275,22 +274,20 @@ void Zustand::oeffnen(const Profil& profil)
 
     // Movements a crash, a kill or a power cut left half done are finished
     // or taken back before anything reads or moves this profile's documents.
+    QStringList aufgeraeumt;
     const Wiederanlauf::Bericht wiederanlauf = Wiederanlauf::nachholen(*neu);
     if (!wiederanlauf.leer())
-        hinweisSetzen(Wiederanlauf::meldung(wiederanlauf, true));
+        aufgeraeumt << Wiederanlauf::meldung(wiederanlauf, true);
 
     // What a self-test left when it was killed or failed halfway goes back
-    // before anything reads the documents; a notice of this opening written
-    // before it stays in front.
+    // before anything reads the documents.
     const Selbsttestspur::Bericht spur = Selbsttestspur::aufraeumen(neu, profil);
-    if (spur.gefunden) {
-        const QString text =
-            spur.reste.isEmpty()
-                ? Text::fuellen(tr_(T::selbsttestAufgeraeumt), {QString::number(spur.zurueckgedreht)})
-                : Text::fuellen(tr_(T::selbsttestNichtAufgeraeumt), {spur.reste.join(QStringLiteral("; "))});
-        hinweisSetzen(hinweiseGeschrieben_ != hinweiseVorher && !hinweis_.isEmpty() ? hinweis_ + QLatin1Char(' ') + text
-                                                                                    : text);
-    }
+    if (spur.gefunden)
+        aufgeraeumt << (spur.reste.isEmpty()
+                            ? Text::fuellen(tr_(T::selbsttestAufgeraeumt), {QString::number(spur.zurueckgedreht)})
+                            : Text::fuellen(tr_(T::selbsttestNichtAufgeraeumt), {spur.reste.join(QStringLiteral("; "))}));
+    if (!aufgeraeumt.isEmpty())
+        hinweisSetzen(aufgeraeumt.join(QLatin1Char(' ')));
 
     oeffnungsHinweis_ = hinweiseGeschrieben_ != hinweiseVorher ? std::optional<quint64>(hinweiseGeschrieben_)
                                                                : std::nullopt;

@@ -107,12 +107,17 @@ int allesSchreiben(int fd, const char* daten, qsizetype laenge)
     return 0;
 }
 
+// The folder of a path of bytes ("." without a slash, "/" for the root).
+QByteArray oberhalb(const QByteArray& pfad)
+{
+    const qsizetype schnitt = pfad.lastIndexOf('/');
+    return schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : pfad.left(schnitt);
+}
+
 // Flushes a folder's entries to disk (best effort).
 void ordnerSichern(const QByteArray& datei)
 {
-    const qsizetype schnitt = datei.lastIndexOf('/');
-    const QByteArray ordner = schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : datei.left(schnitt);
-    const int fd = ::open(ordner.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(oberhalb(datei).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -255,13 +260,6 @@ void kopie(const QByteArray& von, const QByteArray& nach, const QString& was)
 
 // How many names a file tries in the Trash before the move is given up.
 constexpr int kKorbVersuche = 10000;
-
-// The folder of a path of bytes ("." without a slash, "/" for the root).
-QByteArray oberhalb(const QByteArray& pfad)
-{
-    const qsizetype schnitt = pfad.lastIndexOf('/');
-    return schnitt < 0 ? QByteArray(".") : schnitt == 0 ? QByteArray("/") : pfad.left(schnitt);
-}
 
 [[noreturn]] void fehlerIm(const QString& was, const QByteArray& ordner, int nummer)
 {

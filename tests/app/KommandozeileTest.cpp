@@ -11,6 +11,7 @@
 #include "archive/Protokoll.h"
 #include "hilfe/Absichten.h"
 #include "hilfe/FakeOllama.h"
+#include "hilfe/Kind.h"
 #include "hilfe/PdfFixtures.h"
 #include "hilfe/TestHilfe.h"
 
@@ -1042,8 +1043,7 @@ TEST_F(SelbsttestTest, LaufenderSelbsttestBleibtUnberuehrt)
     EXPECT_EQ(dateienUnter(x.p.zielWurzel), abgelegt);
 
     // Killed while stopped (its pid checked first: the child still runs).
-    ASSERT_EQ(prozess.state(), QProcess::Running);
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(testhilfe::signalAnKind(prozess, pid, SIGKILL));
     ASSERT_TRUE(prozess.waitForFinished(60000));
     berichtBeginntMit(x.p.name, aufgeraeumt(2));
     wieVorher(x);

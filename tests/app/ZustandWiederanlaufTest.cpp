@@ -1,5 +1,7 @@
 #include "app/Zustand.h"
 
+#include "app/Selbsttestspur.h"
+
 #include "archive/Sprache.h"
 #include "archive/Text.h"
 #include "archive/Textkatalog.h"
@@ -17,7 +19,7 @@ class ZustandWiederanlaufTest : public testhilfe::ZustandFixture {};
 
 // A filing a kill cut off after the file had reached its target: opening the
 // profile records it before the review picks a document, and the notice
-// says so.
+// says so, followed by the notice of what a killed self-test left.
 TEST_F(ZustandWiederanlaufTest, OeffnenTraegtDieAbgebrocheneBewegungNach)
 {
     const Profil p = profil(QStringLiteral("A"));
@@ -25,6 +27,8 @@ TEST_F(ZustandWiederanlaufTest, OeffnenTraegtDieAbgebrocheneBewegungNach)
     const QString ziel = p.zielWurzel + QStringLiteral("/Privat/prüfen/a.pdf");
     {
         auto db = dbVon(p);
+        // A self-test's backup, taken before the documents came.
+        ASSERT_EQ(Selbsttestspur::sichern(db), QString());
         scan(db, p, 1, QStringLiteral("a.pdf"));
         scan(db, p, 2, QStringLiteral("b.pdf"));
         ASSERT_TRUE(testhilfe::schreiben(ziel, testhilfe::lesen(p.quelle + QStringLiteral("/a.pdf"))));
@@ -44,7 +48,9 @@ TEST_F(ZustandWiederanlaufTest, OeffnenTraegtDieAbgebrocheneBewegungNach)
     EXPECT_EQ(aktuelleId(z), 2);
     EXPECT_EQ(z.zaehlwerk().erledigt, 1);
     ASSERT_TRUE(warten([&] { return !z.ausnahmenLaufen(); }));
-    EXPECT_EQ(z.hinweis(), Text::fuellen(tr_(T::nachAbbruchAufgeraeumt), {"1", "0", "0", "0"}));
+    EXPECT_EQ(z.hinweis(), Text::fuellen(tr_(T::nachAbbruchAufgeraeumt), {"1", "0", "0", "0"}) + u' ' +
+                               Text::fuellen(tr_(T::selbsttestAufgeraeumt), {"0"}));
+    EXPECT_EQ(z.db()->abfragen(QStringLiteral("SELECT COUNT(*) n FROM selbsttest")).front().ganz("n"), 0);
 }
 
 // The exclusion rules applied at the same opening add their result to the

@@ -508,3 +508,112 @@ TEST(Wiederanlauf, OhneFestgehalteneAbsichtBewegtSichNichts)
         }
     }
 }
+
+// What the recovery cannot do is said, and its intent stays for the next
+// opening, which then finishes it as if nothing had stood in the way: the
+// rows refused (nothing of the recovery is written), a copy beside its
+// original that cannot be removed (its folder read-only, also for root). A
+// protocol file that is gone is said too, and the rows are written without
+// its line.
+TEST(Wiederanlauf, WasNichtGehtBleibtFuerDasNaechsteOeffnen)
+{
+    using A = Absicht::Art;
+    const auto offen = [](Datenbank& db) {
+        return db.abfragen(QStringLiteral("SELECT COUNT(*) n FROM absichten")).front().ganz("n");
+    };
+    // The rows refused: an interrupted filing whose file reached its target.
+    {
+        QTemporaryDir dir;
+        Fall f(dir.path(), false);
+        f.anlegen();
+        ASSERT_TRUE(QDir().mkpath(Dateien::ordnerVon(f.ziel())));
+        ASSERT_TRUE(QFile::rename(f.quelle(), f.ziel()));
+        Absicht a = testhilfe::einsortieren(1, f.quelle(), f.ziel());
+        a.protokolldatei = f.protokoll;
+        testhilfe::verwaisteAbsicht(*f.db, a);
+        ASSERT_EQ(f.db->ausfuehren(QStringLiteral("CREATE TRIGGER nein BEFORE UPDATE ON dokumente "
+                                                  "BEGIN SELECT RAISE(ABORT, 'nein'); END")),
+                  0);
+        const Wiederanlauf::Bericht b = Wiederanlauf::nachholen(*f.db);
+        EXPECT_EQ(b.fehler, Datenbank::nichtGeschrieben(19));
+        EXPECT_EQ(b.nachgetragen + b.nichtAusgefuehrt + b.entfernt + b.fehlt, 0);
+        EXPECT_EQ(Wiederanlauf::meldung(b, false),
+                  QStringLiteral("Nach einem Abbruch ließ sich nicht alles aufräumen: ") +
+                      Datenbank::nichtGeschrieben(19));
+        EXPECT_EQ(offen(*f.db), 1);
+        EXPECT_TRUE(f.db->abfragen(QStringLiteral("SELECT * FROM protokoll")).empty());
+        EXPECT_EQ(Ablagewerk(f.db).dokument(1)->pfad, f.quelle());
+
+        ASSERT_EQ(f.db->ausfuehren(QStringLiteral("DROP TRIGGER nein")), 0);
+        const Wiederanlauf::Bericht danach = Wiederanlauf::nachholen(*f.db);
+        EXPECT_EQ(danach.fehler, QString());
+        EXPECT_EQ(danach.nachgetragen, 1);
+        EXPECT_EQ(offen(*f.db), 0);
+        const Dokument d = *Ablagewerk(f.db).dokument(1);
+        EXPECT_EQ(d.status, QStringLiteral("erledigt"));
+        EXPECT_EQ(d.pfad, f.ziel());
+        EXPECT_EQ(f.db->abfragen(QStringLiteral("SELECT * FROM protokoll")).size(), 1u);
+        // The line the refused attempt had appended is not written twice.
+        EXPECT_EQ(Protokollbuch::lesen(f.protokoll), QList<Protokollzeile>{a.zeile()});
+    }
+    // The session's protocol file is gone: the rows are written.
+    {
+        QTemporaryDir dir;
+        Fall f(dir.path(), true);
+        f.anlegen();
+        const QString ziel = f.profil.zielWurzel + QStringLiteral("/Eingang/a.pdf");
+        ASSERT_TRUE(testhilfe::schreiben(ziel, testhilfe::lesen(f.quelle())));
+        Absicht a = testhilfe::einsortieren(1, f.quelle(), ziel);
+        a.art = A::kopieren;
+        a.neuPfad.reset();
+        a.protokolldatei = f.protokoll;
+        testhilfe::verwaisteAbsicht(*f.db, a);
+        ASSERT_TRUE(QFile::remove(f.protokoll));
+        const Wiederanlauf::Bericht b = Wiederanlauf::nachholen(*f.db);
+        EXPECT_TRUE(b.fehler.startsWith(QStringLiteral("Das Protokoll lässt sich nicht schreiben: "))) << b.fehler.toStdString();
+        EXPECT_EQ(b.nachgetragen, 1);
+        EXPECT_EQ(Wiederanlauf::meldung(b, false),
+                  QStringLiteral("Nach einem Abbruch aufgeräumt. Nachgetragene Bewegungen: 1, nicht ausgeführte: 0, "
+                                 "entfernte überzählige Kopien: 0, fehlende Dokumente: 0. Nach einem Abbruch ließ "
+                                 "sich nicht alles aufräumen: ") +
+                      b.fehler);
+        EXPECT_EQ(offen(*f.db), 0);
+        EXPECT_EQ(Ablagewerk(f.db).dokument(1)->status, QStringLiteral("erledigt"));
+        EXPECT_EQ(f.db->abfragen(QStringLiteral("SELECT * FROM protokoll")).size(), 1u);
+        // The append never makes the file.
+        EXPECT_FALSE(QFileInfo::exists(f.protokoll));
+    }
+    // A copy beside its original that cannot be removed.
+    {
+        QTemporaryDir dir;
+        Fall f(dir.path(), false);
+        f.anlegen();
+        const QString ziel = f.profil.zielWurzel + QStringLiteral("/Eingang/a.pdf");
+        ASSERT_TRUE(testhilfe::schreiben(ziel, testhilfe::lesen(f.quelle())));
+        testhilfe::verwaisteAbsicht(*f.db, testhilfe::einsortieren(1, f.quelle(), ziel));
+        Wiederanlauf::Bericht b;
+        QString grund;
+        if (!testhilfe::imEigenenNamensraum(
+                [&] {
+                    ASSERT_TRUE(testhilfe::nurLesbarEinhaengen(Dateien::ordnerVon(ziel)));
+                    b = Wiederanlauf::nachholen(*f.db);
+                },
+                &grund, 30))
+            GTEST_SKIP() << "no mount namespace: " << grund.toStdString();
+        EXPECT_EQ(b.fehler, QStringLiteral("Datei lässt sich nicht entfernen: ") + ziel + QStringLiteral(" (") +
+                                qt_error_string(EROFS) + QLatin1Char(')'));
+        EXPECT_EQ(b.entfernt, 0);
+        EXPECT_EQ(offen(*f.db), 1);
+        EXPECT_TRUE(QFileInfo::exists(ziel));
+
+        const Wiederanlauf::Bericht danach = Wiederanlauf::nachholen(*f.db);
+        EXPECT_EQ(danach.fehler, QString());
+        EXPECT_EQ(danach.entfernt, 1);
+        EXPECT_EQ(offen(*f.db), 0);
+        EXPECT_FALSE(QFileInfo::exists(ziel));
+        EXPECT_EQ(testhilfe::lesen(f.quelle()), QByteArray("PDF a, ganz"));
+        const Dokument d = *Ablagewerk(f.db).dokument(1);
+        EXPECT_EQ(d.status, QStringLiteral("bereit"));
+        EXPECT_EQ(d.pfad, f.quelle());
+    }
+}
