@@ -286,11 +286,11 @@ void Zustand::oeffnen(const Profil& profil)
         aufgeraeumt << (spur.reste.isEmpty()
                             ? Text::fuellen(tr_(T::selbsttestAufgeraeumt), {QString::number(spur.zurueckgedreht)})
                             : Text::fuellen(tr_(T::selbsttestNichtAufgeraeumt), {spur.reste.join(QStringLiteral("; "))}));
-    if (!aufgeraeumt.isEmpty())
+    oeffnungsHinweis_.reset();
+    if (!aufgeraeumt.isEmpty()) {
         hinweisSetzen(aufgeraeumt.join(QLatin1Char(' ')));
-
-    oeffnungsHinweis_ = hinweiseGeschrieben_ != hinweiseVorher ? std::optional<quint64>(hinweiseGeschrieben_)
-                                                               : std::nullopt;
+        oeffnungsHinweis_ = hinweiseGeschrieben_;
+    }
 
     schreiben(db_, neu, &Zustand::dbGeaendert);
     schreiben(dbFehler_, QString(), &Zustand::dbFehlerGeaendert);
