@@ -238,9 +238,9 @@ bool mitNummer(const QString& datei, const QString& name)
 
 } // namespace
 
-bool Ablagewerk::anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id)
+bool Ablagewerk::anderesDokumentAn(Datenbank& db, const QString& ort, qint64 id)
 {
-    return !db->abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=? AND id<>? LIMIT 1"),
+    return !db.abfragen(QStringLiteral("SELECT id FROM dokumente WHERE pfad=? AND id<>? LIMIT 1"),
                          {Text::nfc(ort), id})
                 .empty();
 }

@@ -116,7 +116,11 @@ public:
     static Ausnahmebilanz ausnahmenAnwenden(const std::shared_ptr<Datenbank>& db, const Profil& profil);
 
     // True when a row other than `id` records the place (stored in NFC).
-    static bool anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id);
+    static bool anderesDokumentAn(Datenbank& db, const QString& ort, qint64 id);
+    static bool anderesDokumentAn(const std::shared_ptr<Datenbank>& db, const QString& ort, qint64 id)
+    {
+        return anderesDokumentAn(*db, ort, id);
+    }
 
     // A file operation of filing, undo or rollback, taken back when its rows
     // cannot be written: a file moved from `von` to `nach`, a copy made at

@@ -2,6 +2,7 @@
 
 #include "archive/Absicht.h"
 #include "archive/Dateien.h"
+#include "archive/Dokument.h"
 #include "archive/Protokoll.h"
 #include "archive/Sprache.h"
 #include "archive/Text.h"
@@ -69,6 +70,11 @@ int behandeln(Datenbank& db, const Absicht& a, Bericht& bericht)
     // file systems stopped before the original was removed, or any copy cut
     // short) goes, so nothing is lost; a file of other content at the target
     // is not ours and stays.
+    // A file another document's row names at the target is that document's,
+    // whatever its bytes: another process filed it there after this
+    // movement was cut off before its file operation.
+    if (Ablagewerk::anderesDokumentAn(db, a.nach, a.dokument))
+        return verwerfen(&bericht.nichtAusgefuehrt);
     const Dateien::Inhalt inhalt = Dateien::vergleichen(a.von, a.nach);
     if (a.art == Absicht::Art::kopieren && inhalt == Dateien::Inhalt::gleich)
         return nachtragen();

@@ -371,23 +371,26 @@ TEST(Wiederanlauf, LageAufDerPlatte)
         bool original;      // the file still at its origin
         bool lebt;          // the intent's process still runs
         Teil teil;
+        bool fremd;         // another document's row names the target
         qint64 nachgetragen, nichtAusgefuehrt, entfernt, fehlt;
         const char* status;
         bool zielBleibt;
     } faelle[] = {
-        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
-        {"a copy cut short", A::kopieren, "PDF a", true, false, Teil::keiner, 0, 0, 1, 0, "bereit", false},
-        {"another file at the copy's place", A::kopieren, "fremd", true, false, Teil::keiner, 0, 1, 0, 0, "bereit", true},
-        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 1, "fehlt", true},
+        {"a whole copy", A::kopieren, "PDF a, ganz", true, false, Teil::keiner, false, 1, 0, 0, 0, "erledigt", true},
+        {"a copy cut short", A::kopieren, "PDF a", true, false, Teil::keiner, false, 0, 0, 1, 0, "bereit", false},
+        {"another file at the copy's place", A::kopieren, "fremd", true, false, Teil::keiner, false, 0, 1, 0, 0, "bereit", true},
+        {"a copy whose original went", A::kopieren, "PDF a, ganz", false, false, Teil::keiner, false, 1, 0, 0, 1, "fehlt", true},
         {"a move across file systems before the original went", A::verschieben, "PDF a, ganz", true, false,
-         Teil::keiner, 0, 0, 1, 0, "bereit", false},
-        {"a finished move", A::verschieben, "PDF a, ganz", false, false, Teil::keiner, 1, 0, 0, 0, "erledigt", true},
-        {"a file at neither place", A::verschieben, nullptr, false, false, Teil::keiner, 0, 0, 0, 1, "fehlt", false},
+         Teil::keiner, false, 0, 0, 1, 0, "bereit", false},
+        {"a finished move", A::verschieben, "PDF a, ganz", false, false, Teil::keiner, false, 1, 0, 0, 0, "erledigt", true},
+        {"a file at neither place", A::verschieben, nullptr, false, false, Teil::keiner, false, 0, 0, 0, 1, "fehlt", false},
         {"a move of a process that still runs", A::verschieben, "PDF a, ganz", false, true,
-         Teil::keiner, 0, 0, 0, 0, "bereit", true},
-        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, Teil::beendet, 0, 1, 1, 0, "bereit", false},
+         Teil::keiner, false, 0, 0, 0, 0, "bereit", true},
+        {"a copy killed under its hidden name", A::kopieren, nullptr, true, false, Teil::beendet, false, 0, 1, 1, 0, "bereit", false},
         {"a copy killed under its hidden name, its process not yet reaped", A::kopieren, nullptr, true, false,
-         Teil::unbeerdigt, 0, 1, 1, 0, "bereit", false},
+         Teil::unbeerdigt, false, 0, 1, 1, 0, "bereit", false},
+        {"the same bytes at the target, filed there by another document", A::verschieben, "PDF a, ganz", true, false,
+         Teil::keiner, true, 0, 1, 0, 0, "bereit", true},
     };
     // The id of a process that has ended.
     const pid_t beendet = ::fork();
@@ -422,6 +425,12 @@ TEST(Wiederanlauf, LageAufDerPlatte)
                                                        .arg(fall.teil == Teil::unbeerdigt ? zombie : beendet);
         if (fall.teil != Teil::keiner) {
             ASSERT_TRUE(testhilfe::schreiben(teil, "PDF"));
+        }
+        if (fall.fremd) {
+            ASSERT_EQ(f.db->ausfuehren(QStringLiteral("INSERT INTO dokumente (id, pfad, dateiname, status) "
+                                                      "VALUES (2, ?, 'a.pdf', 'erledigt')"),
+                                       {Text::nfc(ziel)}),
+                      0);
         }
 
         Absicht a = testhilfe::einsortieren(1, f.quelle(), ziel);
