@@ -298,10 +298,11 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
     Analyse::Ausgelassen weg;
 
     // Regular files (and links to them), hidden entries left out; a walk of
-    // the tree does not enter hidden folders nor follow linked folders. The
-    // folders are read as the system gives their entries, so that a name
-    // the text cannot hold, a folder that does not open and an entry that
-    // is no file are seen and counted instead of passed over.
+    // the tree does not enter hidden folders nor follow linked folders, nor
+    // excluded ones (a rule that hits a folder hits everything below it).
+    // The folders are read as the system gives their entries, so that a
+    // name the text cannot hold, a folder that does not open and an entry
+    // that is no file are seen and counted instead of passed over.
     struct Ordner {
         QString pfad;    // as the walk reached it
         QString relativ; // to the source folder, "" for the source folder
@@ -348,18 +349,21 @@ qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, con
                 continue;
             const std::optional<QString> text = alsText(name);
             if (!text) {
-                if (!filter.trifftOrdner(ordner.relativ))
-                    ++weg.ungueltigeNamen;
+                ++weg.ungueltigeNamen;
                 continue;
             }
             if (istOrdner) {
-                offen.push_back({vorsilbe + *text, ordner.relativ.isEmpty() ? *text : ordner.relativ + u'/' + *text});
+                QString relativ = ordner.relativ.isEmpty() ? *text : ordner.relativ + u'/' + *text;
+                if (!filter.regeln.isEmpty() && filter.trifftOrdner(relativ))
+                    continue;
+                offen.push_back({vorsilbe + *text, std::move(relativ)});
                 continue;
             }
             Fund f;
             f.dateiname = Text::nfc(*text);
             f.ordner = ordnerText;
-            if (!filter.regeln.isEmpty() && filter.erste(f.ordner, f.dateiname))
+            // The folder's rules were asked before it was entered.
+            if (!filter.regeln.isEmpty() && filter.trifftName(f.dateiname))
                 continue;
             // Judged by what a link leads to: only regular files are
             // recorded, never a device or a pipe, which could not be read as

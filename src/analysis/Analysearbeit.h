@@ -40,8 +40,7 @@ void fuerTestsStapelGrenze(std::size_t hoechstens);
 // Calls the test's `vorher`, if any.
 void vorZugriff(Schritt schritt);
 
-// The name of a step's stage as the run shows it: looked up, except those of
-// classification and the second opinion, which stand as they are (the
+// The name of a step's stage as the run shows it, looked up (the
 // corrections' lookups count under a name of their own).
 QString schrittName(Schritt schritt);
 // The note of a failed classification, stored as it stands.
@@ -124,8 +123,9 @@ void seitenweise(Datenbank& db, const QString& sql, const std::function<void(con
 std::vector<Reihe> reihen(Datenbank& db, const QString& sql, const QString& wertSpalte = {});
 
 // Records the PDF files of the source folder (INSERT OR IGNORE, in NFC path
-// order); returns the number of files found, recorded ones included. What it
-// had to leave out goes to `ausgelassen`, refused rows to `fehler`.
+// order), never entering an excluded folder; returns the number of files
+// found, recorded ones included. What it had to leave out goes to
+// `ausgelassen`, refused rows to `fehler`.
 qint64 auflisten(Datenbank& db, const QString& quelle, bool mitUnterordnern, const QStringList& ausnahmen,
                  Analyse::Ausgelassen* ausgelassen = nullptr, Fehlschlaege* fehler = nullptr);
 

@@ -3,6 +3,7 @@
 #include "analysis/Analyse.h"
 #include "analysis/Analysearbeit.h"
 #include "archive/Text.h"
+#include "hilfe/Kind.h"
 #include "hilfe/TestHilfe.h"
 
 #include "AnalyseZugang.h"
@@ -12,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -464,6 +467,51 @@ TEST_F(Bestand, ZaehltWasEsAuslassenMuss)
     Analyse::Ausgelassen weg;
     EXPECT_EQ(Analysearbeit::auflisten(*db, dir.filePath("gibt-es-nicht"), true, {}, &weg), 0);
     EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 1, 0}));
+}
+
+// Runs only as the child of the test below, in a user namespace of its own,
+// where the folders of mode 0 do not open even for root.
+TEST(BestandKind, DISABLED_ListetMitGesperrtenOrdnern)
+{
+    auto db = Datenbank::oeffnen(qEnvironmentVariable("QUILLO_TEST_DB"));
+    Analyse::Ausgelassen weg;
+    EXPECT_EQ(Analysearbeit::auflisten(*db, qEnvironmentVariable("QUILLO_TEST_QUELLE"), true, {"privat", "Arbeit/Alt"},
+                                       &weg),
+              1);
+    EXPECT_EQ(weg, (Analyse::Ausgelassen{0, 1, 0}));
+}
+
+// An excluded folder is not entered: a folder in it that does not open is
+// not counted as left out, nor is the excluded folder itself when it does
+// not open. A folder that is not excluded and does not open is.
+TEST_F(Bestand, AusgenommeneOrdnerWerdenNichtBetreten)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-U"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no user namespace here";
+    datei("gut.pdf");
+    datei("Privat/Gesperrt/a.pdf");
+    datei("Arbeit/Alt/Gesperrt/b.pdf");
+    datei("Arbeit/Privat/c.pdf");
+    datei("Offen/Gesperrt/d.pdf");
+    const QStringList gesperrt{"Privat/Gesperrt", "Arbeit/Alt/Gesperrt", "Arbeit/Privat", "Offen/Gesperrt"};
+    for (const QString& ordner : gesperrt)
+        ASSERT_TRUE(QFile::setPermissions(quelle + '/' + ordner, {})) << ordner.toStdString();
+
+    QProcess kind;
+    testhilfe::kindStarten(kind, "BestandKind.DISABLED_ListetMitGesperrtenOrdnern",
+                           {{"QUILLO_TEST_DB", dir.filePath("kind.db")}, {"QUILLO_TEST_QUELLE", quelle}},
+                           [] {
+                               if (::unshare(CLONE_NEWUSER) != 0)
+                                   ::_exit(97);
+                           });
+    const bool beendet = kind.waitForFinished(60000);
+    for (const QString& ordner : gesperrt)
+        QFile::setPermissions(quelle + '/' + ordner,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(beendet) << "the child hangs";
+    const QByteArray ausgabe = kind.readAll();
+    EXPECT_EQ(kind.exitCode(), 0) << ausgabe.toStdString();
+    EXPECT_TRUE(ausgabe.contains("[  PASSED  ] 1 test")) << ausgabe.toStdString();
 }
 
 // Linux keeps names that differ only in their Unicode form apart: two files

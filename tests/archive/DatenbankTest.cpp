@@ -1,4 +1,5 @@
 #include "archive/Datenbank.h"
+#include "hilfe/Plattenfehler.h"
 #include "hilfe/TestHilfe.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,31 @@ TEST(Datenbank, AlteDatenbankBekommtNeueSpalten)
         ASSERT_EQ(prot.size(), 1u);
         EXPECT_EQ(*prot[0].felder.value(QStringLiteral("kopiert")).alsGanz(), 0);
     }
+}
+
+// An earlier version's database whose columns cannot be added (the disk
+// fails at that write) does not count as opened: every later statement on
+// the column would fail. It keeps its old version number, and the next
+// opening completes it.
+TEST(Datenbank, UnvollstaendigesSchemaZaehltNichtAlsGeoeffnet)
+{
+    testhilfe::Plattenfehler platte;
+    QTemporaryDir dir;
+    const QString pfad = dir.filePath(QStringLiteral("alt.db"));
+    { Datenbank neu(pfad); }
+    roh(pfad, "ALTER TABLE dokumente DROP COLUMN gelernt_von; PRAGMA user_version=0;"
+              "INSERT INTO dokumente (pfad) VALUES ('/a.pdf');");
+
+    platte.naechstesSchreibenScheitert();
+    const QString fehler = testhilfe::fehlerVon([&] { Datenbank db(pfad); });
+    EXPECT_EQ(platte.ausgeloest(), 1);
+    EXPECT_EQ(fehler, QStringLiteral("Datenbank lässt sich nicht öffnen: ") + pfad
+                          + QStringLiteral(" (Schema unvollständig: fehlende Spalte dokumente.gelernt_von)"));
+
+    Datenbank db(pfad);
+    EXPECT_EQ(spalten(db, QStringLiteral("dokumente")).size(), 32);
+    EXPECT_EQ(fassung(db), 1);
+    EXPECT_EQ(db.abfragen(QStringLiteral("SELECT pfad FROM dokumente")).size(), 1u);
 }
 
 // A database of another program or of a newer version is refused before
