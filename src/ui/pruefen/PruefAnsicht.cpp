@@ -133,7 +133,7 @@ std::vector<PruefAnsicht::Hinweis> PruefAnsicht::hinweistabelle()
          [](const Lage& l) { return l.dok.fehler.has_value(); },
          [](const Lage& l) {
              return tr_(T::keinTextErkanntBitte) + QLatin1Char(' ') +
-                    Text::fuellen(tr_(T::hinweisGrund), {l.dok.fehler.value_or(QString())});
+                    Text::fuellen(tr_(T::hinweisGrund), {Pruefregeln::notizText(l.dok.fehler.value_or(QString()))});
          },
          {}},
         {QStringLiteral("hinweis2"), tr_(T::perTexterkennungGelesenSchreibweisen), false, {}, {},
