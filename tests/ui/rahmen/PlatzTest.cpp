@@ -11,6 +11,7 @@
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
 #include "hilfe/Bilder.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/ZustandFixture.h"
@@ -311,8 +312,7 @@ TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
 TEST_F(PlatzTest, ModellzeileBrichtUmStattDasWortZuTeilen)
 {
     schrift(20);
-    Ressourcen::fuerTestsSetzen(
-        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    const testhilfe::Sprachwahl wahl;
     const Profil p = gefuellt();
     const struct {
         const char* sprache;
@@ -346,7 +346,6 @@ TEST_F(PlatzTest, ModellzeileBrichtUmStattDasWortZuTeilen)
         testhilfe::bildSichern(sprache->parentWidget()->parentWidget(),
                                QStringLiteral("platz-modellzeile-20%1").arg(QString::fromLatin1(f.sprache)));
     }
-    Sprache::gewaehlteKennung(QString());
 }
 
 TEST_F(PlatzTest, RadUeberLesetextRolltDieSeite)
@@ -453,9 +452,7 @@ QList<std::pair<QString, QString>> sichtbareTexte(QWidget* wurzel)
 
 TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
 {
-    const QString ressourcen =
-        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources"));
-    Ressourcen::fuerTestsSetzen(ressourcen);
+    const testhilfe::Sprachwahl wahl;
     Profil voll = gefuellt();
     // A second archive as a new user starts it: no folder structure read, no
     // document, no log yet.
@@ -469,7 +466,7 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
         for (const QString& text : *texte)
             deutsch.unite(worteVon(text));
     const QJsonObject en =
-        QJsonDocument::fromJson(testhilfe::lesen(QDir(ressourcen).filePath(QStringLiteral("Sprachen/en.json")))).object();
+        QJsonDocument::fromJson(testhilfe::lesen(QDir(Ressourcen::ordner()).filePath(QStringLiteral("Sprachen/en.json")))).object();
     for (auto it = en.begin(); it != en.end(); ++it)
         deutsch.subtract(worteVon(it.value().toString()));
     // The user's data, shown as it stands in every language.
@@ -553,6 +550,4 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
     z.setAktiv(neu);
     ruhen();
     ansehen(QStringLiteral("neu"), reiter);
-    Sprache::gewaehlteKennung(QString());
-    Ressourcen::fuerTestsSetzen(QString());
 }
