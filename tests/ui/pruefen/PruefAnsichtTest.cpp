@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -436,6 +437,54 @@ TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
     taste(fenster, Qt::Key_U, QStringLiteral("u"));
     EXPECT_EQ(aktuelleId(z), 5);
     EXPECT_EQ(status(z.db(), 5), QStringLiteral("bereit"));
+}
+
+// Return in an open list chooses its entry and closes the list; only the
+// next Return accepts, with the chosen value. The profile choice in the
+// window's header is such a list too.
+TEST_F(PruefAnsichtTest, EingabeInOffenerListeWaehltNur)
+{
+    const Profil p = pruefprofil();
+    vorschlaege(p, 2);
+    Zustand z;
+    z.setAktiv(p);
+    QWidget fenster;
+    auto* zeile = new QVBoxLayout(&fenster);
+    auto* profile = new QComboBox(&fenster);
+    profile->addItems({QStringLiteral("P"), QStringLiteral("Q")});
+    zeile->addWidget(profile);
+    auto* a = new PruefAnsicht(z, &fenster);
+    zeile->addWidget(a);
+    zeigen(fenster);
+    ASSERT_EQ(aktuelleId(z), 1);
+    // The list of `auswahl` opened, the next entry chosen with `eingabe`.
+    const auto waehlen = [&](QComboBox* auswahl, Qt::Key eingabe) {
+        auswahl->setFocus();
+        auswahl->showPopup();
+        laufen();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        taste(fenster, Qt::Key_Down);
+        taste(fenster, eingabe);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    };
+
+    auto* ablage = kind<QComboBox>(*a, "ablage");
+    waehlen(ablage, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("bereit"));
+    EXPECT_EQ(a->entwurf()->ablage, QStringLiteral("Stammdaten"));
+    EXPECT_EQ(kind<Umbruchtext>(*a, "zielpfad")->text(), QStringLiteral("Privat/Stammdaten/Verträge/"));
+    ASSERT_TRUE(ablage->hasFocus());
+
+    taste(fenster, Qt::Key_Return);
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("erledigt"));
+    EXPECT_EQ(gelesenerText(z.db(), QStringLiteral("SELECT ablage wert FROM dokumente WHERE id=1")),
+              QStringLiteral("Stammdaten"));
+    ASSERT_EQ(aktuelleId(z), 2);
+
+    waehlen(profile, Qt::Key_Enter);
+    EXPECT_EQ(profile->currentIndex(), 1);
+    EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit"));
 }
 
 TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
@@ -902,3 +951,4 @@ TEST_F(PruefAnsichtTest, NeuerNameMitDerNummerDesAblegens)
 }
 
 } // namespace
+
