@@ -81,7 +81,7 @@ protected:
             db->ausfuehren(QStringLiteral(
                 "UPDATE dokumente SET datum='2024-11-04', titel='Bescheid über Einkommensteuer und Solidaritätszuschlag', "
                 "zweig='Privat', ablage='Jahresablage', rubrik='Steuer', jahr='2024', hat_textebene=0, konfidenz=0.41, "
-                "fehler='leer', ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
+                "fehler='Einordnung nicht möglich', ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
                 "gegenueber='', gelernt_von='Finanzamt', zweitmeinung=1, aehnlich_zu=1, aehnlichkeit=0.876 WHERE id=4"));
         }
         Zustand z;
@@ -483,7 +483,8 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
         for (const char* tabelle : {"dokumente", "gelernt", "namen", "protokoll"})
             for (const Datenbank::Zeile& zeile : db->abfragen(QStringLiteral("SELECT * FROM ") + QLatin1String(tabelle)))
                 for (auto it = zeile.felder.begin(); it != zeile.felder.end(); ++it)
-                    daten.unite(worteVon(zeile.text(it.key())));
+                    if (it.key() != u"fehler") // the note is the program's word
+                        daten.unite(worteVon(zeile.text(it.key())));
     }
     for (const Zweig& zweig : voll.zweige) {
         daten.unite(worteVon(zweig.name));
