@@ -242,7 +242,7 @@ QString schrittName(Schritt schritt)
 
 QString einordnungNichtMoeglich()
 {
-    return QString::fromUtf8("Einordnung nicht möglich");
+    return T::einordnungNichtMoeglich;
 }
 
 void Fehlschlaege::melden(Schritt schritt, int code, qint64 anzahl)

@@ -346,8 +346,7 @@ void Analyse::einordnen(Lauf& lauf)
                 antwort = ollama.fragen(profil.modell, prompt(anw, dateiname, text, profil.maxZeichen), grenze);
             } catch (const Ollama::Zeitablauf&) {
                 // Minutes went by: the note says why.
-                notiz += QString::fromUtf8(": keine Antwort des Modells innerhalb von %1 Sekunden")
-                             .arg(QString::number(grenze));
+                notiz = Text::fuellen(T::einordnungOhneAntwort, {QString::number(grenze)});
             } catch (const Datenbank::Fehler&) {
             }
         }

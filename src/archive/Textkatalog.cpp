@@ -411,6 +411,8 @@ const QStringList& weitere()
         T::keinPdfOderBeschaedigt,
         T::durchKennwortGeschuetzt,
         T::keineLeseberechtigung,
+        T::einordnungNichtMoeglich,
+        T::einordnungOhneAntwort,
         T::herkunftUndZielGleich,
         T::herkunftLiegtImZiel,
         T::zielEnthaeltHerkunft,

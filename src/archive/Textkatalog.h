@@ -414,6 +414,11 @@ inline const QString dateiIstLeer = QStringLiteral("Datei ist leer");
 inline const QString keinPdfOderBeschaedigt = QStringLiteral("Kein PDF oder beschädigt");
 inline const QString durchKennwortGeschuetzt = QStringLiteral("Durch ein Kennwort geschützt");
 inline const QString keineLeseberechtigung = QStringLiteral("Keine Berechtigung zum Lesen");
+// The notes of a failed classification, stored in German as they stand: the
+// window shows them in the interface language.
+inline const QString einordnungNichtMoeglich = QStringLiteral("Einordnung nicht möglich");
+inline const QString einordnungOhneAntwort =
+    QStringLiteral("Einordnung nicht möglich: keine Antwort des Modells innerhalb von %@ Sekunden");
 inline const QString herkunftUndZielGleich = QStringLiteral("Herkunft und Ziel sind derselbe Ordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
 inline const QString herkunftLiegtImZiel = QStringLiteral("Der Herkunftsordner liegt im Zielordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");
 inline const QString zielEnthaeltHerkunft = QStringLiteral("Der Zielordner enthält den Herkunftsordner. Einsortierte Dokumente würden als neue Scans wieder eingelesen.");

@@ -160,15 +160,10 @@ void AblaufAnsicht::bilanzZeigen(const QStringList& zeilen)
         return;
     bilanzZeilen_ = zeilen;
     QLayout* block = bilanzBlock_->layout();
-    while (QLayoutItem* alt = block->takeAt(0)) {
-        delete alt->widget();
-        delete alt;
-    }
-    for (const QString& zeile : zeilen) {
-        auto* z = new Zustandszeile(false, zeile, QStringLiteral("checkmark.circle"),
-                                    QStringLiteral("exclamationmark.triangle"), bilanzBlock_);
-        block->addWidget(z);
-    }
+    leeren(block);
+    for (const QString& zeile : zeilen)
+        block->addWidget(new Zustandszeile(false, zeile, QStringLiteral("checkmark.circle"),
+                                           QStringLiteral("exclamationmark.triangle"), bilanzBlock_));
 }
 
 QWidget* AblaufAnsicht::aufraeumenBauen()

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 using Pruefregeln::Eingabe;
 
@@ -133,7 +134,7 @@ std::vector<PruefAnsicht::Hinweis> PruefAnsicht::hinweistabelle()
          [](const Lage& l) { return l.dok.fehler.has_value(); },
          [](const Lage& l) {
              return tr_(T::keinTextErkanntBitte) + QLatin1Char(' ') +
-                    Text::fuellen(tr_(T::hinweisGrund), {l.dok.fehler.value_or(QString())});
+                    Text::fuellen(tr_(T::hinweisGrund), {Pruefregeln::notizText(l.dok.fehler.value_or(QString()))});
          },
          {}},
         {QStringLiteral("hinweis2"), tr_(T::perTexterkennungGelesenSchreibweisen), false, {}, {},
@@ -340,7 +341,10 @@ void PruefAnsicht::tastenBauen()
     };
     eingabe_ = taste({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
                       QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)},
-                     [this] { annehmen(); });
+                     [this] {
+                         if (!std::exchange(eingabeInListe_, false))
+                             annehmen();
+                     });
     tasten_ = {taste({QKeySequence(Qt::Key_Z)}, [this] { z_.zuruecklegen(); }),
                taste({QKeySequence(Qt::Key_D)}, [this] { z_.aussortieren(); }),
                taste({QKeySequence(Qt::Key_U)}, [this] { z_.rueckgaengig(); }),
@@ -381,6 +385,15 @@ void PruefAnsicht::tastenSchalten()
 bool PruefAnsicht::eventFilter(QObject* objekt, QEvent* ereignis)
 {
     const QEvent::Type art = ereignis->type();
+    // Return in an open list chooses its entry. The list closes while the key
+    // is offered to it, before Qt looks for a shortcut of the key, so the
+    // shortcut learns here that the key was the list's; the key's release
+    // (or its press, reaching a control) ends that.
+    if (art == QEvent::ShortcutOverride || art == QEvent::KeyPress || art == QEvent::KeyRelease) {
+        const int k = static_cast<QKeyEvent*>(ereignis)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter)
+            eingabeInListe_ = art == QEvent::ShortcutOverride && (eingabeInListe_ || QApplication::activePopupWidget());
+    }
     if ((art != QEvent::MouseButtonPress && art != QEvent::KeyPress) || !objekt->isWidgetType())
         return QWidget::eventFilter(objekt, ereignis);
     // Only a control of this window, not an open list (which closes first).

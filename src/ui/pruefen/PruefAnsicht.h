@@ -133,5 +133,6 @@ private:
     Verweisknopf* naechstes_ = nullptr;
     Zustandszeile* notiz_ = nullptr;
     QShortcut* eingabe_ = nullptr;     // Return
+    bool eingabeInListe_ = false;      // the Return being handled is an open list's
     QList<QShortcut*> tasten_;         // z, d, u and the arrows
 };

@@ -1,6 +1,8 @@
 #include "ui/pruefen/Pruefregeln.h"
 
+#include "archive/Sprache.h"
 #include "archive/Text.h"
+#include "archive/Textkatalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +105,17 @@ QString zielpfadText(const QString& ordner, const QString& wurzel)
     kopf += QLatin1Char('/');
     const QString rest = ordner.startsWith(kopf) ? ordner.mid(kopf.size()) : ordner;
     return rest + QLatin1Char('/');
+}
+
+QString notizText(const QString& notiz)
+{
+    const QString& muster = T::einordnungOhneAntwort;
+    const qsizetype stelle = muster.indexOf(QStringLiteral("%@"));
+    const QString vorn = muster.left(stelle);
+    const QString hinten = muster.mid(stelle + 2);
+    if (notiz.size() > vorn.size() + hinten.size() && notiz.startsWith(vorn) && notiz.endsWith(hinten))
+        return Text::fuellen(tr_(muster), {notiz.mid(vorn.size(), notiz.size() - vorn.size() - hinten.size())});
+    return tr_(notiz);
 }
 
 } // namespace Pruefregeln

@@ -51,4 +51,10 @@ int prozent(double anteil);
 // folder outside the root is shown whole. Empty when the root is empty.
 QString zielpfadText(const QString& ordner, const QString& wurzel);
 
+// A document's stored note in the interface language: a note the analysis
+// writes (stored in German, or in the language in effect at the time) is
+// looked up, the one of a model without an answer with its time limit; any
+// other note is shown as it stands.
+QString notizText(const QString& notiz);
+
 } // namespace Pruefregeln

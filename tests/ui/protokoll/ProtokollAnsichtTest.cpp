@@ -2,12 +2,12 @@
 
 #include "app/Zustand.h"
 #include "archive/Protokoll.h"
-#include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/Bilder.h"
 #include "hilfe/FakeWaehler.h"
 #include "hilfe/PlattformAufzeichnung.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/AnsichtPruefung.h"
@@ -476,8 +476,7 @@ TEST_F(ProtokollAnsichtTest, HinweisZeileMitWarnsymbol)
 // it does not write itself stays as stored. The file keeps its words.
 TEST_F(ProtokollAnsichtTest, VorschauZeigtAktionUndArtInDerSprache)
 {
-    Ressourcen::fuerTestsSetzen(
-        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    const testhilfe::Sprachwahl wahl;
     struct Fall {
         const char* aktion;
         bool kopiert;
@@ -529,9 +528,6 @@ TEST_F(ProtokollAnsichtTest, VorschauZeigtAktionUndArtInDerSprache)
                   sprache == std::string("de") ? QStringLiteral("1 Eintrag.") : QStringLiteral("1 entry."));
     }
     EXPECT_EQ(testhilfe::lesen(datei), gespeichert);
-    Sprache::gewaehlteKennung(QString());
-    Ressourcen::fuerTestsSetzen(QString());
-    Sprache::sitzung().neuLaden();
 }
 
 TEST_F(ProtokollAnsichtTest, VorschauKopfUndJedeBewegung)

@@ -3,6 +3,7 @@
 
 #include "hilfe/Bilder.h"
 #include "hilfe/PdfFixtures.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 #include "hilfe/ZustandFixture.h"
 #include "ui/basis/Bausteine.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -191,6 +193,59 @@ TEST_F(PruefAnsichtTest, HinweiseNachBedingungUndReihenfolge)
     for (int i = 0; i < 7; ++i)
         EXPECT_FALSE(a.findChild<Hinweisblock*>(QStringLiteral("hinweis%1").arg(i + 1))->isVisibleTo(&a)) << i;
     EXPECT_EQ(kind<Umbruchtext>(a, "bisherOrdner")->text(), QStringLiteral("Sonstiges/Kram"));
+}
+
+// The note's cause is a word of the program: one stored in German shows in
+// the interface language; one stored in another language, and a note the
+// program does not write, stand as stored.
+TEST_F(PruefAnsichtTest, GrundDesHinweisesInDerSprache)
+{
+    const testhilfe::Sprachwahl wahl;
+    const struct {
+        QString notiz, deutsch, englisch;
+    } faelle[] = {
+        {QStringLiteral("Einordnung nicht möglich"), QStringLiteral("Einordnung nicht möglich"),
+         QStringLiteral("Could not be classified")},
+        {QStringLiteral("Einordnung nicht möglich: keine Antwort des Modells innerhalb von 0.5 Sekunden"),
+         QStringLiteral("Einordnung nicht möglich: keine Antwort des Modells innerhalb von 0.5 Sekunden"),
+         QStringLiteral("Could not be classified: no answer from the model within 0.5 seconds")},
+        {QStringLiteral("Lesen nicht möglich"), QStringLiteral("Lesen nicht möglich"), QStringLiteral("Cannot be read")},
+        {QStringLiteral("Datei ist leer"), QStringLiteral("Datei ist leer"), QStringLiteral("File is empty")},
+        // Written while the interface was English.
+        {QStringLiteral("Protected by a password"), QStringLiteral("Protected by a password"),
+         QStringLiteral("Protected by a password")},
+        {QStringLiteral("Seite 3 fehlt"), QStringLiteral("Seite 3 fehlt"), QStringLiteral("Seite 3 fehlt")},
+    };
+    const Profil p = pruefprofil();
+    {
+        const auto db = dbVon(p);
+        qint64 id = 0;
+        for (const auto& f : faelle) {
+            ++id;
+            vorschlag(db, p, id, QStringLiteral("d%1.pdf").arg(id), QStringLiteral("fehler='%1'").arg(f.notiz));
+        }
+    }
+    for (const char* sprache : {"de", "en"}) {
+        SCOPED_TRACE(sprache);
+        Sprache::gewaehlteKennung(QString::fromLatin1(sprache));
+        const bool englisch = sprache == std::string("en");
+        Zustand z;
+        z.setAktiv(p);
+        z.weiter(QStringLiteral("erste"));
+        PruefAnsicht a(z);
+        laufen();
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(f.notiz.toStdString());
+            auto* h = kind<Hinweisblock>(a, "hinweis1");
+            ASSERT_TRUE(h->isVisibleTo(&a));
+            EXPECT_EQ(h->textfeld()->text(),
+                      (englisch ? QStringLiteral("No text recognised. Please fill in by hand. Reason: ")
+                                : QStringLiteral("Kein Text erkannt. Bitte von Hand ausfüllen. Grund: ")) +
+                          (englisch ? f.englisch : f.deutsch));
+            z.weiter(QStringLiteral("weiter"));
+            laufen();
+        }
+    }
 }
 
 TEST_F(PruefAnsichtTest, EntwurfUeberstehtAuffrischenUndBlaetternAufDasselbe)
@@ -382,6 +437,54 @@ TEST_F(PruefAnsichtTest, SteuerungMitFokusBehaeltBuchstabenUndPfeile)
     taste(fenster, Qt::Key_U, QStringLiteral("u"));
     EXPECT_EQ(aktuelleId(z), 5);
     EXPECT_EQ(status(z.db(), 5), QStringLiteral("bereit"));
+}
+
+// Return in an open list chooses its entry and closes the list; only the
+// next Return accepts, with the chosen value. The profile choice in the
+// window's header is such a list too.
+TEST_F(PruefAnsichtTest, EingabeInOffenerListeWaehltNur)
+{
+    const Profil p = pruefprofil();
+    vorschlaege(p, 2);
+    Zustand z;
+    z.setAktiv(p);
+    QWidget fenster;
+    auto* zeile = new QVBoxLayout(&fenster);
+    auto* profile = new QComboBox(&fenster);
+    profile->addItems({QStringLiteral("P"), QStringLiteral("Q")});
+    zeile->addWidget(profile);
+    auto* a = new PruefAnsicht(z, &fenster);
+    zeile->addWidget(a);
+    zeigen(fenster);
+    ASSERT_EQ(aktuelleId(z), 1);
+    // The list of `auswahl` opened, the next entry chosen with `eingabe`.
+    const auto waehlen = [&](QComboBox* auswahl, Qt::Key eingabe) {
+        auswahl->setFocus();
+        auswahl->showPopup();
+        laufen();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        taste(fenster, Qt::Key_Down);
+        taste(fenster, eingabe);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    };
+
+    auto* ablage = kind<QComboBox>(*a, "ablage");
+    waehlen(ablage, Qt::Key_Return);
+    EXPECT_EQ(aktuelleId(z), 1);
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("bereit"));
+    EXPECT_EQ(a->entwurf()->ablage, QStringLiteral("Stammdaten"));
+    EXPECT_EQ(kind<Umbruchtext>(*a, "zielpfad")->text(), QStringLiteral("Privat/Stammdaten/Verträge/"));
+    ASSERT_TRUE(ablage->hasFocus());
+
+    taste(fenster, Qt::Key_Return);
+    EXPECT_EQ(status(z.db(), 1), QStringLiteral("erledigt"));
+    EXPECT_EQ(gelesenerText(z.db(), QStringLiteral("SELECT ablage wert FROM dokumente WHERE id=1")),
+              QStringLiteral("Stammdaten"));
+    ASSERT_EQ(aktuelleId(z), 2);
+
+    waehlen(profile, Qt::Key_Enter);
+    EXPECT_EQ(profile->currentIndex(), 1);
+    EXPECT_EQ(status(z.db(), 2), QStringLiteral("bereit"));
 }
 
 TEST_F(PruefAnsichtTest, JedesDokumentBeginntOben)
@@ -848,3 +951,4 @@ TEST_F(PruefAnsichtTest, NeuerNameMitDerNummerDesAblegens)
 }
 
 } // namespace
+

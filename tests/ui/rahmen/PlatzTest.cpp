@@ -11,6 +11,7 @@
 #include "archive/Ressourcen.h"
 #include "archive/Sprache.h"
 #include "hilfe/Bilder.h"
+#include "hilfe/Sprachwahl.h"
 #include "hilfe/TestHilfe.h"
 #include "archive/Textkatalog.h"
 #include "hilfe/ZustandFixture.h"
@@ -80,7 +81,7 @@ protected:
             db->ausfuehren(QStringLiteral(
                 "UPDATE dokumente SET datum='2024-11-04', titel='Bescheid über Einkommensteuer und Solidaritätszuschlag', "
                 "zweig='Privat', ablage='Jahresablage', rubrik='Steuer', jahr='2024', hat_textebene=0, konfidenz=0.41, "
-                "fehler='leer', ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
+                "fehler='Einordnung nicht möglich', ort_quelle='umsortierung', alt_ordner='Privat/Jahresablage/2017/Steuer', "
                 "gegenueber='', gelernt_von='Finanzamt', zweitmeinung=1, aehnlich_zu=1, aehnlichkeit=0.876 WHERE id=4"));
         }
         Zustand z;
@@ -311,8 +312,7 @@ TEST_F(PlatzTest, JederReiterImSchmalenStreifenErreichbar)
 TEST_F(PlatzTest, ModellzeileBrichtUmStattDasWortZuTeilen)
 {
     schrift(20);
-    Ressourcen::fuerTestsSetzen(
-        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources")));
+    const testhilfe::Sprachwahl wahl;
     const Profil p = gefuellt();
     const struct {
         const char* sprache;
@@ -346,7 +346,6 @@ TEST_F(PlatzTest, ModellzeileBrichtUmStattDasWortZuTeilen)
         testhilfe::bildSichern(sprache->parentWidget()->parentWidget(),
                                QStringLiteral("platz-modellzeile-20%1").arg(QString::fromLatin1(f.sprache)));
     }
-    Sprache::gewaehlteKennung(QString());
 }
 
 TEST_F(PlatzTest, RadUeberLesetextRolltDieSeite)
@@ -453,9 +452,7 @@ QList<std::pair<QString, QString>> sichtbareTexte(QWidget* wurzel)
 
 TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
 {
-    const QString ressourcen =
-        QDir(QFileInfo(QStringLiteral(QUILLO_BINARY)).absolutePath()).filePath(QStringLiteral("resources"));
-    Ressourcen::fuerTestsSetzen(ressourcen);
+    const testhilfe::Sprachwahl wahl;
     Profil voll = gefuellt();
     // A second archive as a new user starts it: no folder structure read, no
     // document, no log yet.
@@ -469,7 +466,7 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
         for (const QString& text : *texte)
             deutsch.unite(worteVon(text));
     const QJsonObject en =
-        QJsonDocument::fromJson(testhilfe::lesen(QDir(ressourcen).filePath(QStringLiteral("Sprachen/en.json")))).object();
+        QJsonDocument::fromJson(testhilfe::lesen(QDir(Ressourcen::ordner()).filePath(QStringLiteral("Sprachen/en.json")))).object();
     for (auto it = en.begin(); it != en.end(); ++it)
         deutsch.subtract(worteVon(it.value().toString()));
     // The user's data, shown as it stands in every language.
@@ -486,7 +483,8 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
         for (const char* tabelle : {"dokumente", "gelernt", "namen", "protokoll"})
             for (const Datenbank::Zeile& zeile : db->abfragen(QStringLiteral("SELECT * FROM ") + QLatin1String(tabelle)))
                 for (auto it = zeile.felder.begin(); it != zeile.felder.end(); ++it)
-                    daten.unite(worteVon(zeile.text(it.key())));
+                    if (it.key() != u"fehler") // the note is the program's word
+                        daten.unite(worteVon(zeile.text(it.key())));
     }
     for (const Zweig& zweig : voll.zweige) {
         daten.unite(worteVon(zweig.name));
@@ -553,6 +551,4 @@ TEST_F(PlatzTest, EnglischOhneDeutscheWorteAufAllenReitern)
     z.setAktiv(neu);
     ruhen();
     ansehen(QStringLiteral("neu"), reiter);
-    Sprache::gewaehlteKennung(QString());
-    Ressourcen::fuerTestsSetzen(QString());
 }
